@@ -117,8 +117,7 @@ void Read_Input_File(Dunmoor_State& st) {
     SF::File_Lines_Type lines;
     SF::Init_Err_Files();
     // By its whole name, which the reader's messages then give.
-    SF::Readn_set_Xtal_Structure(Whole_Name(name), st.cell, st.spg, st.atoms, mode, 1, nullptr,
-                                 mode == "LCF" ? &lines : nullptr);
+    SF::Readn_set_Xtal_Structure(Whole_Name(name), st.cell, st.spg, st.atoms, mode, {}, mode == "LCF" ? &lines : nullptr);
     // The pattern is calculated from the atoms: a file without any (an LCF
     // cut before its ATOM lines) is refused here, naming it.
     if (!SF::ERR_Files) SF::Structure_Has_Atoms(st.atoms, LTCX_Files::Whole_Path(name));

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Space_Group_Type spg;
     Atom_List_Type atoms;
     Job_Description_Type job;
-    Read_LCF_Structure(file, cell, spg, atoms, std::nullopt, 1, &job);
+    Read_LCF_Structure(file, cell, spg, atoms, {.job_info = &job});
     if (ERR_Files || atoms.N_Atoms == 0) return 0;
     for (const Atom_Type& a : atoms.Atom)
         Korvel_Fuzz::Check(LTCX_Distances_Angles::Is_Fractional_Position(a.X), "a position beyond the cells was read");

@@ -24,12 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Space_Group_Type spg;
     Atom_List_Type atoms;
     Job_Description_Type job;
-    Readn_set_Xtal_Structure("fuzz", cell, spg, atoms, mode, iphase, &job, &file);
+    Readn_set_Xtal_Structure("fuzz", cell, spg, atoms, mode, {.iphase = iphase, .job_info = &job}, &file);
     if (ERR_Files) return 0;
     std::ostringstream out;
     Write_LCF(out, cell, spg, atoms, "fuzz");
     File_Lines_Type written;
     Get_Text_Lines(out.str(), written, "written");
-    Readn_set_Xtal_Structure("written", cell, spg, atoms, {}, 1, nullptr, &written);
+    Readn_set_Xtal_Structure("written", cell, spg, atoms, {}, {}, &written);
     return 0;
 }

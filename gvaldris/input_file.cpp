@@ -164,8 +164,7 @@ bool Load_Input(LTCX_UI::Kit& kit, GValdris_Data& d) {
     d.lines_read = {};
     const LTCX_UI::File_Stamp stamp = LTCX_UI::Stamp_Of(file);
     LTCX_Structure_Files::Init_Err_Files();
-    LTCX_Structure_Files::Readn_set_Xtal_Structure(file, d.cell_read, d.group_read, d.atoms_read, "LCF", 1, nullptr,
-                                                   &d.lines_read);
+    LTCX_Structure_Files::Readn_set_Xtal_Structure(file, d.cell_read, d.group_read, d.atoms_read, "LCF", {}, &d.lines_read);
     if (LTCX_Structure_Files::ERR_Files || d.atoms_read.N_Atoms <= 0) {
         Error_Box(kit, d, Module_Message());
         return false;

@@ -95,13 +95,12 @@ void Treat(Ionwise_State& st) {
     std::string read;  // the file read
     if (fs::exists(lcf_in, ec)) {
         read = lcf_in;
-        Readn_set_Xtal_Structure(lcf_in, st.Cell, st.SpG, st.Atoms, "LCF", 1, nullptr, &st.File_Lines);
+        Readn_set_Xtal_Structure(lcf_in, st.Cell, st.SpG, st.Atoms, "LCF", {}, &st.File_Lines);
     } else if (fs::exists(cif_in, ec)) {
         read = cif_in;
         // One parse of the file for its structure and its oxidation numbers.
         CIF_Range range;
-        Readn_set_Xtal_Structure(cif_in, st.Cell, st.SpG, st.Atoms, "CIF", 1, nullptr, &st.File_Lines,
-                                 std::nullopt, -1, &range);
+        Readn_set_Xtal_Structure(cif_in, st.Cell, st.SpG, st.Atoms, "CIF", {}, &st.File_Lines, &range);
         for (const std::string& w : Warn_Files_Mess) out << w << '\n';
         if (ERR_Files) {
             out << Trimmed(ERR_Files_Mess) << "\n\n => PROGRAM IONWISE finished in error!\n";

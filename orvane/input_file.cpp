@@ -523,7 +523,7 @@ void Read_Input_Lines(Visualiser& v, File_Lines_Type& fl) {
     Clear_File_Records(v);
     try {
         LTCX_Structure_Files::Readn_set_Xtal_Structure(fl.name, v.crystal.Cells[0], v.crystal.SpG,
-                                                       v.crystal.Atoms, "LCF", 1, nullptr, &fl);
+                                                       v.crystal.Atoms, "LCF", {}, &fl);
         // An input without atoms is read for its reflections alone; one
         // whose atoms did not read would show a crystal the file does not
         // hold (no atoms, no reflections), so its reader's message stops it.

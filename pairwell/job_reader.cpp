@@ -252,7 +252,7 @@ bool Read_Phase_Structure(Job& job, int ph, const SF::File_Lines_Type& lines, st
     Atom_List_Type& atoms = job.Asym_Atoms[std::size_t(ph)];
     SF::Init_Err_Files();
     SF::File_Lines_Type copy = lines;
-    SF::Readn_set_Xtal_Structure(lines.name, cell, spg, atoms, "LCF", ph + 1, nullptr, &copy);
+    SF::Readn_set_Xtal_Structure(lines.name, cell, spg, atoms, "LCF", {.iphase = ph + 1}, &copy);
     if (SF::ERR_Files) {
         message = Trim(SF::ERR_Files_Mess);
         return false;

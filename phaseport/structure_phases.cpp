@@ -150,8 +150,7 @@ bool READ_STRUCTURE_PHASE(Phaseport_State& st, int phase, const std::string& fil
     // the rest of a large file is read.
     // A CIF is parsed once, for its structure and for the displacements it gives.
     CIF_Range cif_range;
-    Readn_set_Xtal_Structure(file, cell, spg, atoms, type, 1, nullptr, nullptr, std::nullopt,
-                             Max_Atoms - first, &cif_range);
+    Readn_set_Xtal_Structure(file, cell, spg, atoms, type, {.max_atoms = Max_Atoms - first}, nullptr, &cif_range);
     // The reader's warnings (listed operators of another setting than the
     // symbol's) come before anything else about the phase.
     for (const std::string& w : Warn_Files_Mess) *st.Console << Trimmed(w) << '\n';

@@ -37,7 +37,7 @@ bool CIF_TO_INPUT_TEMPLATE(Strativ_Job& job, std::string_view cif_file, int n_la
     SF::Space_Group_Type spg;
     SF::Atom_List_Type asym, atoms;
     SF::Init_Err_Files();
-    SF::Read_CIF_Structure(lines, int(lines.size()), cell, spg, asym, std::nullopt, 1, name);
+    SF::Read_CIF_Structure(lines, int(lines.size()), cell, spg, asym, {.file_name = name});
     if (SF::ERR_Files) return refuse(std::string(LTCX_Text::Trimmed(SF::ERR_Files_Mess)));
     if (asym.N_Atoms < 1) return refuse("no atoms");
     // The layers are stacked along c over an a, b net: c must stand normal

@@ -198,8 +198,7 @@ int Run(Thermova_Job& job, const std::vector<std::string>& words) {
     if (!std::filesystem::exists(lcf, ec))
         Fatal(" File: " + LTCX_Files::Whole_Path(lcf) + " does'nt exist!");
     LTCX_Structure_Files::Init_Err_Files();
-    LTCX_Structure_Files::Readn_set_Xtal_Structure(lcf, job.Cell, job.SpG, job.Atm, "LCF", 1, nullptr,
-                                                   &job.Lcf_Lines);
+    LTCX_Structure_Files::Readn_set_Xtal_Structure(lcf, job.Cell, job.SpG, job.Atm, "LCF", {}, &job.Lcf_Lines);
     if (LTCX_Structure_Files::ERR_Files) Fatal(LTCX_Structure_Files::ERR_Files_Mess);
     // 7 and 8.
     LTCX_Crystal_Metrics::Write_Crystal_Cell(job.Cell, lst);

@@ -167,7 +167,7 @@ void Treat_Structure(Valdris_State& st) {
         st.CPU_Start = std::clock();
         take(lcf);
         st.Input_File = st.Code + ".lcf";
-        LTCX_Structure_Files::Readn_set_Xtal_Structure(lcf, st.Cell, st.SpG, st.Atoms, "LCF", 1, nullptr, &st.Lines);
+        LTCX_Structure_Files::Readn_set_Xtal_Structure(lcf, st.Cell, st.SpG, st.Atoms, "LCF", {}, &st.Lines);
         st.LCF_Seen = true;
     } else if (st.CPU_Start = std::clock(); fs::exists(cif, ec)) {
         take(cif);

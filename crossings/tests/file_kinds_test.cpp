@@ -382,10 +382,10 @@ void Atom_Limit_Case(const fs::path& dir) {
     const std::string kvc = (dir / "many.kvc").string();
     ASSERT_TRUE(Tabrell::Write_Control_File(e, kvc));
     SF::Atom_List_Type back;
-    SF::Readn_set_Xtal_Structure(kvc, cell, spg, back, "KVC", 1, nullptr, nullptr, std::nullopt, Korvel::NATS);
+    SF::Readn_set_Xtal_Structure(kvc, cell, spg, back, "KVC", {.max_atoms = Korvel::NATS});
     ASSERT_FALSE(SF::ERR_Files) << SF::ERR_Files_Mess;
     EXPECT_EQ(back.N_Atoms, Korvel::NATS);
-    SF::Readn_set_Xtal_Structure(kvc, cell, spg, back, "KVC", 1, nullptr, nullptr, std::nullopt, Korvel::NATS - 1);
+    SF::Readn_set_Xtal_Structure(kvc, cell, spg, back, "KVC", {.max_atoms = Korvel::NATS - 1});
     ASSERT_TRUE(SF::ERR_Files);
     EXPECT_NE(std::string(SF::ERR_Files_Mess).find("Too many atoms"), std::string::npos) << SF::ERR_Files_Mess;
     EXPECT_NE(std::string(SF::ERR_Files_Mess).find(kvc + ", line "), std::string::npos) << SF::ERR_Files_Mess;

@@ -163,7 +163,7 @@ void WRITE_LCF_DISTANCES(Job_State& job, int phase) {
     LTCX_Crystallographic_Symmetry::Space_Group_Type spg;
     LTCX_Atom_Lists::Atom_List_Type atoms;
     LTCX_Structure_Files::File_Lines_Type lines;
-    LTCX_Structure_Files::Readn_set_Xtal_Structure(lcf, cell, spg, atoms, "LCF", 1, nullptr, &lines);
+    LTCX_Structure_Files::Readn_set_Xtal_Structure(lcf, cell, spg, atoms, "LCF", {}, &lines);
     if (LTCX_Structure_Files::ERR_Files) {
         const std::string mess = Trim(LTCX_Structure_Files::ERR_Files_Mess);
         WRITE_MESSAGE(job, mess);

@@ -584,25 +584,24 @@ void Structure_Of(const CIF_Range& range, Cell_Type& cell, Space_Group_Type& spg
 }  // namespace
 
 void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Type& spg,
-                        Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase,
-                        std::string_view file_name, int max_atoms) {
+                        Atom_List_Type& atoms, const Structure_Read& request) {
     Start_Structure_Read(spg, atoms);
     nlines = std::min<int>(nlines, int(lines.size()));
     CIF_Range& range = Scratch();
-    if (!Parse(lines, 1, nlines, range, file_name, max_atoms)) return;
-    Structure_Of(range, cell, spg, atoms, cartesian_frame, iphase);
+    if (!Parse(lines, 1, nlines, range, request.file_name, request.max_atoms)) return;
+    Structure_Of(range, cell, spg, atoms, request.cartesian_frame, request.iphase);
 }
 
 void Read_CIF_Structure(const CIF_Range& file, Cell_Type& cell, Space_Group_Type& spg, Atom_List_Type& atoms,
-                        std::optional<char> cartesian_frame, int iphase) {
+                        const Structure_Read& request) {
     Start_Structure_Read(spg, atoms);
     if (!Parsed(file)) return;
-    Structure_Of(file, cell, spg, atoms, cartesian_frame, iphase);
+    Structure_Of(file, cell, spg, atoms, request.cartesian_frame, request.iphase);
 }
 
 void Read_CIF_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg,
-                        Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase, int max_atoms) {
-    Read_CIF_Structure(file.line, file.nlines, cell, spg, atoms, cartesian_frame, iphase, file.name, max_atoms);
+                        Atom_List_Type& atoms, const Structure_Read& request) {
+    Read_CIF_Structure(file.line, file.nlines, cell, spg, atoms, Named_Read(request, file));
 }
 
 bool Read_CIF_Displacements_Given(const File_Lines_Type& file, int iphase, std::vector<char>& given) {

@@ -43,14 +43,12 @@ bool Parse_CIF_Range(const File_Lines_Type& file, CIF_Range& range, int max_atom
 // more atoms is refused ("Too many atoms") at the first row beyond, before
 // the rest of it is read.
 void Read_CIF_Structure(std::span<const std::string> lines, int nlines, Cell_Type& cell,
-                        Space_Group_Type& spg, Atom_List_Type& atoms,
-                        std::optional<char> cartesian_frame = std::nullopt, int iphase = 1,
-                        std::string_view file_name = {}, int max_atoms = -1);
+                        Space_Group_Type& spg, Atom_List_Type& atoms, const Structure_Read& request = {});
 void Read_CIF_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg,
-                        Atom_List_Type& atoms, std::optional<char> cartesian_frame = std::nullopt,
-                        int iphase = 1, int max_atoms = -1);
+                        Atom_List_Type& atoms, const Structure_Read& request = {});
+// A range already parsed (its atoms were counted then: max_atoms plays no part).
 void Read_CIF_Structure(const CIF_Range& file, Cell_Type& cell, Space_Group_Type& spg, Atom_List_Type& atoms,
-                        std::optional<char> cartesian_frame = std::nullopt, int iphase = 1);
+                        const Structure_Read& request = {});
 
 // For each atom of data block iphase (the atoms Read_CIF_Structure gives,
 // in their order), whether the file gives it a displacement: a U or B

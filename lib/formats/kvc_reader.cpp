@@ -201,8 +201,10 @@ bool Read_Phase_Group(Lines lines, int first, int last, bool multi, const Cell_T
 }  // namespace
 
 void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Type& spg,
-                        Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase,
-                        std::string_view file_name, int max_atoms) {
+                        Atom_List_Type& atoms, const Structure_Read& request) {
+    const std::string_view file_name = request.file_name;
+    const std::optional<char> cartesian_frame = request.cartesian_frame;
+    const int iphase = request.iphase, max_atoms = request.max_atoms;
     Start_Structure_Read(spg, atoms);
     nlines = std::min<int>(nlines, int(lines.size()));
     std::vector<int> starts;
@@ -327,8 +329,8 @@ void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
 }
 
 void Read_KVC_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg,
-                        Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase, int max_atoms) {
-    Read_KVC_Structure(file.line, file.nlines, cell, spg, atoms, cartesian_frame, iphase, file.name, max_atoms);
+                        Atom_List_Type& atoms, const Structure_Read& request) {
+    Read_KVC_Structure(file.line, file.nlines, cell, spg, atoms, Named_Read(request, file));
 }
 
 void Locate_KVC_Phases(std::string_view filename, int& n_phases, std::vector<std::string>& block_names,

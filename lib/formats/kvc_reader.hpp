@@ -14,12 +14,9 @@
 namespace LTCX_Structure_Files {
 
 void Read_KVC_Structure(std::span<const std::string> lines, int nlines, Cell_Type& cell,
-                        Space_Group_Type& spg, Atom_List_Type& atoms,
-                        std::optional<char> cartesian_frame = std::nullopt, int iphase = 1,
-                        std::string_view file_name = {}, int max_atoms = -1);
+                        Space_Group_Type& spg, Atom_List_Type& atoms, const Structure_Read& request = {});
 void Read_KVC_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg,
-                        Atom_List_Type& atoms, std::optional<char> cartesian_frame = std::nullopt,
-                        int iphase = 1, int max_atoms = -1);
+                        Atom_List_Type& atoms, const Structure_Read& request = {});
 void Locate_KVC_Phases(std::string_view filename, int& n_phases, std::vector<std::string>& block_names,
                        std::vector<std::array<int, 2>>& line_ranges);
 

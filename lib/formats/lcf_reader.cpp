@@ -210,8 +210,11 @@ void Set_LCF_Cell(Lines lines, int first, int last, Cell_Type& cell, std::option
 }
 
 void Read_LCF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Type& spg,
-                        Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase,
-                        Job_Description_Type* job_info, std::string_view file_name, int max_atoms) {
+                        Atom_List_Type& atoms, const Structure_Read& request) {
+    const std::string_view file_name = request.file_name;
+    const std::optional<char> cartesian_frame = request.cartesian_frame;
+    const int iphase = request.iphase, max_atoms = request.max_atoms;
+    Job_Description_Type* const job_info = request.job_info;
     if (job_info) *job_info = Job_Description_Type{};
     Start_Structure_Read(spg, atoms);
     int first = 0, last = 0;
@@ -284,10 +287,8 @@ void Read_LCF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
 }
 
 void Read_LCF_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg,
-                        Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase,
-                        Job_Description_Type* job_info, int max_atoms) {
-    Read_LCF_Structure(file.line, file.nlines, cell, spg, atoms, cartesian_frame, iphase, job_info,
-                       file.name, max_atoms);
+                        Atom_List_Type& atoms, const Structure_Read& request) {
+    Read_LCF_Structure(file.line, file.nlines, cell, spg, atoms, Named_Read(request, file));
 }
 
 void Read_LCF_Cell_Keyword(std::string_view line, std::array<float, 6>& cell_values) {

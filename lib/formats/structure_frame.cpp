@@ -70,10 +70,9 @@ bool Reader_Lines(std::string_view filename, File_Lines_Type* file_list, File_Li
 }
 
 void Readn_set_Xtal_Structure(std::string_view filename, Cell_Type& cell, Space_Group_Type& spg,
-                              Atom_List_Type& atoms, std::string_view mode, int iphase,
-                              Job_Description_Type* job_info, File_Lines_Type* file_list,
-                              std::optional<char> cartesian_frame, int max_atoms, CIF_Range* cif_range) {
-    if (job_info) *job_info = Job_Description_Type{};
+                              Atom_List_Type& atoms, std::string_view mode, const Structure_Read& request,
+                              File_Lines_Type* file_list, CIF_Range* cif_range) {
+    if (request.job_info) *request.job_info = Job_Description_Type{};
     Start_Structure_Read(spg, atoms);
     Init_Warn_Files();
     File_Lines_Type lines;
@@ -83,28 +82,27 @@ void Readn_set_Xtal_Structure(std::string_view filename, Cell_Type& cell, Space_
                       reader == Structure_Reader::SHELX ? Text_Until::SHELX_End : Text_Until::End_Of_File))
         return;
     if (cif_range && reader == Structure_Reader::CIF) {
-        Parse_CIF_Range(lines, *cif_range, max_atoms);
-        Read_CIF_Structure(*cif_range, cell, spg, atoms, cartesian_frame, iphase);
+        Parse_CIF_Range(lines, *cif_range, request.max_atoms);
+        Read_CIF_Structure(*cif_range, cell, spg, atoms, request);
         return;
     }
-    Read_Structure_Lines(lines, reader, cell, spg, atoms, iphase, job_info, cartesian_frame, max_atoms);
+    Read_Structure_Lines(lines, reader, cell, spg, atoms, request);
 }
 
 void Read_Structure_Lines(const File_Lines_Type& lines, Structure_Reader reader, Cell_Type& cell,
-                          Space_Group_Type& spg, Atom_List_Type& atoms, int iphase,
-                          Job_Description_Type* job_info, std::optional<char> cartesian_frame, int max_atoms) {
+                          Space_Group_Type& spg, Atom_List_Type& atoms, const Structure_Read& request) {
     switch (reader) {
         case Structure_Reader::CIF:
-            Read_CIF_Structure(lines, cell, spg, atoms, cartesian_frame, iphase, max_atoms);
+            Read_CIF_Structure(lines, cell, spg, atoms, request);
             break;
         case Structure_Reader::KVC:
-            Read_KVC_Structure(lines, cell, spg, atoms, cartesian_frame, iphase, max_atoms);
+            Read_KVC_Structure(lines, cell, spg, atoms, request);
             break;
         case Structure_Reader::SHELX:
-            Read_SHELX_Structure(lines, cell, spg, atoms, cartesian_frame, max_atoms);
+            Read_SHELX_Structure(lines, cell, spg, atoms, request.cartesian_frame, request.max_atoms);
             break;
         case Structure_Reader::LCF:
-            Read_LCF_Structure(lines, cell, spg, atoms, cartesian_frame, iphase, job_info, max_atoms);
+            Read_LCF_Structure(lines, cell, spg, atoms, request);
             break;
     }
 }

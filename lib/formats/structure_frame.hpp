@@ -22,7 +22,6 @@
 
 namespace LTCX_Structure_Files {
 
-struct Job_Description_Type;  // lcf_reader.hpp
 struct CIF_Range;             // cif_reader.hpp
 
 // The longest line a structure reader is given.
@@ -50,22 +49,19 @@ bool Reader_Lines(std::string_view filename, File_Lines_Type* file_list, File_Li
 
 // The reader's part of the front door: lines already obtained and cut.
 void Read_Structure_Lines(const File_Lines_Type& lines, Structure_Reader reader, Cell_Type& cell,
-                          Space_Group_Type& spg, Atom_List_Type& atoms, int iphase = 1,
-                          Job_Description_Type* job_info = nullptr,
-                          std::optional<char> cartesian_frame = std::nullopt, int max_atoms = -1);
+                          Space_Group_Type& spg, Atom_List_Type& atoms, const Structure_Read& request = {});
 
-// Reads a structure file. iphase is the block (CIF), phase (KVC, LCF) to
-// read; the SHELX reader has one. job_info is filled by the LCF reader only.
-// cartesian_frame is the frame code of the cell ("A" for LCF when absent).
-// max_atoms >= 0: the readers refuse a file of more atoms ("Too many
-// atoms") before the rest is read: at the first atom beyond (CIF, SHELX,
-// LCF) or at the count line of the phase (KVC). With cif_range, a CIF's
-// parse is left there, for the caller's further items.
+// Reads a structure file. request.iphase is the block (CIF), phase (KVC,
+// LCF) to read; the SHELX reader has one. request.job_info is filled by the
+// LCF reader only. request.cartesian_frame is the frame code of the cell
+// ("A" for LCF when absent). request.max_atoms >= 0: the readers refuse a
+// file of more atoms ("Too many atoms") before the rest is read: at the
+// first atom beyond (CIF, SHELX, LCF) or at the count line of the phase
+// (KVC). With cif_range, a CIF's parse is left there, for the caller's
+// further items.
 void Readn_set_Xtal_Structure(std::string_view filename, Cell_Type& cell, Space_Group_Type& spg,
-                              Atom_List_Type& atoms, std::string_view mode = {}, int iphase = 1,
-                              Job_Description_Type* job_info = nullptr, File_Lines_Type* file_list = nullptr,
-                              std::optional<char> cartesian_frame = std::nullopt, int max_atoms = -1,
-                              CIF_Range* cif_range = nullptr);
+                              Atom_List_Type& atoms, std::string_view mode = {}, const Structure_Read& request = {},
+                              File_Lines_Type* file_list = nullptr, CIF_Range* cif_range = nullptr);
 
 // For a program that computes on the atoms: a structure read without one
 // (an LCF without ATOM lines) is refused, false with ERR_Files set to a

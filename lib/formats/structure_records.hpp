@@ -6,6 +6,7 @@
 // only its own users.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,22 @@ using LTCX_Crystallographic_Symmetry::Space_Group_Type;
 // besides the usual 150, so the name is never cut.
 LTCX_MODULE_ERR_STATE_N(ERR_Files, ERR_Files_Mess, Init_Err_Files, 150 + 512)
 
+struct Job_Description_Type;  // lcf_reader.hpp
+
+// What a structure reader is asked besides its lines and the records it
+// fills: the data block (CIF) or phase (KVC, LCF) to read, the frame code
+// of the cell's Cartesian axes, the name its messages give the lines (a
+// record of lines gives its own when this is blank), the most atoms it
+// takes (max_atoms >= 0: a file of more is refused, "Too many atoms") and,
+// for an LCF phase, where its job description goes.
+struct Structure_Read {
+    int iphase = 1;
+    std::optional<char> cartesian_frame = std::nullopt;
+    std::string_view file_name = {};
+    int max_atoms = -1;
+    Job_Description_Type* job_info = nullptr;
+};
+
 // Where every structure reader starts: no atoms, the empty group, no error.
 // The list keeps its room, so a file read into it again takes no new pages.
 inline void Start_Structure_Read(Space_Group_Type& spg, Atom_List_Type& atoms) {
@@ -41,6 +58,12 @@ struct File_Lines_Type {
     std::vector<std::string> line;
     std::string name;  // the file they came from, for messages
 };
+
+// The request for a record of lines: its own name unless one is asked for.
+inline Structure_Read Named_Read(Structure_Read request, const File_Lines_Type& file) {
+    if (request.file_name.empty()) request.file_name = file.name;
+    return request;
+}
 
 // How much of a file is text the reader takes: all of it, or a SHELX file
 // up to its END instruction (SHELX reads nothing after it, and files carry

@@ -145,7 +145,7 @@ void Readn_set_Xtal_Structure_Mol(std::string_view filename, Molecular_Crystal_T
     Cell_Type& cell = molcrys.Crystal_Cell;
     Space_Group_Type& spg = molcrys.Crystal_SpG;
     const Structure_Reader reader = Reader_Of_Mode(mode);
-    Read_Structure_Lines(lines, reader, cell, spg, atoms, iphase, job_info, cartesian_frame);
+    Read_Structure_Lines(lines, reader, cell, spg, atoms, {.iphase = iphase, .cartesian_frame = cartesian_frame, .job_info = job_info});
     // Molecules placed in a cell or group that failed would be reported as
     // a success by the molecule reader: they are read only after a good read.
     if (reader == Structure_Reader::LCF && !ERR_Files) Read_LCF_Molecules(lines, molcrys, iphase);

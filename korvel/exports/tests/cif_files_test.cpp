@@ -336,7 +336,7 @@ TEST(Cif_Simple, LabelsWithBlanksOrAnUnderscoreAreQuoted) {
     LTCX_Crystal_Metrics::Cell_Type cell;
     LTCX_Crystallographic_Symmetry::Space_Group_Type spg;
     LTCX_Atom_Lists::Atom_List_Type atoms;
-    LTCX_Structure_Files::Read_CIF_Structure(lines, cell, spg, atoms, std::nullopt, 2);
+    LTCX_Structure_Files::Read_CIF_Structure(lines, cell, spg, atoms, {.iphase = 2});
     ASSERT_FALSE(LTCX_Structure_Files::ERR_Files) << LTCX_Structure_Files::ERR_Files_Mess;
     ASSERT_EQ(atoms.N_Atoms, 3);
     EXPECT_EQ(atoms.Atom[0].Label, "Fe 1");

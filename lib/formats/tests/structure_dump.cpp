@@ -65,13 +65,13 @@ int main(int argc, char** argv) {
     Space_Group_Type spg;
     Atom_List_Type atoms;
     if (ext == "cif")
-        Read_CIF_Structure(file, cell, spg, atoms, std::nullopt, block);
+        Read_CIF_Structure(file, cell, spg, atoms, {.iphase = block});
     else if (shelx)
         Read_SHELX_Structure(file, cell, spg, atoms);
     else if (ext == "kvc")
-        Read_KVC_Structure(file, cell, spg, atoms, std::nullopt, block);
+        Read_KVC_Structure(file, cell, spg, atoms, {.iphase = block});
     else
-        Read_LCF_Structure(file, cell, spg, atoms, std::nullopt, block);
+        Read_LCF_Structure(file, cell, spg, atoms, {.iphase = block});
     if (ERR_Files) {
         std::cerr << LTCX_Text::Trimmed(ERR_Files_Mess) << "\n";
         return 1;

@@ -24,7 +24,7 @@ void Read_As(const std::string& name, const std::vector<std::string>& lines) {
         Space_Group_Type spg;
         Atom_List_Type atoms;
         if (ext == "cif") {
-            Read_CIF_Structure(lines, n, cell, spg, atoms, std::nullopt, phase, name);
+            Read_CIF_Structure(lines, n, cell, spg, atoms, {.iphase = phase, .file_name = name});
             int start = 1, n_atoms;
             std::array<float, 6> par;
             Read_CIF_Cell(lines, start, n, par);
@@ -39,10 +39,10 @@ void Read_As(const std::string& name, const std::vector<std::string>& lines) {
             if (phase == 2) return;
             Read_SHELX_Structure(lines, n, cell, spg, atoms, std::nullopt, name);
         } else if (ext == "kvc") {
-            Read_KVC_Structure(lines, n, cell, spg, atoms, std::nullopt, phase, name);
+            Read_KVC_Structure(lines, n, cell, spg, atoms, {.iphase = phase, .file_name = name});
         } else {
             Job_Description_Type job;
-            Read_LCF_Structure(lines, n, cell, spg, atoms, std::nullopt, phase, &job, name);
+            Read_LCF_Structure(lines, n, cell, spg, atoms, {.iphase = phase, .file_name = name, .job_info = &job});
         }
         ASSERT_EQ(std::size_t(atoms.N_Atoms), atoms.Atom.size()) << name;
         if (!ERR_Files) {

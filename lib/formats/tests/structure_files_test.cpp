@@ -203,7 +203,7 @@ TEST(LcfReader, TwoPhasesWithUijLinesAndIons) {
     const File_Lines_Type f = Fixture("two_phases.lcf");
     Structure s;
     Job_Description_Type job;
-    Read_LCF_Structure(f, s.cell, s.spg, s.atoms, std::nullopt, 1, &job);
+    Read_LCF_Structure(f, s.cell, s.spg, s.atoms, {.job_info = &job});
     ASSERT_FALSE(ERR_Files) << Message();
     EXPECT_FLOAT_EQ(s.cell.lengths[0], 4.5937f);
     EXPECT_FLOAT_EQ(s.cell.length_sigmas[2], 0.0001f);
@@ -230,7 +230,7 @@ TEST(LcfReader, TwoPhasesWithUijLinesAndIons) {
     EXPECT_NEAR(o.X_Sigma[0], 0.00006f, 1e-9);
     EXPECT_NEAR(o.Aniso[3], -0.0022 * Beta_Factor(a, a), 1e-8);
 
-    Read_LCF_Structure(f, s.cell, s.spg, s.atoms, std::nullopt, 2);
+    Read_LCF_Structure(f, s.cell, s.spg, s.atoms, {.iphase = 2});
     ASSERT_FALSE(ERR_Files) << Message();
     EXPECT_EQ(s.spg.Multiplicity, 192);
     ASSERT_EQ(s.atoms.N_Atoms, 2);
@@ -238,7 +238,7 @@ TEST(LcfReader, TwoPhasesWithUijLinesAndIons) {
     EXPECT_FLOAT_EQ(s.atoms.Atom[1].Charge, -1.0f);
     EXPECT_FLOAT_EQ(s.atoms.Atom[0].Occ, 4.0f / 192.0f);
 
-    Read_LCF_Structure(f, s.cell, s.spg, s.atoms, std::nullopt, 3);
+    Read_LCF_Structure(f, s.cell, s.spg, s.atoms, {.iphase = 3});
     EXPECT_TRUE(ERR_Files);
     EXPECT_EQ(Message(), " Phase 3 asked for, but the file holds 2 phases (" + f.name + ")");
 }
@@ -300,7 +300,7 @@ TEST(LcfReader, KeywordIsTheFirstWordAndBadLinesAreReported) {
 
     // A bad ATOM line that is not the last one is reported with its line.
     lines = Split("CELL 4 4 4 90 90 90\nSPGR P 1\nATOM A1 C 0 0 0\nATOM A2 C 0.5 x\nATOM A3 C 0.1 0.1 0.1\n");
-    Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, nullptr, "b.lcf");
+    Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, {.file_name = "b.lcf"});
     EXPECT_TRUE(ERR_Files);
     EXPECT_EQ(Message(), "Error reading Coordinates of atom:A2" + std::string(18, ' ') + " (b.lcf, line 4)");
 
@@ -312,23 +312,23 @@ TEST(LcfReader, KeywordIsTheFirstWordAndBadLinesAreReported) {
     EXPECT_EQ(s.atoms.N_Atoms, 0);
     // A keyword that is not there names the file (or the phase), not a line that is not at fault.
     lines = Split("CELL 5 6 7 90 100 90\nATOM A1 C 0 0 0\n");
-    Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, nullptr, "c.lcf");
+    Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, {.file_name = "c.lcf"});
     EXPECT_EQ(Message(), " Problems reading the Space Group symbol/number: no SPGR, SPACEG, GEN or SYMM line (c.lcf)");
     lines = Split("CELL 5 6 7 90 100 90\nSPGR\nATOM A1 C 0 0 0\n");
-    Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, nullptr, "c.lcf");
+    Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, {.file_name = "c.lcf"});
     EXPECT_EQ(Message(), " Problems reading the Space Group symbol/number (c.lcf, line 2)");
     lines = Split("TITLE cut\nPhase_1\nCELL 5 5 5 90 90 90\nSPGR P 1\nPhase_2\nTITLE two\nSPGR P 1\n");
-    Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 2, nullptr, "p.lcf");
+    Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, {.iphase = 2, .file_name = "p.lcf"});
     EXPECT_EQ(Message(), " Bad Cell Parameters... no CELL line in the phase starting at line 5 (p.lcf)");
     lines = Split("CELL 5 6 7 90 100 90\nSPGR Q 9 9\n");
-    Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, nullptr, "d.lcf");
+    Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, {.file_name = "d.lcf"});
     EXPECT_TRUE(ERR_Files);
     EXPECT_NE(Message().find("[Q 9 9] (d.lcf, line 2)"), std::string::npos) << Message();
     lines = Split("TITLE no cell\nSPGR P 1\n");
     Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms);
     EXPECT_EQ(Message(), " Bad Cell Parameters... no CELL line");
     lines = Split("CELL 5 6 -7 90 100 90\nSPGR P 1\n");
-    Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, nullptr, "e.lcf");
+    Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, {.file_name = "e.lcf"});
     EXPECT_TRUE(ERR_Files);
     EXPECT_NE(Message().find("(e.lcf, line 1)"), std::string::npos) << Message();
 }
@@ -413,7 +413,7 @@ TEST(CifReader, FixturesGiveTheirCellGroupAndAtoms) {
         SCOPED_TRACE(std::string(c.file) + " block " + std::to_string(c.block));
         const File_Lines_Type f = Fixture(c.file);
         Structure s;
-        Read_CIF_Structure(f, s.cell, s.spg, s.atoms, std::nullopt, c.block);
+        Read_CIF_Structure(f, s.cell, s.spg, s.atoms, {.iphase = c.block});
         ASSERT_FALSE(ERR_Files) << Message();
         EXPECT_FLOAT_EQ(s.cell.lengths[0], c.a);
         EXPECT_FLOAT_EQ(s.cell.lengths[2], c.c);
@@ -741,7 +741,7 @@ TEST(CifReader, GroupSourcesAndTheirFailures) {
                "block g starting at line 1 (g.cif)"}}) {
         const auto lines = Split((c.head.empty() ? cell : c.head) + c.extra);
         Structure s;
-        Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, "g.cif");
+        Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, {.file_name = "g.cif"});
         if (c.multip > 0) {
             EXPECT_FALSE(ERR_Files) << c.extra << Message();
             EXPECT_EQ(s.spg.Multiplicity, c.multip) << c.extra;
@@ -803,7 +803,7 @@ TEST(CifReader, BadBlocksAreReported) {
                " => Unreadable cell angle _cell_angle_beta (f.cif, line 5)"}}) {
         const auto lines = Split(c.text);
         Structure s;
-        Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, c.block, "f.cif");
+        Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, {.iphase = c.block, .file_name = "f.cif"});
         EXPECT_TRUE(ERR_Files) << c.text;
         EXPECT_EQ(Message(), c.message);
         EXPECT_EQ(s.atoms.N_Atoms, 0);
@@ -835,9 +835,9 @@ TEST(StructureReaders, WordsOfNoNumberAreRefusedAtTheirLine) {
             const auto lines = Split(c.text);
             Structure s;
             if (c.cif)
-                Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, c.file);
+                Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, {.file_name = c.file});
             else
-                Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, nullptr, c.file);
+                Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, {.file_name = c.file});
             EXPECT_TRUE(ERR_Files) << c.text;
             EXPECT_NE(Message().find(c.place), std::string::npos) << c.text << "\n" << Message();
         }
@@ -889,7 +889,7 @@ TEST(CifReader, ElementsFromLabelsWithoutTypeSymbols) {
     }
 
     lines = Split(head + "Ca1 0 0 0\nQ1 0.5 0.5 0.5\n");
-    Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, "w.cif");
+    Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, {.file_name = "w.cif"});
     EXPECT_TRUE(ERR_Files);
     EXPECT_EQ(Message(), " Error reading atoms: neither the label Q1 (and no _atom_site_type_symbol) begins with a "
                          "chemical element (w.cif, line 13)");
@@ -915,7 +915,7 @@ TEST(CifReader, ElementsFromLabelsWithoutTypeSymbols) {
                                   Formula_Case{"'Ca O'", "W1 0.1 0.1 0.5", "W"}}) {     // W1 is tungsten
         lines = Split("data_a\n_chemical_formula_sum " + std::string(c.formula) + "\n" + head.substr(7) + "Ca1 0 0 0\n" +
                       c.row + "\n");
-        Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, "w.cif");
+        Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, {.file_name = "w.cif"});
         if (c.element) {
             ASSERT_FALSE(ERR_Files) << c.row << ": " << Message();
             EXPECT_EQ(s.atoms.Atom[1].Chem_Symbol, c.element) << c.row;
@@ -948,7 +948,7 @@ TEST(CifReader, ManyBlocksAndNamesInAnyCase) {
                 "_atom_site_fract_y\n_ATOM_site_fract_z\nFe 0.1 0.2\n  0.3\n";
     const auto lines = Split(text);
     Structure s;
-    Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 299);
+    Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, {.iphase = 299});
     ASSERT_FALSE(ERR_Files) << Message();
     EXPECT_FLOAT_EQ(s.cell.lengths[0], 299.0f);
     ASSERT_EQ(s.atoms.N_Atoms, 1);
@@ -992,7 +992,7 @@ TEST(CifReader, DottedNamesReadAsTheirUnderscoreSpellings) {
         Structure a, b;
         Read_CIF_Structure(f, a.cell, a.spg, a.atoms);
         ASSERT_FALSE(ERR_Files) << name << Message();
-        Read_CIF_Structure(d, int(d.size()), b.cell, b.spg, b.atoms, std::nullopt, 1, name);
+        Read_CIF_Structure(d, int(d.size()), b.cell, b.spg, b.atoms, {.file_name = name});
         ASSERT_FALSE(ERR_Files) << name << Message();
         for (int k = 0; k < 3; ++k) {
             EXPECT_EQ(a.cell.lengths[k], b.cell.lengths[k]) << name;
@@ -1403,7 +1403,7 @@ TEST(CifReader, ParsedRangeGivesTheStructureOfItsLines) {
         const File_Lines_Type f = Fixture(name);
         for (const int max_atoms : {-1, 1}) {
             Structure by_lines, by_range;
-            Read_CIF_Structure(f, by_lines.cell, by_lines.spg, by_lines.atoms, std::nullopt, 1, max_atoms);
+            Read_CIF_Structure(f, by_lines.cell, by_lines.spg, by_lines.atoms, {.max_atoms = max_atoms});
             const bool line_error = ERR_Files;
             const std::string line_message = Message();
             CIF_Range range;
@@ -1781,7 +1781,7 @@ TEST(ShelxReader, ItemReaders) {
 TEST(KvcReader, TwoPhases) {
     const File_Lines_Type f = Fixture("two_phases.kvc");
     Structure s;
-    Read_KVC_Structure(f, s.cell, s.spg, s.atoms, std::nullopt, 1);
+    Read_KVC_Structure(f, s.cell, s.spg, s.atoms);
     ASSERT_FALSE(ERR_Files) << Message();
     EXPECT_FLOAT_EQ(s.cell.lengths[2], 12.9933f);
     EXPECT_FLOAT_EQ(s.cell.angles[2], 120.0f);
@@ -1796,7 +1796,7 @@ TEST(KvcReader, TwoPhases) {
     EXPECT_FLOAT_EQ(o.Aniso[0], 0.00501f);
     EXPECT_FLOAT_EQ(o.Aniso[5], 0.00024f);
 
-    Read_KVC_Structure(f, s.cell, s.spg, s.atoms, std::nullopt, 2);
+    Read_KVC_Structure(f, s.cell, s.spg, s.atoms, {.iphase = 2});
     ASSERT_FALSE(ERR_Files) << Message();
     EXPECT_FLOAT_EQ(s.cell.lengths[0], 5.6402f);
     EXPECT_EQ(s.spg.Multiplicity, 192);
@@ -1846,24 +1846,24 @@ TEST(KvcReader, FewerAtomLinesThanDeclaredIsReported) {
             break;
         }
     Structure s;
-    Read_KVC_Structure(f, s.cell, s.spg, s.atoms, std::nullopt, 1);
+    Read_KVC_Structure(f, s.cell, s.spg, s.atoms);
     EXPECT_TRUE(ERR_Files);
     EXPECT_TRUE(Message().starts_with(" => The phase declares 3 atoms but its atom block holds 2"))
         << Message();
-    Read_KVC_Structure(f, s.cell, s.spg, s.atoms, std::nullopt, 3);
+    Read_KVC_Structure(f, s.cell, s.spg, s.atoms, {.iphase = 3});
     EXPECT_TRUE(Message().starts_with(" Phase 3 asked for, but the file holds 2 phases")) << Message();
 
     // A mistyped value on O1's line (its 2 asks for six betas on the next
     // lines) is refused at its line, not read as the end of the numbers.
     File_Lines_Type g = Fixture("two_phases.kvc");
     g.line[15].replace(g.line[15].find("0.23680"), 7, "0.2368O");
-    Read_KVC_Structure(g, s.cell, s.spg, s.atoms, std::nullopt, 1);
+    Read_KVC_Structure(g, s.cell, s.spg, s.atoms);
     EXPECT_TRUE(ERR_Files);
     EXPECT_TRUE(Message().find("this line is no atom line") != std::string::npos) << Message();
     EXPECT_TRUE(Message().find("line 16") != std::string::npos) << Message();
 
     const auto lines = Split("title\n! nothing\n1 2\n");
-    Read_KVC_Structure(lines, 3, s.cell, s.spg, s.atoms, std::nullopt, 1, "k.kvc");
+    Read_KVC_Structure(lines, 3, s.cell, s.spg, s.atoms, {.file_name = "k.kvc"});
     EXPECT_EQ(Message(), " No Phase information was found in this KVC file. Please, check it!  (k.kvc)");
 }
 
@@ -1917,10 +1917,10 @@ TEST(StructureReaders, RSymbolsTakeTheirAxesFromTheCell) {
                                                                                        : kvc(c.cell, c.symbol));
         Structure s;
         const std::string name = "f." + kind;
-        if (kind == "cif") Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, name);
+        if (kind == "cif") Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, {.file_name = name});
         else if (kind == "lcf")
-            Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, nullptr, name);
-        else Read_KVC_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, name);
+            Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, {.file_name = name});
+        else Read_KVC_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, {.file_name = name});
         if (c.multip == 0) {
             EXPECT_TRUE(ERR_Files) << what;
             EXPECT_NE(Message().find("leaves the axes of its R lattice open"), std::string::npos) << Message();
@@ -1963,8 +1963,8 @@ TEST(StructureReaders, ASymbolWithARemarkIsRefusedNamingIt) {
         const auto lines = Split(c.text);
         Structure s;
         const std::string name = c.name;
-        if (name.ends_with("cif")) Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, name);
-        else Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, nullptr, name);
+        if (name.ends_with("cif")) Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, {.file_name = name});
+        else Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, {.file_name = name});
         if (c.multip == 0) {
             EXPECT_TRUE(ERR_Files) << name;
             EXPECT_EQ(Message(), remark + " [R 3 c {rhombohedral axes}] (" + name + ", line " +
@@ -2008,10 +2008,10 @@ TEST(StructureReaders, ACellTheGroupForbidsIsRefusedAtItsLine) {
         const auto lines = Split(c.text);
         Structure s;
         const std::string name = c.name;
-        if (name.ends_with("cif")) Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, name);
+        if (name.ends_with("cif")) Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, {.file_name = name});
         else if (name.ends_with("lcf"))
-            Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, nullptr, name);
-        else if (name.ends_with("kvc")) Read_KVC_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, name);
+            Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, {.file_name = name});
+        else if (name.ends_with("kvc")) Read_KVC_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, {.file_name = name});
         else Read_SHELX_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, name);
         EXPECT_TRUE(ERR_Files) << name;
         std::string expected = why + " (" + name + ", line " + std::to_string(c.line) + ")";
@@ -2077,7 +2077,7 @@ TEST(CifReader, OccupanciesGivenAreKeptAndSignedNumbersRead) {
                                              "_atom_site_occupancy\n_atom_site_B_iso_or_equiv\nRb1 0.5 0.5 +0.2 ") +
                                  c.occ + " 0.001\n");
         Structure s;
-        Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, "rb.cif");
+        Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, {.file_name = "rb.cif"});
         ASSERT_FALSE(ERR_Files) << Message();
         EXPECT_FLOAT_EQ(s.cell.lengths[0], 5.64f);
         ASSERT_EQ(s.atoms.N_Atoms, 1);
@@ -2099,10 +2099,10 @@ TEST(CifReader, AnAtomLimitStopsAtTheFirstAtomBeyond) {
                 std::to_string(0.01 + 0.05 * (i / 20 % 20)) + " " + std::to_string(0.01 + 0.1 * (i / 400)) + "\n";
     const auto lines = Split(text);
     Structure s;
-    Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, "big.cif", 830);
+    Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, {.file_name = "big.cif", .max_atoms = 830});
     EXPECT_EQ(Message(), " => Too many atoms: the atom loop holds more than 830, the most that can be taken (big.cif, line 841)");
     EXPECT_EQ(s.atoms.N_Atoms, 0);
-    Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, "big.cif", 2000);
+    Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, {.file_name = "big.cif", .max_atoms = 2000});
     EXPECT_FALSE(ERR_Files) << Message();
     EXPECT_EQ(s.atoms.N_Atoms, 2000);
 }

@@ -46,7 +46,7 @@ struct Structure {
 
 Structure Read(const std::string& file, std::string_view mode = {}, int iphase = 1) {
     Structure s;
-    Readn_set_Xtal_Structure(file, s.cell, s.spg, s.atoms, mode, iphase);
+    Readn_set_Xtal_Structure(file, s.cell, s.spg, s.atoms, mode, {.iphase = iphase});
     return s;
 }
 
@@ -109,7 +109,7 @@ TEST(StructureFrame, CallersLinesAreUsedWhateverTheFileName) {
     const std::string nacl = Data + "/nacl.cif";   // outlives the loop
     for (const char* name : {"/nonexistent/other.cif", "", nacl.c_str()}) {
         Structure s;
-        Readn_set_Xtal_Structure(name, s.cell, s.spg, s.atoms, {}, 1, nullptr, &list);
+        Readn_set_Xtal_Structure(name, s.cell, s.spg, s.atoms, {}, {}, &list);
         ASSERT_FALSE(ERR_Files) << name << ": " << Message();
         EXPECT_EQ(s.atoms.N_Atoms, 2);
         EXPECT_EQ(s.spg.IT_Number, 225);
@@ -127,7 +127,7 @@ TEST(StructureFrame, EmptyListReceivesTheLinesAndReadersSee132Characters) {
     const Temp_File file("long.lcf", long_cell + "\nSPGR F m -3 m\nATOM Na1 Na 0 0 0\n");
     File_Lines_Type list;
     Structure s;
-    Readn_set_Xtal_Structure(file.Name(), s.cell, s.spg, s.atoms, {}, 1, nullptr, &list);
+    Readn_set_Xtal_Structure(file.Name(), s.cell, s.spg, s.atoms, {}, {}, &list);
     ASSERT_FALSE(ERR_Files) << Message();
     EXPECT_FLOAT_EQ(s.cell.lengths[0], 5.6402f);
     ASSERT_EQ(list.nlines, 3);
@@ -137,7 +137,7 @@ TEST(StructureFrame, EmptyListReceivesTheLinesAndReadersSee132Characters) {
     // A caller's own list with the long line is cut for the readers only.
     File_Lines_Type own;
     Get_Text_Lines(long_cell + "\nSPGR F m -3 m\n", own);
-    Readn_set_Xtal_Structure("unused", s.cell, s.spg, s.atoms, {}, 1, nullptr, &own);
+    Readn_set_Xtal_Structure("unused", s.cell, s.spg, s.atoms, {}, {}, &own);
     EXPECT_FALSE(ERR_Files) << Message();
     EXPECT_EQ(own.line[0].size(), 200u);
 
@@ -496,7 +496,7 @@ TEST(StructureFrame, GroupWithoutSymbolIsWrittenAsItsOperators) {
 TEST(StructureFrame, JobDescriptionAndCartesianFrameReachTheReaders) {
     Structure s;
     Job_Description_Type job;
-    Readn_set_Xtal_Structure(Data + "/two_phases.lcf", s.cell, s.spg, s.atoms, {}, 1, &job);
+    Readn_set_Xtal_Structure(Data + "/two_phases.lcf", s.cell, s.spg, s.atoms, {}, {.job_info = &job});
     ASSERT_FALSE(ERR_Files) << Message();
     // Block 1 runs from PHASE_1 to PHASE_2: the title and pattern lines
     // before it are not in it, the next block's PHASE_ line is.
@@ -506,14 +506,14 @@ TEST(StructureFrame, JobDescriptionAndCartesianFrameReachTheReaders) {
     EXPECT_EQ(s.cell.frame_code, 'A');  // the LCF reader's own default
 
     // Other readers leave the job description reset.
-    Readn_set_Xtal_Structure(Data + "/nacl.cif", s.cell, s.spg, s.atoms, "cif", 1, &job);
+    Readn_set_Xtal_Structure(Data + "/nacl.cif", s.cell, s.spg, s.atoms, "cif", {.job_info = &job});
     ASSERT_FALSE(ERR_Files) << Message();
     EXPECT_EQ(job.pattern_count, 0);
     EXPECT_TRUE(job.title.empty());
 
     for (const char* mode : {"", "cif"}) {
         const std::string file = Data + (*mode ? "/nacl.cif" : "/two_phases.lcf");
-        Readn_set_Xtal_Structure(file, s.cell, s.spg, s.atoms, mode, 1, nullptr, nullptr, 'C');
+        Readn_set_Xtal_Structure(file, s.cell, s.spg, s.atoms, mode, {.cartesian_frame = 'C'});
         ASSERT_FALSE(ERR_Files) << Message();
         EXPECT_EQ(s.cell.frame_code, 'C') << mode;
     }
