@@ -339,13 +339,12 @@ void Calc_Powder_Pattern(Dunmoor_State& st) {
     const int threads = LTCX_Threads::Threads_For(work);
     auto one = [&](int r) {
         auto& ref = st.reflections.Ref[std::size_t(r)];
-        float s = ref.SinTh_Lda, sf2 = 0.0f;
-        std::complex<float> fc;
-        SF::Calc_StrFactor(tables, "P", rad, {ref.H[0], ref.H[1], ref.H[2]}, s * s, st.work_atoms, *group,
-                           sf2, {}, &fc);
-        ref.Fc = std::sqrt(sf2);
-        ref.A = fc.real();
-        ref.B = fc.imag();
+        const float s = ref.SinTh_Lda;
+        const SF::StrFactor_Value f =
+            SF::Calc_StrFactor(tables, "P", rad, {ref.H[0], ref.H[1], ref.H[2]}, s * s, st.work_atoms, *group);
+        ref.Fc = std::sqrt(f.sf2);
+        ref.A = f.fc.real();
+        ref.B = f.fc.imag();
         ref.Phase = LTCX_Math_General::Atan2d_sp(ref.B, ref.A);
     };
     // The first reflection on this thread: a refusal (an atom that is no

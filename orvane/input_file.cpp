@@ -201,12 +201,9 @@ void Structure_Factors(Visualiser& v, bool hkl_read, bool last_five) {
             SF::Set_Scattering_Tables(tables, c.Atoms, c.Radiation_Code, c.Wavelength);
         else
             SF::Set_Scattering_Tables(tables, c.Atoms, c.Radiation_Code);
-        for (auto& r : list.Ref) {
-            float sf2 = 0;
-            SF::Calc_StrFactor(tables, "S", c.Radiation_Code, r.H, r.SinTh_Lda * r.SinTh_Lda, c.Atoms, c.SpG,
-                               sf2);
-            r.Fc = sf2;
-        }
+        for (auto& r : list.Ref)
+            r.Fc = SF::Calc_StrFactor(tables, "S", c.Radiation_Code, r.H, r.SinTh_Lda * r.SinTh_Lda, c.Atoms, c.SpG)
+                       .sf2;
         return;
     }
     // A list of millions of reflections would stall the program for minutes

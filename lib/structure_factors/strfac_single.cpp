@@ -195,12 +195,10 @@ bool Is_Powder(std::string_view mode) { return Letter_Of(mode) == 'P'; }
 
 }  // namespace
 
-void Calc_StrFactor(const Structure_Factor_Tables& tables, std::string_view mode, std::string_view radiation,
-                    const std::array<int, 3>& h, float s2, const Atom_List_Type& atoms,
-                    const Space_Group_Type& group, float& sf2, std::span<float> deriv,
-                    std::complex<float>* fc) {
-    sf2 = 0.0f;
-    if (fc) *fc = {};
+StrFactor_Value Calc_StrFactor(const Structure_Factor_Tables& tables, std::string_view mode,
+                               std::string_view radiation, const std::array<int, 3>& h, float s2,
+                               const Atom_List_Type& atoms, const Space_Group_Type& group,
+                               std::span<float> deriv) {
     const std::size_t n = std::size_t(std::max(0, atoms.N_Atoms));
     const char letter = Letter_Of(radiation);
     const bool species = letter == 'X' || letter == 'E';
@@ -212,20 +210,20 @@ void Calc_StrFactor(const Structure_Factor_Tables& tables, std::string_view mode
     if (!ready) {
         Set_Error(ERR_StrFac, ERR_StrFac_Mess,
                   "Calc_StrFactor: the scattering tables were not set up for this atom list and radiation");
-        return;
+        return {};
     }
     if (!deriv.empty() && !Codes_Fit(atoms, n, deriv.size())) {
         Set_Error(ERR_StrFac, ERR_StrFac_Mess, "Calc_StrFactor: a refinement code exceeds the derivative vector");
-        return;
+        return {};
     }
-    if (!Detail::Atoms_Finite(atoms, int(n), "Calc_StrFactor")) return;
+    if (!Detail::Atoms_Finite(atoms, int(n), "Calc_StrFactor")) return {};
     if (letter == 'E' && s2 <= 0.0f)
         for (std::size_t e = 0; e < tables.Species_Key.size(); ++e)
             if (Detail::Is_Ion_Key(tables.Species_Key[e])) {
                 Set_Error(
                     ERR_StrFac, ERR_StrFac_Mess,
                     "The electron factor of the ion " + tables.Species_Key[e] + " has no value at s = 0");
-                return;
+                return {};
             }
 
     const float g = Detail::Centring_Factor(group);
@@ -270,15 +268,14 @@ void Calc_StrFactor(const Structure_Factor_Tables& tables, std::string_view mode
         q.Y = a.Occ * q.Yn;
     }
     Operator_Sums(atoms, w, group.Centre_Code == 2, !deriv.empty());
-    Finish(atoms, w, Is_Powder(mode), s2, sf2, deriv, fc);
+    StrFactor_Value value;
+    Finish(atoms, w, Is_Powder(mode), s2, value.sf2, deriv, &value.fc);
+    return value;
 }
 
-void StrFactor_From_Tables(const Structure_Factor_Tables& tables, std::string_view mode,
-                           std::string_view radiation, int n, float s2, const Atom_List_Type& atoms,
-                           const Space_Group_Type& group, float& sf2, std::span<float> deriv,
-                           std::complex<float>* fc) {
-    sf2 = 0.0f;
-    if (fc) *fc = {};
+StrFactor_Value StrFactor_From_Tables(const Structure_Factor_Tables& tables, std::string_view mode,
+                                      std::string_view radiation, int n, float s2, const Atom_List_Type& atoms,
+                                      const Space_Group_Type& group, std::span<float> deriv) {
     const std::size_t na = std::size_t(std::max(0, atoms.N_Atoms));
     const char letter = Letter_Of(radiation);
     const List_Record& built = tables.List_Built_For;
@@ -290,13 +287,13 @@ void StrFactor_From_Tables(const Structure_Factor_Tables& tables, std::string_vi
     if (!ready) {
         Set_Error(ERR_StrFac, ERR_StrFac_Mess,
                   "StrFactor_From_Tables: the tables were not built for this reflection, atom list, group and radiation");
-        return;
+        return {};
     }
     if (!deriv.empty() && !Codes_Fit(atoms, na, deriv.size())) {
         Set_Error(ERR_StrFac, ERR_StrFac_Mess, "StrFactor_From_Tables: a refinement code exceeds the derivative vector");
-        return;
+        return {};
     }
-    if (!Detail::Atoms_Finite(atoms, int(na), "StrFactor_From_Tables")) return;
+    if (!Detail::Atoms_Finite(atoms, int(na), "StrFactor_From_Tables")) return {};
     const std::size_t i = std::size_t(n - 1);
     Work& w = Thread_Work();
     w.hr.resize(std::size_t(nops));
@@ -320,7 +317,9 @@ void StrFactor_From_Tables(const Structure_Factor_Tables& tables, std::string_vi
         q.Yn = dw * tables.AFPP[j];
     }
     Operator_Sums(atoms, w, group.Centre_Code == 2, !deriv.empty());
-    Finish(atoms, w, Is_Powder(mode), s2, sf2, deriv, fc);
+    StrFactor_Value value;
+    Finish(atoms, w, Is_Powder(mode), s2, value.sf2, deriv, &value.fc);
+    return value;
 }
 
 void StrFactor_Added_Species(const std::array<float, 3>& h, float s2, const Atom_List_Type& atoms,

@@ -25,24 +25,30 @@ namespace LTCX_Structure_Factors {
 
 using LTCX_Crystallographic_Symmetry::Space_Group_Type;
 
+// What a call gives: |F|^2 (sf2, by the mode) and F = A + iB of the
+// reflection (fc); both zero after a refusal.
+struct StrFactor_Value {
+    float sf2 = 0.0f;
+    std::complex<float> fc{};
+};
+
 // From the species tables of Set_Scattering_Tables (same atoms). The first
 // letter of the radiation (the rule of Radiation_Of: blanks skipped, any
 // case) chooses N, X or E; another letter gives every atom f = 0. s2 =
 // (sin(theta)/lambda)^2; electrons at s2 = 0 take the neutral-atom limit.
 // Tables not built for these atoms, an ion at s2 = 0 with electrons, or a
 // code beyond deriv: ERR_StrFac, sf2 = 0.
-void Calc_StrFactor(const Structure_Factor_Tables& tables, std::string_view mode, std::string_view radiation,
-                    const std::array<int, 3>& h, float s2, const Atom_List_Type& atoms,
-                    const Space_Group_Type& group, float& sf2, std::span<float> deriv = {},
-                    std::complex<float>* fc = nullptr);
+StrFactor_Value Calc_StrFactor(const Structure_Factor_Tables& tables, std::string_view mode,
+                               std::string_view radiation, const std::array<int, 3>& h, float s2,
+                               const Atom_List_Type& atoms, const Space_Group_Type& group,
+                               std::span<float> deriv = {});
 
 // The same for reflection n (from 1) of the list the per-reflection tables
 // were built for (Init_Structure_Factors; the centring factors are in the
 // tables). s2 serves the Biso derivative only.
-void StrFactor_From_Tables(const Structure_Factor_Tables& tables, std::string_view mode,
-                           std::string_view radiation, int n, float s2, const Atom_List_Type& atoms,
-                           const Space_Group_Type& group, float& sf2, std::span<float> deriv = {},
-                           std::complex<float>* fc = nullptr);
+StrFactor_Value StrFactor_From_Tables(const Structure_Factor_Tables& tables, std::string_view mode,
+                                      std::string_view radiation, int n, float s2, const Atom_List_Type& atoms,
+                                      const Space_Group_Type& group, std::span<float> deriv = {});
 
 // Neutron, X-ray and electron structure factors at real indices from the
 // species record of Set_Species_Scattering (each atom's Index[0] its entry).

@@ -58,10 +58,7 @@ TEST_F(Cctbx_Reference, CalcStrFactorMatchesForBothFriedelMates) {
         for (const auto& r : c.rows) {
             for (int sign : {1, -1}) {
                 const std::array<int, 3> h{sign * r.h[0], sign * r.h[1], sign * r.h[2]};
-                float sf2 = 0;
-                std::complex<float> fc;
-                Calc_StrFactor(tables, "S", Code_Of(c.radiation), h, r.stol * r.stol, c.atoms, g, sf2, {},
-                               &fc);
+                const auto [sf2, fc] = Calc_StrFactor(tables, "S", Code_Of(c.radiation), h, r.stol * r.stol, c.atoms, g);
                 ASSERT_FALSE(ERR_StrFac) << what << ": " << ERR_StrFac_Mess;
                 const std::complex<double> ref = sign == 1 ? r.f : r.f_minus;
                 Compare(std::complex<double>(fc), ref, largest, agree);
@@ -97,10 +94,8 @@ TEST_F(Cctbx_Reference, TablesAndListSumsMatch) {
                 EXPECT_NEAR(r.Fc, std::hypot(r.A, r.B), 1e-5f * r.Fc) << what;
                 EXPECT_GE(r.Phase, 0.0f);
                 EXPECT_LT(r.Phase, 360.0f);
-                float sf2 = 0;
-                std::complex<float> fc;
-                StrFactor_From_Tables(tables, "S", Code_Of(c.radiation), int(2 * n) + m + 1,
-                                      r.SinTh_Lda * r.SinTh_Lda, c.atoms, g, sf2, {}, &fc);
+                const std::complex<float> fc = StrFactor_From_Tables(tables, "S", Code_Of(c.radiation), int(2 * n) + m + 1,
+                                      r.SinTh_Lda * r.SinTh_Lda, c.atoms, g).fc;
                 ASSERT_FALSE(ERR_StrFac) << what << ": " << ERR_StrFac_Mess;
                 Compare(std::complex<double>(fc), ref, largest, from_tables);
             }

@@ -48,10 +48,10 @@ Atom_List_Type Triclinic() {
 float Sf2(const Structure_Factor_Tables& tables, const char* mode, const char* rad, std::array<int, 3> h,
           float s2, const Atom_List_Type& atoms, const Space_Group_Type& g,
           std::complex<float>* fc = nullptr) {
-    float sf2 = 0;
-    Calc_StrFactor(tables, mode, rad, h, s2, atoms, g, sf2, {}, fc);
+    const StrFactor_Value v = Calc_StrFactor(tables, mode, rad, h, s2, atoms, g);
     EXPECT_FALSE(ERR_StrFac) << ERR_StrFac_Mess;
-    return sf2;
+    if (fc) *fc = v.fc;
+    return v.sf2;
 }
 
 // ---- identities ----------------------------------------------------------------
@@ -201,8 +201,7 @@ void Check_Derivatives(Structure_Factor_Tables& tables, const char* mode, const 
     for (auto h : {std::array<int, 3>{1, 2, -1}, {2, 1, 3}}) {
         Set_Scattering_Tables(tables, c.atoms, rad, lambda);
         std::vector<float> deriv(std::size_t(c.codes), 0.0f);
-        float sf2 = 0;
-        Calc_StrFactor(tables, mode, rad, h, s2, c.atoms, g, sf2, deriv);
+        const float sf2 = Calc_StrFactor(tables, mode, rad, h, s2, c.atoms, g, deriv).sf2;
         ASSERT_FALSE(ERR_StrFac) << ERR_StrFac_Mess;
         float largest = 0;
         for (float d : deriv) largest = std::max(largest, std::abs(d));
@@ -226,8 +225,7 @@ void Check_Derivatives(Structure_Factor_Tables& tables, const char* mode, const 
         Refl_List_Type list = Make_Reflections({Make_Reflection(h[0], h[1], h[2], std::sqrt(s2))});
         INIT_CALC_STRFACTORS(tables, list, c.atoms, g, rad, lambda);
         std::vector<float> from_tables(std::size_t(c.codes), 0.0f);
-        float sf2_tables = 0;
-        StrFactor_From_Tables(tables, mode, rad, 1, s2, c.atoms, g, sf2_tables, from_tables);
+        const float sf2_tables = StrFactor_From_Tables(tables, mode, rad, 1, s2, c.atoms, g, from_tables).sf2;
         ASSERT_FALSE(ERR_StrFac) << ERR_StrFac_Mess;
         EXPECT_NEAR(sf2_tables, sf2, 1e-5f * sf2);
         for (int code = 1; code <= c.codes; ++code)
@@ -256,8 +254,7 @@ TEST(Derivatives, EmptySiteKeepsItsOccupancyDerivative) {
     Set_Scattering_Tables(tables, atoms, "XRA", 1.5406f);
     for (const char* mode : {"S", "P"}) {
         std::vector<float> deriv(1, 0.0f);
-        float sf2 = 0;
-        Calc_StrFactor(tables, mode, "X", {2, 1, 1}, 0.05f, atoms, g, sf2, deriv);
+        Calc_StrFactor(tables, mode, "X", {2, 1, 1}, 0.05f, atoms, g, deriv);
         Atom_List_Type up = atoms, down = atoms;
         up.Atom[1].Occ = 1e-3f;
         down.Atom[1].Occ = -1e-3f;
@@ -275,15 +272,15 @@ TEST(Derivatives, AddToTheVectorAndRefuseCodesBeyondIt) {
     const Space_Group_Type g = Make_Group("P 32 2 1");
     Set_Scattering_Tables(tables, c.atoms, "XRA");
     std::vector<float> once(std::size_t(c.codes), 0.0f), twice(std::size_t(c.codes), 0.0f);
-    float sf2 = 0;
-    Calc_StrFactor(tables, "S", "X", {1, 1, 1}, 0.04f, c.atoms, g, sf2, once);
-    Calc_StrFactor(tables, "S", "X", {1, 1, 1}, 0.04f, c.atoms, g, sf2, twice);
-    Calc_StrFactor(tables, "S", "X", {1, 1, 1}, 0.04f, c.atoms, g, sf2, twice);
+    Calc_StrFactor(tables, "S", "X", {1, 1, 1}, 0.04f, c.atoms, g, once);
+    Calc_StrFactor(tables, "S", "X", {1, 1, 1}, 0.04f, c.atoms, g, twice);
+    Calc_StrFactor(tables, "S", "X", {1, 1, 1}, 0.04f, c.atoms, g, twice);
     for (int k = 0; k < c.codes; ++k) EXPECT_FLOAT_EQ(twice[std::size_t(k)], 2.0f * once[std::size_t(k)]);
     std::vector<float> short_vector(3, 0.0f);
-    Calc_StrFactor(tables, "S", "X", {1, 1, 1}, 0.04f, c.atoms, g, sf2, short_vector);
+    const StrFactor_Value refused = Calc_StrFactor(tables, "S", "X", {1, 1, 1}, 0.04f, c.atoms, g, short_vector);
     EXPECT_TRUE(ERR_StrFac);
-    EXPECT_EQ(sf2, 0.0f);
+    EXPECT_EQ(refused.sf2, 0.0f);
+    EXPECT_EQ(refused.fc, std::complex<float>{});
 }
 
 // ---- reflection lists ---------------------------------------------------------------------
@@ -409,8 +406,7 @@ TEST(ReflectionLists, AtomsThatAreNotNumbersAreRefused) {
         EXPECT_NE(ERR_StrFac_Mess.find("STRUCTURE_FACTORS: atom "), std::string::npos);
         EXPECT_EQ(c.refl.Ref, before.Ref);
         Set_Scattering_Tables(tables, bad, "NUC");
-        float sf2 = 1;
-        Calc_StrFactor(tables, "S", "N", {1, 2, 3}, 0.05f, bad, c.group, sf2);
+        const float sf2 = Calc_StrFactor(tables, "S", "N", {1, 2, 3}, 0.05f, bad, c.group).sf2;
         EXPECT_TRUE(ERR_StrFac);
         EXPECT_EQ(sf2, 0.0f);
     }
@@ -525,9 +521,7 @@ TEST(ReflectionLists, EachListKeepsItsOwnTables) {
 #pragma omp parallel for num_threads(4) schedule(dynamic, 1)
     for (int i = 0; i < a.refl.NRef; ++i) {
         const auto& r = a.refl.Ref[std::size_t(i)];
-        float sf2 = 0;
-        Calc_StrFactor(ta, "S", "X", r.H, r.SinTh_Lda * r.SinTh_Lda, a.atoms, a.group, sf2);
-        shared[std::size_t(i)] = sf2;
+        shared[std::size_t(i)] = Calc_StrFactor(ta, "S", "X", r.H, r.SinTh_Lda * r.SinTh_Lda, a.atoms, a.group).sf2;
     }
     EXPECT_EQ(shared, serial);
 }
@@ -606,8 +600,7 @@ TEST(Radiation, OneRuleForEveryRoutine) {
     Set_Scattering_Tables(tables, c.atoms, "gamma");
     EXPECT_TRUE(ERR_StrFac);
     EXPECT_FALSE(tables.Species_Built_For.built);
-    float sf2 = 1;
-    Calc_StrFactor(tables, "S", "N", {1, 0, 0}, 0.01f, c.atoms, c.group, sf2);
+    const float sf2 = Calc_StrFactor(tables, "S", "N", {1, 0, 0}, 0.01f, c.atoms, c.group).sf2;
     EXPECT_TRUE(ERR_StrFac);  // nothing was set up
     EXPECT_EQ(sf2, 0.0f);
 }
@@ -634,8 +627,7 @@ TEST(Radiation, ElectronsAtZeroAngleTakeTheNeutralLimit) {
     STRUCTURE_FACTORS(tables, ion, g, list, "ELE");
     EXPECT_TRUE(ERR_StrFac);
     Set_Scattering_Tables(tables, ion, "ELE");
-    float sf2 = 1;
-    Calc_StrFactor(tables, "S", "E", {0, 0, 0}, 0.0f, ion, g, sf2);
+    Calc_StrFactor(tables, "S", "E", {0, 0, 0}, 0.0f, ion, g);
     EXPECT_TRUE(ERR_StrFac);
 }
 
