@@ -148,7 +148,7 @@ void Crystal_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F_nuc, float
             const Stfac_Atom& s = cache.atoms[std::size_t(j)];
             return {s.x, s.y, s.z};
         }
-        return {at.value[Atom_Tables::Index(A, 1)], at.value[Atom_Tables::Index(A, 2)], at.value[Atom_Tables::Index(A, 3)]};
+        return {at.value[Atom_Tables::Index(A, Atom_Slot::X)], at.value[Atom_Tables::Index(A, Atom_Slot::Y)], at.value[Atom_Tables::Index(A, Atom_Slot::Z)]};
     };
     const int nsc = job.patt.pattern[pt].Nsc;
     double An = 0, Bn = 0, Ap = 0, Bp = 0;   // nuclear sums: f and f''
@@ -160,16 +160,14 @@ void Crystal_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F_nuc, float
         const int nt = at.N_t[std::size_t(A - 1)];
         P.mag = magnetic && (nt == 1 || nt == 3);
         if (!nuclear && !P.mag) continue;
-        const std::array<float, 3> x = Domain_Position(position(j, A), o);
-        std::array<float, 6> beta{};
-        for (int q = 0; q < 6; ++q) beta[std::size_t(q)] = V(13 + q);
+        const Mag_Atom_Phase phase{Domain_Position(position(j, A), o), at.Betas(A)};
         float* out = &ws.mag[std::size_t(j) * MAG_STRIDE];
         // Cosines and sines of every operator (ws.cs, ws.sn) and the
         // magnetic matrix sums.
-        if (P.mag) Mag_Operator_Sums(cache, mc, x, beta, 0.0f, 0, derivatives, ws, out);
-        else Mag_Phase_Factors(cache, mc, x, beta, 0.0f, 0, ws);
-        const float tau = std::exp(-V(4) * a.SS);
-        const float occ = modes ? cache.atoms[std::size_t(j)].Occ : V(5);
+        if (P.mag) Mag_Operator_Sums(cache, mc, phase, derivatives, ws, out);
+        else Mag_Phase_Factors(cache, mc, phase, ws);
+        const float tau = std::exp(-V(Atom_Slot::Biso) * a.SS);
+        const float occ = modes ? cache.atoms[std::size_t(j)].Occ : V(Atom_Slot::Occ);
         if (nuclear) {
             P.ns = Sum_Nuclear(ws, ns, derivatives, nt >= 2);
             if (!acentric) P.ns.s = 0;   // the sine sums stay for the cosine sums' derivatives
@@ -276,12 +274,12 @@ void Crystal_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F_nuc, float
                 gn = 2 * (asfa * P.ns.c + bsfa * P.ns.s);
                 gnp = 2 * (bsfa * P.ns.c - asfa * P.ns.s);
             }
-            add(A, 4, float(-double(a.SS) * (gn * P.n + gnp * P.np)), false);
-            add(A, 5, float(gn * P.n0 + gnp * P.np0), false);
+            add(A, Atom_Slot::Biso, float(-double(a.SS) * (gn * P.n + gnp * P.np)), false);
+            add(A, Atom_Slot::Occ, float(gn * P.n0 + gnp * P.np0), false);
             if (at.N_t[std::size_t(A - 1)] >= 2)
                 for (int b = 0; b < 6; ++b) {
                     const double twice = b >= 3 ? 2.0 : 1.0;
-                    add(A, 13 + b, float(-twice * (gc * P.ns.cb[std::size_t(b)] + gs * P.ns.sb[std::size_t(b)])), false);
+                    add(A, Atom_Slot::Beta + b, float(-twice * (gc * P.ns.cb[std::size_t(b)] + gs * P.ns.sb[std::size_t(b)])), false);
                 }
         }
         if (!P.mag || P.w0 == 0.0f) continue;
@@ -297,21 +295,18 @@ void Crystal_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F_nuc, float
         for (int q = 0; q < 3; ++q) add(A, q + 1, dx[std::size_t(q)], true);
         const auto re = Block_Apply(out + OFF_A, R), im = Block_Apply(out + OFF_B, R);
         const float v = gdot(re, im);
-        add(A, 4, -a.SS * P.w * v, true);
-        add(A, 5, P.w0 * v, true);
+        add(A, Atom_Slot::Biso, -a.SS * P.w * v, true);
+        add(A, Atom_Slot::Occ, P.w0 * v, true);
         const auto& dM = cache.mag_dM[std::size_t(j)];
         for (int q = 0; q < 3; ++q) {
             auto dre = Block_Apply(out + OFF_A, dM[std::size_t(q)]), dim = Block_Apply(out + OFF_B, dM[std::size_t(q)]);
             for (int i = 0; i < 3; ++i) dre[std::size_t(i)] *= P.w, dim[std::size_t(i)] *= P.w;
-            add(A, 6 + q, gdot(dre, dim), true);
+            add(A, Atom_Slot::Moment + q, gdot(dre, dim), true);
         }
         if (at.N_t[std::size_t(A - 1)] < 2) continue;
         // The anisotropic factor scales the moment's terms too: the matrix
         // sums weighted by h'_k h'_l, formed here for these atoms only.
-        const std::array<float, 3> x = Domain_Position(position(j, A), o);
-        std::array<float, 6> beta{};
-        for (int q = 0; q < 6; ++q) beta[std::size_t(q)] = at.value[Atom_Tables::Index(A, 13 + q)];
-        Mag_Phase_Factors(cache, mc, x, beta, 0.0f, 0, ws);
+        Mag_Phase_Factors(cache, mc, {Domain_Position(position(j, A), o), at.Betas(A)}, ws);
         float acc[9][12] = {};
         const signed char* nz = cache.mag_nz.data();
         const int pk[6] = {0, 1, 2, 0, 0, 1}, pl[6] = {0, 1, 2, 1, 2, 2};
@@ -337,7 +332,7 @@ void Crystal_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F_nuc, float
             const float f = -(b >= 3 ? 2.0f : 1.0f) * P.w;
             auto dre = Block_Apply(XA, R), dim = Block_Apply(XB, R);
             for (int i = 0; i < 3; ++i) dre[std::size_t(i)] *= f, dim[std::size_t(i)] *= f;
-            add(A, 13 + b, gdot(dre, dim), true);
+            add(A, Atom_Slot::Beta + b, gdot(dre, dim), true);
         }
     }
 }

@@ -408,8 +408,8 @@ void Mag_Rotate_Indices(const Stfac_Phase_Cache& cache, const Mag_Conventions& m
     }
 }
 
-void Mag_Phase_Factors(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc, const std::array<float, 3>& x,
-                       const std::array<float, 6>& beta, float magph, int set, Stfac_Workspace& ws) {
+void Mag_Phase_Factors(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc, const Mag_Atom_Phase& atom,
+                       Stfac_Workspace& ws) {
     const int ns = std::min(mc.ns, cache.mag_ops);
     float* cv = ws.cs.data();
     float* sv = ws.sn.data();
@@ -418,9 +418,10 @@ void Mag_Phase_Factors(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc
     const float* q1 = ws.hq[1].data();
     const float* q2 = ws.hq[2].data();
     const float* ht = ws.cyc.data();
-    const float* ph = &cache.mag_phase[std::size_t(set) * std::size_t(cache.mag_ops)];
+    const float* ph = &cache.mag_phase[std::size_t(atom.set) * std::size_t(cache.mag_ops)];
+    const auto& beta = atom.beta;
     const float b0 = beta[0], b1 = beta[1], b2 = beta[2], b3 = 2 * beta[3], b4 = 2 * beta[4], b5 = 2 * beta[5];
-    const float x0 = x[0], x1 = x[1], x2 = x[2], sk = mc.sk, mp = magph;
+    const float x0 = atom.x[0], x1 = atom.x[1], x2 = atom.x[2], sk = mc.sk, mp = atom.magph;
     // Most magnetic atoms have no anisotropic factor: no exponential then.
     if (b0 == 0 && b1 == 0 && b2 == 0 && b3 == 0 && b4 == 0 && b5 == 0) {
 #pragma omp simd
@@ -441,10 +442,9 @@ void Mag_Phase_Factors(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc
     }
 }
 
-void Mag_Operator_Sums(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc, const std::array<float, 3>& x,
-                       const std::array<float, 6>& beta, float magph, int set, bool derivatives, Stfac_Workspace& ws,
-                       float* out) {
-    Mag_Phase_Factors(cache, mc, x, beta, magph, set, ws);
+void Mag_Operator_Sums(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc, const Mag_Atom_Phase& atom,
+                       bool derivatives, Stfac_Workspace& ws, float* out) {
+    Mag_Phase_Factors(cache, mc, atom, ws);
     const int ns = std::min(mc.ns, cache.mag_ops);
     const float* cv = ws.cs.data();
     const float* sv = ws.sn.data();
@@ -466,7 +466,7 @@ void Mag_Operator_Sums(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc
     else
         for (int s = 0; s < ns; ++s) V[8 * s] = cv[s], V[8 * s + 1] = sv[s];
     alignas(32) float acc[9][8] = {};
-    const signed char* nz = &cache.mag_nz[std::size_t(set) * std::size_t(cache.mag_ops) * 10];
+    const signed char* nz = &cache.mag_nz[std::size_t(atom.set) * std::size_t(cache.mag_ops) * 10];
     for (int s = 0; s < ns; ++s) {
         const signed char* z = nz + 10 * s;
         const float* v = V + 8 * s;
@@ -565,12 +565,10 @@ void Stfac_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F2, const Mag_
         out[OFF_W] = 0.0f;
         out[OFF_W0] = 0.0f;
         if (!Mag_Atom_Passes(at, A, mc)) continue;
-        const std::array<float, 3> x =
-            Domain_Position({Atom_Value(at, A, X), Atom_Value(at, A, Y), Atom_Value(at, A, Z)}, o);
-        std::array<float, 6> beta{};
-        for (int q = 0; q < 6; ++q) beta[std::size_t(q)] = Atom_Value(at, A, Beta + q);
-        const int set = at.Mag[std::size_t(A - 1)] - 1;
-        Mag_Operator_Sums(cache, mc, x, beta, Atom_Value(at, A, MagPh), set, derivatives, ws, out);
+        const Mag_Atom_Phase phase{
+            Domain_Position({Atom_Value(at, A, X), Atom_Value(at, A, Y), Atom_Value(at, A, Z)}, o), at.Betas(A),
+            Atom_Value(at, A, MagPh), at.Mag[std::size_t(A - 1)] - 1};
+        Mag_Operator_Sums(cache, mc, phase, derivatives, ws, out);
         if (matrices_D)
             for (int blk = 0; blk < 8; ++blk) Block_Times_D(out + 9 * blk, *o.domain_matrix);
         for (int e = 0; e < 9; ++e) out[OFF_A + e] *= ficent;

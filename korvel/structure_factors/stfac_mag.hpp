@@ -73,17 +73,24 @@ float Magnetic_Interaction(const Mag_Conventions& mc, const std::array<float, 3>
 // reflection's operators, once per reflection for every atom.
 void Mag_Rotate_Indices(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc, const std::array<float, 3>& H,
                         Stfac_Workspace& ws);
+// What one atom's phases take: its position as the phases see it, its
+// betas, its magnetic phase and its set of magnetic matrices (0-based).
+struct Mag_Atom_Phase {
+    std::array<float, 3> x{};
+    std::array<float, 6> beta{};
+    float magph = 0.0f;
+    int set = 0;
+};
 // T_s cos phi_s and T_s sin phi_s of one atom's operators (into ws.cs,
 // ws.sn), after Mag_Rotate_Indices.
-void Mag_Phase_Factors(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc, const std::array<float, 3>& x,
-                       const std::array<float, 6>& beta, float magph, int set, Stfac_Workspace& ws);
-// The sums over operators of one atom with matrix set `set` (0-based), after
+void Mag_Phase_Factors(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc, const Mag_Atom_Phase& atom,
+                       Stfac_Workspace& ws);
+// The sums over operators of one atom with its matrix set, after
 // Mag_Rotate_Indices: A = sum M C, B = sum M S (row-major 3 x 3, unscaled by
 // ICENT) and, with derivatives, the same weighted by h'_q (out[18 + 9 q],
 // out[45 + 9 q]).
-void Mag_Operator_Sums(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc, const std::array<float, 3>& x,
-                       const std::array<float, 6>& beta, float magph, int set, bool derivatives, Stfac_Workspace& ws,
-                       float* out);
+void Mag_Operator_Sums(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc, const Mag_Atom_Phase& atom,
+                       bool derivatives, Stfac_Workspace& ws, float* out);
 
 // STFAC_MAG and its value-only twin: one body. form_factors, when given, is
 // the per-atom f_M row of the reflection (atom j of the phase at [j - 1]).
