@@ -322,14 +322,15 @@ void OBJECT_SETUP(Job_State& job, Stfac_Phase_Cache& c) {
     c.objects_stamp = job.cycle.ICYCLE;
 }
 
-void Object_Form_Factors::Evaluate(int pattern, int phase, int species, int atom, float ss,
-                                   const std::array<float, 3>& hr, float& fr, float& fi,
+void Object_Form_Factors::Evaluate(const Special_Atom& at, const std::array<float, 3>& hr, float& fr, float& fi,
                                    std::span<float, NAT_P> dfr, std::span<float, NAT_P> dfi) const {
     const Job_State& job = job_;
-    if (Label_Of(job, atom) == "SASH") {
-        FORMF_SASH(job, pattern, phase, species, atom, ss, hr, fr, fi, dfr, dfi);
+    if (Label_Of(job, at.atom) == "SASH") {
+        FORMF_SASH(job, at, hr, fr, fi, dfr, dfi);
         return;
     }
+    const int pattern = at.pattern, phase = at.phase, species = at.species, atom = at.atom;
+    const float ss = at.ss;
     std::fill(dfr.begin(), dfr.end(), 0.0f);
     std::fill(dfi.begin(), dfi.end(), 0.0f);
     fr = 1.0f;

@@ -67,9 +67,8 @@ void OBJECT_SETUP(Job_State& job, Stfac_Phase_Cache& c);
 // sum_j P_j Y_j(L u) j_l(Q rho) i^l over the harmonics of its description
 // (slots 19 rho, 20 K, 21.. P_j), with the derivatives by the refined slots
 // 19..32 (a description it has not: (1, 0)).
-void FORMF_SASH(const Job_State& job, int pattern, int phase, int species, int atom, float ss,
-                const std::array<float, 3>& hr, float& fr, float& fi, std::span<float, NAT_P> dfr,
-                std::span<float, NAT_P> dfi);
+void FORMF_SASH(const Job_State& job, const Special_Atom& at, const std::array<float, 3>& hr, float& fr, float& fi,
+                std::span<float, NAT_P> dfr, std::span<float, NAT_P> dfi);
 
 // The complex form factor of the special atoms: "SASH" atoms, and from the
 // prepared phase: shells of scatterers ("SPHS"), refinable anomalous terms
@@ -78,8 +77,8 @@ void FORMF_SASH(const Job_State& job, int pattern, int phase, int species, int a
 class Object_Form_Factors : public Special_Form_Factor {
 public:
     explicit Object_Form_Factors(const Job_State& job) : job_(job) {}
-    void Evaluate(int pattern, int phase, int species, int atom, float ss, const std::array<float, 3>& hr, float& fr,
-                  float& fi, std::span<float, NAT_P> dfr, std::span<float, NAT_P> dfi) const override;
+    void Evaluate(const Special_Atom& at, const std::array<float, 3>& hr, float& fr, float& fi,
+                  std::span<float, NAT_P> dfr, std::span<float, NAT_P> dfi) const override;
 
 private:
     const Job_State& job_;

@@ -36,9 +36,10 @@ std::array<float, 2> I_Power(int l) {
 
 }  // namespace
 
-void FORMF_SASH(const Job_State& job, int pattern, int phase, int species, int atom, float ss,
-                const std::array<float, 3>& hr, float& fr, float& fi, std::span<float, NAT_P> dfr,
-                std::span<float, NAT_P> dfi) {
+void FORMF_SASH(const Job_State& job, const Special_Atom& at, const std::array<float, 3>& hr, float& fr, float& fi,
+                std::span<float, NAT_P> dfr, std::span<float, NAT_P> dfi) {
+    const int pattern = at.pattern, phase = at.phase, species = at.species, atom = at.atom;
+    const float ss = at.ss;
     std::fill(dfr.begin(), dfr.end(), 0.0f);
     std::fill(dfi.begin(), dfi.end(), 0.0f);
     fr = 1.0f;

@@ -488,7 +488,7 @@ void MOD_STFAC(Job_State& job, const Stfac_Args& a, float& F2) {
                 float r = 1.0f, i = 0.0f;
                 std::fill(ws.dfr.begin(), ws.dfr.end(), 0.0f);
                 std::fill(ws.dfi.begin(), ws.dfi.end(), 0.0f);
-                special->Evaluate(a.IPAT, ip, species, A, a.SS, hr, r, i, ws.dfr, ws.dfi);
+                special->Evaluate({a.IPAT, ip, species, A, a.SS}, hr, r, i, ws.dfr, ws.dfi);
                 fr = r, fi = i;
                 const double Ec = Aj - Aj0, Es = Bj - Bj0;
                 Aj = Aj0 + fr * Ec - fi * Es;

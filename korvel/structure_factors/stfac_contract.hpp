@@ -86,14 +86,21 @@ inline constexpr int LANE_PAD = 8;
 inline int Lane_Padded(int n) { return (n + LANE_PAD - 1) / LANE_PAD * LANE_PAD; }
 void Size_Stfac_Workspace(Stfac_Workspace& ws, int max_atoms, int max_operators);
 
+// A special atom in one reflection: its pattern, phase, species (a
+// negative code) and row of the atom tables, and (sin(theta)/lambda)^2.
+struct Special_Atom {
+    int pattern = 1, phase = 1, species = 0, atom = 0;
+    float ss = 0.0f;
+};
+
 // The complex form factor (fr, fi) of a special atom (objects, harmonic
 // atoms) at the rotated indices hr, with its derivatives with respect to
 // slots 19..64 (dfr[q - 1], dfi[q - 1]; the others are left alone).
 class Special_Form_Factor {
 public:
     virtual ~Special_Form_Factor() = default;
-    virtual void Evaluate(int pattern, int phase, int species, int atom, float ss, const std::array<float, 3>& hr,
-                          float& fr, float& fi, std::span<float, NAT_P> dfr, std::span<float, NAT_P> dfi) const = 0;
+    virtual void Evaluate(const Special_Atom& at, const std::array<float, 3>& hr, float& fr, float& fi,
+                          std::span<float, NAT_P> dfr, std::span<float, NAT_P> dfi) const = 0;
 };
 
 // The common arguments of a kernel call (the names of the contract).

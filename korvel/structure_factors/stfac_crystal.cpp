@@ -770,13 +770,14 @@ Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_C
                 for (int q = 0; q < 6; ++q) K3[BETA_FIRST - 1 + q] = b3[q];
             }
         }
+        const Special_Atom which{a.IPAT, a.IPH, species, at.A, a.SS};
         for (int s = lo; s < hi && special; ++s) {
             const auto& hr = ws.hr[std::size_t(s)];
             const float h1 = hr[0], h2 = hr[1], h3 = hr[2];
             const float T = Tv[s];
             float fr = 1.0f, fi = 0.0f;
             if (special)
-                a.special->Evaluate(a.IPAT, a.IPH, species, at.A, a.SS, hr, fr, fi, ws.dfr, ws.dfi);
+                a.special->Evaluate(which, hr, fr, fi, ws.dfr, ws.dfi);
             const float cs = cv[s], sn = sv[s];
             const float P1 = T * fr * cs, P2 = T * fi * cs, Q2 = T * fr * sn, Q1 = T * fi * sn;
             C1 += P1;

@@ -542,9 +542,10 @@ std::exception_ptr Flipr_Lanes(Job_State& job, const Stfac_Args& a, Flipr_Work& 
                 for (int r : {ER, EI, NS, EC}) L[r * st + o] = 0.0f;
         }
         if (special_nuclear) {
+            const Special_Atom which{n, ph, ks, A, a.SS};
             for (int o = 0; o < nops; ++o) {
                 float fr = 1.0f, fi = 0.0f;
-                special->Evaluate(n, ph, ks, A, a.SS, {L[H0 * st + o], L[H1 * st + o], L[H2 * st + o]}, fr, fi,
+                special->Evaluate(which, {L[H0 * st + o], L[H1 * st + o], L[H2 * st + o]}, fr, fi,
                                   Formf_Derivs(w.sr), Formf_Derivs(w.si));
                 L[FR * st + o] = fr, L[FI * st + o] = fi;
                 if (!deriv) continue;

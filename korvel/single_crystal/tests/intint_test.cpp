@@ -609,7 +609,7 @@ TEST(Calc_F2_Refl, NuclearPartOfTypeTen) {
 // and a caller's own form factor is the one the kernel uses.
 class Constant_Form_Factor : public Special_Form_Factor {
 public:
-    void Evaluate(int, int, int, int, float, const std::array<float, 3>&, float& fr, float& fi,
+    void Evaluate(const Special_Atom&, const std::array<float, 3>&, float& fr, float& fi,
                   std::span<float, NAT_P> dfr, std::span<float, NAT_P> dfi) const override {
         fr = 4.0f;
         fi = 0.0f;

@@ -59,7 +59,8 @@ struct Form {
 };
 Form Evaluate(Crystal_Job& cj, int atom, float ss, std::array<float, 3> hr = {1, 0, 0}) {
     Form f;
-    Object_Form_Factors(cj.job).Evaluate(1, 1, cj.job.formf.ISPC(atom, 1, 1), atom, ss, hr, f.fr, f.fi, f.dfr, f.dfi);
+    Object_Form_Factors(cj.job).Evaluate({1, 1, cj.job.formf.ISPC(atom, 1, 1), atom, ss}, hr, f.fr, f.fi, f.dfr,
+                                         f.dfi);
     return f;
 }
 

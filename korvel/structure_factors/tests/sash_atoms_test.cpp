@@ -54,7 +54,7 @@ struct Form {
 };
 Form Evaluate(Crystal_Job& cj, float ss, std::array<float, 3> hr) {
     Form f;
-    Object_Form_Factors(cj.job).Evaluate(1, 1, cj.job.formf.ISPC(1, 1, 1), 1, ss, hr, f.fr, f.fi, f.dfr, f.dfi);
+    Object_Form_Factors(cj.job).Evaluate({1, 1, cj.job.formf.ISPC(1, 1, 1), 1, ss}, hr, f.fr, f.fi, f.dfr, f.dfi);
     return f;
 }
 

@@ -173,10 +173,10 @@ TEST(StfacCrystal, StoredPartialStructureFactorIsAddedAndKept) {
 class Stand_In_Form_Factor : public Special_Form_Factor {
 public:
     explicit Stand_In_Form_Factor(const Job_State& job) : job_(job) {}
-    void Evaluate(int, int, int, int atom, float, const std::array<float, 3>& hr, float& fr, float& fi,
+    void Evaluate(const Special_Atom& at, const std::array<float, 3>& hr, float& fr, float& fi,
                   std::span<float, NAT_P> dfr, std::span<float, NAT_P> dfi) const override {
-        const float p19 = job_.atoms.value[Atom_Tables::Index(atom, 19)];
-        const float p20 = job_.atoms.value[Atom_Tables::Index(atom, 20)];
+        const float p19 = job_.atoms.value[Atom_Tables::Index(at.atom, 19)];
+        const float p20 = job_.atoms.value[Atom_Tables::Index(at.atom, 20)];
         fr = p19 + 0.1f * hr[0];
         fi = p20 * (0.3f + 0.05f * hr[2]);
         std::fill(dfr.begin(), dfr.end(), 0.0f);
@@ -214,7 +214,7 @@ std::pair<cd, cd> Direct_Sum(const Crystal_Job& cj, const std::array<int, 3>& h,
             if (k < 0 && special) {
                 float fr, fi;
                 std::array<float, NAT_P> d1{}, d2{};
-                special->Evaluate(1, 1, k, j, float(ss), {float(hr[0]), float(hr[1]), float(hr[2])}, fr, fi, d1, d2);
+                special->Evaluate({1, 1, k, j, float(ss)}, {float(hr[0]), float(hr[1]), float(hr[2])}, fr, fi, d1, d2);
                 ff = cd(fr, fi);
             }
             const double phi = TWO_PI * (hr[0] * val(1) + hr[1] * val(2) + hr[2] * val(3) + h[0] * t[0] +
