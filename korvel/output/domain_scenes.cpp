@@ -124,8 +124,9 @@ std::string Domain_Scene_Text(const Job_State& job, int ph, int d) {
         Vec3f R{P(Atom_Slot::Moment), P(Atom_Slot::Moment + 1), P(Atom_Slot::Moment + 2)},
             I{P(Atom_Slot::Moment + 3), P(Atom_Slot::Moment + 4), P(Atom_Slot::Moment + 5)};
         if (code.Hel == 2) {
-            Helix_Moment(P(Atom_Slot::Moment), P(Atom_Slot::Moment + 1), P(Atom_Slot::Moment + 2),
-                         P(Atom_Slot::Moment + 3), P(Atom_Slot::Moment + 4), O, s, R, I);
+            Helix_Moment({P(Atom_Slot::Moment), P(Atom_Slot::Moment + 1), P(Atom_Slot::Moment + 2),
+                          P(Atom_Slot::Moment + 3), P(Atom_Slot::Moment + 4)},
+                         O, s, R, I);
         } else if (code.Jbt == -1 || code.Jbt == -10) {
             SPHER_TO_CRYST(P(Atom_Slot::Moment), P(Atom_Slot::Moment + 1), P(Atom_Slot::Moment + 2), O, s, R);
             SPHER_TO_CRYST(P(Atom_Slot::Moment + 3), P(Atom_Slot::Moment + 4), P(Atom_Slot::Moment + 5), O, s,

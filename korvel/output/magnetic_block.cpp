@@ -28,6 +28,8 @@
 
 namespace Korvel {
 
+using namespace Moment_Slot;
+
 namespace {
 
 using LTCX_Format::Fmt_F;
@@ -194,7 +196,9 @@ struct Block {
     Atom_Texts texts;
 
     float P(int i, int q) const { return job.atoms.value[Atom_Tables::Index(i, q)]; }
-    Vec3f X(int i) const { return {P(i, 1), P(i, 2), P(i, 3)}; }
+    Vec3f X(int i) const { return {P(i, Atom_Slot::X), P(i, Atom_Slot::Y), P(i, Atom_Slot::Z)}; }
+    // The three columns of a moment's part from `first` (Moment_Slot).
+    Vec3f Part(int i, int first) const { return {P(i, first), P(i, first + 1), P(i, first + 2)}; }
     const std::string& Comment(int i) const { return job.atoms.Comment_Text[std::size_t(i - 1)]; }
     const std::string& Typ(int i) const { return job.atoms.Species[std::size_t(i - 1)]; }
 
@@ -207,10 +211,11 @@ struct Block {
             if (mode == -10 && at.N_t[a] != 1 && at.N_t[a] != 3) continue;
             Vec3f R{}, I{};
             if (code.Hel == 2) {
-                Helix_Moment(P(i, 6), P(i, 7), P(i, 8), P(i, 9), P(i, 10), M, s, R, I);
+                Helix_Moment({P(i, Helix_Mr), P(i, Helix_Mi), P(i, Helix_Chi), P(i, Helix_Phi), P(i, Helix_Theta)},
+                             M, s, R, I);
             } else if ((mode == -10 && code.Jbt == -10) || (mode != -10 && code.Jbt == -1)) {
-                SPHER_TO_CRYST(P(i, 6), P(i, 7), P(i, 8), M, s, R);
-                SPHER_TO_CRYST(P(i, 9), P(i, 10), P(i, 11), M, s, I);
+                SPHER_TO_CRYST(P(i, Real + Modulus), P(i, Real + Phi), P(i, Real + Theta), M, s, R);
+                SPHER_TO_CRYST(P(i, Imaginary + Modulus), P(i, Imaginary + Phi), P(i, Imaginary + Theta), M, s, I);
             } else if (mode == -10 && code.Jbt == -6) {
                 // The moments of the mode phase as the last listing left them;
                 // an atom beyond the table keeps its stored components.
@@ -219,19 +224,21 @@ struct Block {
                     const auto& m = job.output.MAG_MOMENT_LIST[std::size_t(n - 1)][std::size_t(c - 1)];
                     R = {m[0], m[1], m[2]};
                 } else {
-                    R = {P(i, 6), P(i, 7), P(i, 8)};
+                    R = Part(i, Real);
                 }
             } else {
-                R = {P(i, 6), P(i, 7), P(i, 8)};
-                I = {P(i, 9), P(i, 10), P(i, 11)};
+                R = Part(i, Real);
+                I = Part(i, Imaginary);
             }
             const std::string display = texts.Display(Comment(i), poly);
             // A second component on a site already written adds an SKP line only.
             bool shared = false;
             for (int j = offset + 1; j < i && !shared; ++j)
-                shared = std::fabs(P(j, 1) - P(i, 1)) + std::fabs(P(j, 2) - P(i, 2)) + std::fabs(P(j, 3) - P(i, 3)) < 0.001f;
+                shared = std::fabs(P(j, Atom_Slot::X) - P(i, Atom_Slot::X)) + std::fabs(P(j, Atom_Slot::Y) - P(i, Atom_Slot::Y)) +
+                             std::fabs(P(j, Atom_Slot::Z) - P(i, Atom_Slot::Z)) <
+                         0.001f;
             if (!shared) Matom_Line(Fixed_Text(at.Label[a], 6), Magnetic_Species(Typ(i)), X(i), texts.envelope, out);
-            Skp_Line(std::max(1, std::abs(at.Vek[a])), at.Mag[a], R, I, P(i, 12), &display, out);
+            Skp_Line(std::max(1, std::abs(at.Vek[a])), at.Mag[a], R, I, P(i, Atom_Slot::MagPh), &display, out);
         }
     }
 
@@ -257,7 +264,7 @@ struct Block {
                 std::string lj = label + "_" + std::to_string(j);
                 lj.erase(std::remove(lj.begin(), lj.end(), ' '), lj.end());
                 Matom_Line(Fixed_Text(lj, std::max<std::size_t>(15, lj.size())), Magnetic_Species(Typ(i)), x, texts.envelope, out);
-                Skp_Line(std::max(1, std::abs(at.Vek[a])), 1, R, I, P(i, 12), &display, out);
+                Skp_Line(std::max(1, std::abs(at.Vek[a])), 1, R, I, P(i, Atom_Slot::MagPh), &display, out);
             }
         }
     }
@@ -270,12 +277,12 @@ struct Block {
         for (int i = offset + 1; i <= offset + nat; ++i) {
             const std::size_t a = std::size_t(i - 1);
             if (i == offset + 1) {
-                const float phi = P(i, 9), theta = P(i, 10);
+                const float phi = P(i, Axis_Phi), theta = P(i, Axis_Theta);
                 A = {s[0] * Cosd_sp(phi) * Cosd_sp(theta), s[1] * Sind_sp(phi) * Cosd_sp(theta), -s[2] * Sind_sp(theta)};
                 B = {-s[0] * Sind_sp(phi), s[1] * Cosd_sp(phi), 0.0f};
                 C = {s[0] * Cosd_sp(phi) * Sind_sp(theta), s[1] * Sind_sp(phi) * Sind_sp(theta), s[2] * Cosd_sp(theta)};
             }
-            const float m = P(i, 6), psi = P(i, 7);
+            const float m = P(i, Atom_Slot::Moment), psi = P(i, Cone_Angle);
             Vec3f vR{}, vI{}, vF{};
             for (int c = 0; c < 3; ++c) {
                 vR[c] = m * Sind_sp(psi) * A[c];
@@ -283,7 +290,8 @@ struct Block {
                 vF[c] = m * Cosd_sp(psi) * C[c];
             }
             const Vec3f R = Mat_Vec(M, vR), I = Mat_Vec(M, vI), F = Mat_Vec(M, vF);
-            const float p = k[0] * P(i, 1) + k[1] * P(i, 2) + k[2] * P(i, 3) + P(i, 8) + P(i, 12);
+            const float p = k[0] * P(i, Atom_Slot::X) + k[1] * P(i, Atom_Slot::Y) + k[2] * P(i, Atom_Slot::Z) +
+                            P(i, Spiral_Phase) + P(i, Atom_Slot::MagPh);
             const std::string display = texts.Display(Comment(i), poly);
             Matom_Line(Fixed_Text(at.Label[a], 6), Magnetic_Species(Typ(i)), X(i), texts.envelope, out);
             if (irf == 0) {

@@ -14,8 +14,8 @@ namespace Korvel {
 using LTCX_Math_General::Cosd_sp;
 using LTCX_Math_General::Sind_sp;
 
-void Helix_Moment(float mr, float mi, float chi, float phi, float theta, const Mat3f& O, const Vec3f& s, Vec3f& R,
-                  Vec3f& I) {
+void Helix_Moment(const Helix_Columns& h, const Mat3f& O, const Vec3f& s, Vec3f& R, Vec3f& I) {
+    const float mr = h.mr, mi = h.mi, chi = h.chi, phi = h.phi, theta = h.theta;
     const Vec3f et{Cosd_sp(phi) * Cosd_sp(theta), Sind_sp(phi) * Cosd_sp(theta), -Sind_sp(theta)};
     const Vec3f ep{-Sind_sp(phi), Cosd_sp(phi), 0.0f};
     Vec3f u{}, w{};

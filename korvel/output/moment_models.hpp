@@ -8,11 +8,15 @@ namespace Korvel {
 
 struct Job_State;
 
-// Helix of moduli mr and mi with the spherical angles phi, theta of its axis
-// and the rotation chi about it (degrees): R = D O (mr e1), I = D O (mi e2),
+// A helix's columns, in their order from Atom_Slot::Moment: the moduli mr
+// and mi, the rotation chi about its axis and the spherical angles phi,
+// theta of the axis (degrees).
+struct Helix_Columns {
+    float mr = 0.0f, mi = 0.0f, chi = 0.0f, phi = 0.0f, theta = 0.0f;
+};
+// The helix as crystal components: R = D O (mr e1), I = D O (mi e2),
 // D = diag(s).
-void Helix_Moment(float mr, float mi, float chi, float phi, float theta, const Mat3f& O, const Vec3f& s, Vec3f& R,
-                  Vec3f& I);
+void Helix_Moment(const Helix_Columns& h, const Mat3f& O, const Vec3f& s, Vec3f& R, Vec3f& I);
 // Sum over the basis functions of atom i (coefficients P6..P11, P13..P15;
 // imaginary ones by the phase's indicators) for operator op (from 1) of its
 // representation Mag: R = Re S, I = Im S.

@@ -231,8 +231,9 @@ bool P1_Magnetic_Cell(const Job_State& job, int ph, const int* multcell, P1_Cell
         const Vec3f r{P(Atom_Slot::X), P(Atom_Slot::Y), P(Atom_Slot::Z)};
         Vec3f R{}, I{}, F{};
         if (helix) {
-            Helix_Moment(P(Atom_Slot::Moment), P(Atom_Slot::Moment + 1), P(Atom_Slot::Moment + 2),
-                         P(Atom_Slot::Moment + 3), P(Atom_Slot::Moment + 4), O, s, R, I);
+            Helix_Moment({P(Atom_Slot::Moment), P(Atom_Slot::Moment + 1), P(Atom_Slot::Moment + 2),
+                          P(Atom_Slot::Moment + 3), P(Atom_Slot::Moment + 4)},
+                         O, s, R, I);
         } else if (spherical) {
             SPHER_TO_CRYST(P(Atom_Slot::Moment), P(Atom_Slot::Moment + 1), P(Atom_Slot::Moment + 2), O, s, R);
             SPHER_TO_CRYST(P(Atom_Slot::Moment + 3), P(Atom_Slot::Moment + 4), P(Atom_Slot::Moment + 5), O, s,

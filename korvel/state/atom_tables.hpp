@@ -24,6 +24,23 @@ inline constexpr int Beta = 13, Beta_Last = 18;  // beta11 beta22 beta33 beta12 
 inline constexpr int Form_Factor = 19;           // 19 to NAT_P
 }  // namespace Atom_Slot
 
+// The moment's columns of a magnetic atom, from Atom_Slot::Moment, by what
+// they hold in each kind of phase: the real part's three, then the
+// imaginary part's (components along the cell axes, or a spherical moment's
+// modulus, phi and theta in that order); a helix's real and imaginary
+// moduli and the angles chi, phi and theta of its plane; a cone's modulus
+// (Atom_Slot::Moment), the cone's angle, the phase of the spiral and, on the
+// phase's first atom, the cone axis's phi and theta.
+namespace Moment_Slot {
+inline constexpr int Real = Atom_Slot::Moment, Imaginary = Atom_Slot::Moment + 3;
+inline constexpr int Modulus = 0, Phi = 1, Theta = 2;   // within a spherical part
+inline constexpr int Helix_Mr = Atom_Slot::Moment, Helix_Mi = Atom_Slot::Moment + 1,
+                     Helix_Chi = Atom_Slot::Moment + 2, Helix_Phi = Atom_Slot::Moment + 3,
+                     Helix_Theta = Atom_Slot::Moment + 4;
+inline constexpr int Cone_Angle = Atom_Slot::Moment + 1, Spiral_Phase = Atom_Slot::Moment + 2,
+                     Axis_Phi = Atom_Slot::Moment + 3, Axis_Theta = Atom_Slot::Moment + 4;
+}  // namespace Moment_Slot
+
 struct Atom_Tables {
     std::vector<std::string> Label = std::vector<std::string>(NATS);         // 6 characters
     std::vector<std::string> Species = std::vector<std::string>(NATS);       // 4 characters

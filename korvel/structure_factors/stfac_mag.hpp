@@ -11,23 +11,6 @@
 
 namespace Korvel {
 
-// The moment's columns of a magnetic atom, from Atom_Slot::Moment, by what
-// they hold in each kind of phase: the real part's three, then the
-// imaginary part's (components along the cell axes, or a spherical moment's
-// modulus, phi and theta in that order); a helix's real and imaginary
-// moduli and the angles chi, phi and theta of its plane; a cone's modulus
-// (Atom_Slot::Moment), the cone's angle, the phase of the spiral and, on the
-// phase's first atom, the cone axis's phi and theta.
-namespace Moment_Slot {
-inline constexpr int Real = Atom_Slot::Moment, Imaginary = Atom_Slot::Moment + 3;
-inline constexpr int Modulus = 0, Phi = 1, Theta = 2;   // within a spherical part
-inline constexpr int Helix_Mr = Atom_Slot::Moment, Helix_Mi = Atom_Slot::Moment + 1,
-                     Helix_Chi = Atom_Slot::Moment + 2, Helix_Phi = Atom_Slot::Moment + 3,
-                     Helix_Theta = Atom_Slot::Moment + 4;
-inline constexpr int Cone_Angle = Atom_Slot::Moment + 1, Spiral_Phase = Atom_Slot::Moment + 2,
-                     Axis_Phi = Atom_Slot::Moment + 3, Axis_Theta = Atom_Slot::Moment + 4;
-}  // namespace Moment_Slot
-
 // Operators a magnetic kernel sums at most (2 NS with a time-reversed centre).
 inline constexpr int MAX_MAG_OPERATORS = 384;
 
