@@ -218,9 +218,13 @@ constexpr std::array<const char*, 7> Lattice_Texts = {
 
 }  // namespace
 
-void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<const float> fvar,
-                      std::span<const std::string> elements, const Cell_Type& cell, Atom_List_Type& atoms,
-                      std::string_view file_name, int max_atoms, std::vector<bool>* full_site) {
+void Read_SHELX_Atoms(Lines lines, int& start, int end, const SHELX_Decoding& decoding, const Cell_Type& cell,
+                      Atom_List_Type& atoms, const Structure_Read& request, std::vector<bool>* full_site) {
+    const std::span<const float> fvar = decoding.fvar;
+    const std::span<const std::string> elements = decoding.elements;
+    const int n_fvar = int(fvar.size());
+    const std::string_view file_name = request.file_name;
+    const int max_atoms = request.max_atoms;
     atoms = Atom_List_Type{};
     if (full_site) full_site->clear();
     end = std::min<int>(end, int(lines.size()));
@@ -429,8 +433,8 @@ void Read_SHELX_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_
     if (fvar.empty()) fvar.push_back(1.0f);
     int start = 1;
     std::vector<bool> full_site;
-    Read_SHELX_Atoms(lines, start, nlines, int(fvar.size()), fvar, elements, cell, atoms, file_name, max_atoms,
-                     &full_site);
+    Read_SHELX_Atoms(lines, start, nlines, {fvar, elements}, cell, atoms,
+                     {.file_name = file_name, .max_atoms = max_atoms}, &full_site);
     if (ERR_Files) {
         atoms = Atom_List_Type{};
         return;

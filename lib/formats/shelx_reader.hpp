@@ -27,18 +27,26 @@ void Read_SHELX_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Gr
                           Atom_List_Type& atoms, std::optional<char> cartesian_frame = std::nullopt,
                           int max_atoms = -1);
 
-// Atom lines of start..end, decoded with the free variables (fvar[0] is the
-// scale, fvar[k - 1] free variable k) and named by the SFAC elements. A
+// What atom lines are decoded with: the free variables (fvar[0] is the
+// scale, fvar[k - 1] free variable k) and the SFAC elements that name the
+// atoms' kinds.
+struct SHELX_Decoding {
+    std::span<const float> fvar;
+    std::span<const std::string> elements;
+};
+
+// Atom lines of start..end, decoded with the free variables and named by
+// the SFAC elements; the request gives the file's name and the most atoms
+// (its block and frame play no part here). A
 // value an atom line leaves out takes SHELX's default, read as if written:
 // sof 11 (fixed at 1) and U 0.05. The continuation of a line ending in '='
 // is the next line holding text; an error is named at the line of the
 // word it concerns. `full_site`, when given, says of each atom read
 // whether its line leaves the sof out or writes 11 (SHELX's full site,
 // which the structure reader makes m/M on a special position).
-void Read_SHELX_Atoms(std::span<const std::string> lines, int& start, int end, int n_fvar,
-                      std::span<const float> fvar, std::span<const std::string> elements,
-                      const Cell_Type& cell, Atom_List_Type& atoms, std::string_view file_name = {},
-                      int max_atoms = -1, std::vector<bool>* full_site = nullptr);
+void Read_SHELX_Atoms(std::span<const std::string> lines, int& start, int end, const SHELX_Decoding& decoding,
+                      const Cell_Type& cell, Atom_List_Type& atoms, const Structure_Read& request = {},
+                      std::vector<bool>* full_site = nullptr);
 
 // Item readers: the first line of start..end whose first word is the
 // instruction; `start` moves to it. A ZERR whose Z is no whole number of 1
