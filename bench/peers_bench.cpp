@@ -457,7 +457,7 @@ std::function<void()> Our_Pass(const std::string& kind) {
         Set_SpaceGroup("1", s->g);
         const int laue = s->g.Multiplicity * (s->g.Centre_Code == 1 ? 2 : 1);
         s->r.resize(std::size_t(LTCX_Reflections_Utilities::Get_Maxnumref(1.0f, s->cell.volume, std::nullopt, laue)));
-        return [s] { LTCX_Reflections_Utilities::Hkl_Uni_Reflect(s->cell, s->g, true, 0.0f, 1.0f, 's', s->n, s->r); };
+        return [s] { LTCX_Reflections_Utilities::Hkl_Uni_Reflect(s->cell, s->g, true, {0.0f, 1.0f, 's'}, s->n, s->r); };
     }
     if (kind.rfind("xy:", 0) == 0 || kind.rfind("xy-floor:", 0) == 0) {
         // The XY-sigma file at the path after the colon, read whole by

@@ -32,7 +32,7 @@ void Generate(benchmark::State& state, const char* symbol, bool friedel) {
     std::vector<Reflect_Type> r(p.Room(friedel));
     int n = 0;
     for (auto _ : state) {
-        Hkl_Uni_Reflect(p.cell, p.group, friedel, 0.0f, 1.0f, 's', n, r);
+        Hkl_Uni_Reflect(p.cell, p.group, friedel, {0.0f, 1.0f, 's'}, n, r);
         benchmark::DoNotOptimize(r.data());
     }
     state.SetItemsProcessed(state.iterations() * n);

@@ -50,7 +50,7 @@ void Unique_Reflections(const Cell_Type& cell, const Space_Group_Type& spg, floa
     maxref = std::max(maxref, 16);
     for (;;) {
         bool ok = true;
-        LTCX_Reflections_Utilities::Hkl_Uni_Refllist(cell, spg, true, 0.0f, sintlmax, 's', maxref, list, {}, &ok);
+        LTCX_Reflections_Utilities::Hkl_Uni_Refllist(cell, spg, true, {0.0f, sintlmax, 's'}, maxref, list, {}, &ok);
         if (ok) return;
         maxref *= 2;
     }

@@ -318,7 +318,7 @@ void Check_Space_Groups(Kit& kit, Sievra_State& s) {
             const int m = Refl::Get_Maxnumref(smax + 0.1f, cell.volume, std::nullopt, g.Multiplicity);
             list.assign(std::size_t(std::max(m, 1)), Refl::Reflect_Type{});
             int num = 0;
-            Refl::Hkl_Uni_Reflect(cell, g, true, 0.01f, smax, 's', num, list);
+            Refl::Hkl_Uni_Reflect(cell, g, true, {0.01f, smax, 's'}, num, list);
             x.distinct_peaks = 1;
             for (int j = 1; j < num; ++j)
                 if (list[std::size_t(j)].SinTh_Lda - list[std::size_t(j - 1)].SinTh_Lda >= 0.0001f) ++x.distinct_peaks;

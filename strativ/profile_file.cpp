@@ -104,7 +104,7 @@ void WRITE_STACK_PRF(Strativ_Job& job, std::ostream& f, const LTCX_Diffraction_P
             const int estimate = RU::Get_Maxnumref(s_max, x.aver_cell.volume, std::nullopt, aver_spg->Multiplicity);
             std::vector<RU::Reflect_Type> list(std::size_t(std::max(estimate, 0)));
             int n_bragg = 0;
-            RU::Hkl_Uni_Reflect(x.aver_cell, *aver_spg, true, 0.0f, s_max, 's', n_bragg, list);
+            RU::Hkl_Uni_Reflect(x.aver_cell, *aver_spg, true, {0.0f, s_max, 's'}, n_bragg, list);
             for (int i = 0; i < n_bragg; ++i) {
                 const RU::Reflect_Type& r = list[std::size_t(i)];
                 bragg_pos.push_back(float(double(in.zero_shift) + 2.0 * MG::Asind_dp(double(r.SinTh_Lda) * m.lambda)));

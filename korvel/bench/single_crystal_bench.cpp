@@ -227,7 +227,7 @@ std::unique_ptr<Korvel::Testing::Intint_Job> Make_Laue_Job() {
     // The unique reflections by ascending sin(theta)/lambda: the first 6,000.
     std::vector<LTCX_Reflections_Utilities::Reflect_Type> uni(20000);
     int num = 0;
-    LTCX_Reflections_Utilities::Hkl_Uni_Reflect(crys.Cell, crys.SpG, true, 0.02f, 0.8f, 'S', num, uni);
+    LTCX_Reflections_Utilities::Hkl_Uni_Reflect(crys.Cell, crys.SpG, true, {0.02f, 0.8f, 'S'}, num, uni);
     num = std::min(num, Laue_Generated);
     Pattern_Entry& pf = job.patt.pattern[0];
     pf.Uni = 10, pf.Inc_Spect = 1, pf.Det_Eff = 0, pf.Iwg = 0;

@@ -147,7 +147,7 @@ void GEN_FOURIER_DENSITY(Job_State& job, int pattern, int phase) {
     std::vector<Reflection_Type> list(static_cast<std::size_t>(maxref));
     int count = 0;
     bool ok = true;
-    LTCX_Reflections_Utilities::Hkl_Uni_Reflection(cr.Cell, cr.SpG, true, 0.0f, 1.0f, 's', count, list, std::nullopt,
+    LTCX_Reflections_Utilities::Hkl_Uni_Reflection(cr.Cell, cr.SpG, true, {0.0f, 1.0f, 's'}, count, list, std::nullopt,
                                                     &ok);
     if (!ok) {
         std::string t = " => Maximum number or reflections attained! Increase MaxREFLX above ";

@@ -230,10 +230,10 @@ int Unique_Loop(const Cell_Type& cell, const Space_Group_Type& spg, bool friedel
     return count;
 }
 
-void Limits_Of(float value1, float value2, char code, float& smin, float& smax) {
-    smin = std::min(value1, value2);
-    smax = std::max(value1, value2);
-    if (code == 'r' || code == 'R') {
+void Limits_Of(const Hkl_Shell& shell, float& smin, float& smax) {
+    smin = std::min(shell.value1, shell.value2);
+    smax = std::max(shell.value1, shell.value2);
+    if (shell.code == 'r' || shell.code == 'R') {
         const float dmin = smin, dmax = smax;
         smin = 0.5f / dmax;
         smax = 0.5f / dmin;
@@ -243,11 +243,11 @@ void Limits_Of(float value1, float value2, char code, float& smin, float& smax) 
 // Unique reflections collected up to room, then ordered by s unless
 // no_order; out(i, found) receives them. Returns the number stored.
 template <class Out>
-int Unique_Sorted(const Cell_Type& cell, const Space_Group_Type& spg, bool friedel, float value1, float value2,
-                  char code, int room, std::optional<bool> no_order, bool* ok, Out out) {
+int Unique_Sorted(const Cell_Type& cell, const Space_Group_Type& spg, bool friedel, const Hkl_Shell& shell, int room,
+                  std::optional<bool> no_order, bool* ok, Out out) {
     if (ok) *ok = true;
     float smin, smax;
-    Limits_Of(value1, value2, code, smin, smax);
+    Limits_Of(shell, smin, smax);
     std::vector<Found> work;
     work.reserve(std::size_t(std::max(room, 0)));
     bool full = room <= 0;
@@ -344,18 +344,16 @@ void Hkl_Gen(const Cell_Type& cell, const Space_Group_Type& spg, bool friedel, f
     });
 }
 
-void Hkl_Uni_Reflect(const Cell_Type& cell, const Space_Group_Type& spg, bool friedel, float value1, float value2,
-                     char code, int& num_ref, std::span<Reflect_Type> reflex, std::optional<bool> no_order,
-                     bool* ok) {
+void Hkl_Uni_Reflect(const Cell_Type& cell, const Space_Group_Type& spg, bool friedel, const Hkl_Shell& shell,
+                     int& num_ref, std::span<Reflect_Type> reflex, std::optional<bool> no_order, bool* ok) {
     std::fill(reflex.begin(), reflex.end(), Reflect_Type{});
-    num_ref = Unique_Sorted(cell, spg, friedel, value1, value2, code, int(reflex.size()), no_order, ok,
+    num_ref = Unique_Sorted(cell, spg, friedel, shell, int(reflex.size()), no_order, ok,
                             [&](int i, const Found& f) { reflex[std::size_t(i)] = Reflect_Type{f.h, f.mult, f.s, 0}; });
 }
 
-void Hkl_Uni_Reflection(const Cell_Type& cell, const Space_Group_Type& spg, bool friedel, float value1,
-                        float value2, char code, int& num_ref, std::span<Reflection_Type> reflex,
-                        std::optional<bool> no_order, bool* ok) {
-    num_ref = Unique_Sorted(cell, spg, friedel, value1, value2, code, int(reflex.size()), no_order, ok,
+void Hkl_Uni_Reflection(const Cell_Type& cell, const Space_Group_Type& spg, bool friedel, const Hkl_Shell& shell,
+                        int& num_ref, std::span<Reflection_Type> reflex, std::optional<bool> no_order, bool* ok) {
+    num_ref = Unique_Sorted(cell, spg, friedel, shell, int(reflex.size()), no_order, ok,
                             [&](int i, const Found& f) {
                                 auto& r = reflex[std::size_t(i)];
                                 r.H = f.h;
@@ -364,12 +362,12 @@ void Hkl_Uni_Reflection(const Cell_Type& cell, const Space_Group_Type& spg, bool
                             });
 }
 
-void Hkl_Uni_Refllist(const Cell_Type& cell, const Space_Group_Type& spg, bool friedel, float value1, float value2,
-                      char code, int maxref, Refl_List_Type& reflex, std::optional<bool> no_order, bool* ok) {
+void Hkl_Uni_Refllist(const Cell_Type& cell, const Space_Group_Type& spg, bool friedel, const Hkl_Shell& shell,
+                      int maxref, Refl_List_Type& reflex, std::optional<bool> no_order, bool* ok) {
     Init_Reflist(reflex);
     std::vector<Reflection_Type> ref;
     ref.reserve(std::size_t(std::max(maxref, 0)));
-    const int n = Unique_Sorted(cell, spg, friedel, value1, value2, code, maxref, no_order, ok,
+    const int n = Unique_Sorted(cell, spg, friedel, shell, maxref, no_order, ok,
                                 [&](int, const Found& f) {
                                     Reflection_Type r;
                                     r.H = f.h;

@@ -28,19 +28,25 @@ Vec3<int> Hkl_Limits(const Cell_Type& cell, float smax);
 void Hkl_Gen(const Cell_Type& cell, const Space_Group_Type& spg, bool friedel, float value1, float value2,
              int& num_ref, std::span<Reflect_Type> reflex);
 
-// Unique reflections sorted by sin(theta)/lambda unless no_order is true.
-// code 'r'/'R': the values are d-spacings. ok false when the array filled up.
-void Hkl_Uni_Reflect(const Cell_Type& cell, const Space_Group_Type& spg, bool friedel, float value1, float value2,
-                     char code, int& num_ref, std::span<Reflect_Type> reflex, std::optional<bool> no_order = {},
+// The shell of a unique list: between value1 and value2 (either order), as
+// sin(theta)/lambda, or as d-spacings with code 'r'/'R'.
+struct Hkl_Shell {
+    float value1 = 0.0f, value2 = 0.0f;
+    char code = 's';
+};
+
+// Unique reflections of the shell sorted by sin(theta)/lambda unless
+// no_order is true. ok false when the array filled up.
+void Hkl_Uni_Reflect(const Cell_Type& cell, const Space_Group_Type& spg, bool friedel, const Hkl_Shell& shell,
+                     int& num_ref, std::span<Reflect_Type> reflex, std::optional<bool> no_order = {},
                      bool* ok = nullptr);
 // The same into the larger record; only H, Mult and SinTh_Lda are written.
-void Hkl_Uni_Reflection(const Cell_Type& cell, const Space_Group_Type& spg, bool friedel, float value1,
-                        float value2, char code, int& num_ref, std::span<Reflection_Type> reflex,
-                        std::optional<bool> no_order = {}, bool* ok = nullptr);
+void Hkl_Uni_Reflection(const Cell_Type& cell, const Space_Group_Type& spg, bool friedel, const Hkl_Shell& shell,
+                        int& num_ref, std::span<Reflection_Type> reflex, std::optional<bool> no_order = {},
+                        bool* ok = nullptr);
 // The same into a list of at most maxref records that it allocates.
-void Hkl_Uni_Refllist(const Cell_Type& cell, const Space_Group_Type& spg, bool friedel, float value1, float value2,
-                      char code, int maxref, Refl_List_Type& reflex, std::optional<bool> no_order = {},
-                      bool* ok = nullptr);
+void Hkl_Uni_Refllist(const Cell_Type& cell, const Space_Group_Type& spg, bool friedel, const Hkl_Shell& shell,
+                      int maxref, Refl_List_Type& reflex, std::optional<bool> no_order = {}, bool* ok = nullptr);
 
 // ord: the indices (1 h, 2 k, 3 l) from the fastest loop to the slowest,
 // default (3,2,1). hlim[i][0..1]: the range of index i; default +-limit.

@@ -89,7 +89,7 @@ void SET_LAUE_WAVELENGTHS(Job_State& job) {
         for (;;) {
             work.assign(std::size_t(room), {});
             bool ok = true;
-            LTCX_Reflections_Utilities::Hkl_Uni_Reflect(crys.Cell, crys.SpG, true, stl_min, stl_max, 'S', num, work, {}, &ok);
+            LTCX_Reflections_Utilities::Hkl_Uni_Reflect(crys.Cell, crys.SpG, true, {stl_min, stl_max, 'S'}, num, work, {}, &ok);
             if (ok && num < room) break;
             room *= 2;
         }

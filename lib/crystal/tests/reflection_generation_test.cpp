@@ -86,7 +86,7 @@ TEST(ReflectionGeneration, FaceCentredCubicFirstReflections) {
     std::vector<Reflect_Type> r(200);
     int n = 0;
     bool ok = false;
-    Hkl_Uni_Reflect(c, g, true, 0.0f, 0.5f, 's', n, r, std::nullopt, &ok);
+    Hkl_Uni_Reflect(c, g, true, {0.0f, 0.5f, 's'}, n, r, std::nullopt, &ok);
     EXPECT_TRUE(ok);
     ASSERT_GE(n, 5);
     const Vec3<int> h[] = {{1, 1, 1}, {2, 0, 0}, {2, 2, 0}, {3, 1, 1}, {2, 2, 2}};
@@ -100,13 +100,13 @@ TEST(ReflectionGeneration, FaceCentredCubicFirstReflections) {
     // the limits in the other order, or as d-spacings, give the same list
     std::vector<Reflect_Type> r2(200), r3(200);
     int n2 = 0, n3 = 0;
-    Hkl_Uni_Reflect(c, g, true, 0.5f, 0.0f, 's', n2, r2);
+    Hkl_Uni_Reflect(c, g, true, {0.5f, 0.0f, 's'}, n2, r2);
     EXPECT_EQ(n2, n);
     EXPECT_EQ(r2, r);
-    Hkl_Uni_Reflect(c, g, true, 10.0f, 1.0f, 'R', n3, r3);
+    Hkl_Uni_Reflect(c, g, true, {10.0f, 1.0f, 'R'}, n3, r3);
     std::vector<Reflect_Type> r4(200);
     int n4 = 0;
-    Hkl_Uni_Reflect(c, g, true, 0.05f, 0.5f, 's', n4, r4);
+    Hkl_Uni_Reflect(c, g, true, {0.05f, 0.5f, 's'}, n4, r4);
     EXPECT_EQ(n3, n4);
     EXPECT_EQ(r3, r4);
 }
@@ -131,7 +131,7 @@ void Expect_One_Per_Orbit(const Space_Group_Type& g, const Cell_Type& c, const s
     std::vector<Reflect_Type> r(4000);
     int n = 0;
     bool ok = false;
-    Hkl_Uni_Reflect(c, g, friedel, smin, smax, 's', n, r, true, &ok);
+    Hkl_Uni_Reflect(c, g, friedel, {smin, smax, 's'}, n, r, true, &ok);
     ASSERT_TRUE(ok) << name;
     EXPECT_EQ(n, int(seen_orbits.size())) << name << " friedel " << friedel;
     std::set<Hkl> listed;
@@ -298,7 +298,7 @@ TEST(ReflectionGeneration, TriclinicWithoutFriedelListsBothMates) {
     const Space_Group_Type g = Group("1");
     Refl_List_Type list;
     bool ok = false;
-    Hkl_Uni_Refllist(c, g, false, 0.0f, 0.3f, 's', 5000, list, std::nullopt, &ok);
+    Hkl_Uni_Refllist(c, g, false, {0.0f, 0.3f, 's'}, 5000, list, std::nullopt, &ok);
     EXPECT_TRUE(ok);
     std::set<Hkl> listed;
     for (const auto& r : list.Ref) {
@@ -314,9 +314,9 @@ TEST(ReflectionGeneration, FullArrayKeepsTheFirstFound) {
     const Space_Group_Type g = Group("225");
     std::vector<Reflect_Type> all(200), three(3);
     int n = 0, n3 = 0;
-    Hkl_Uni_Reflect(c, g, true, 0.0f, 0.5f, 's', n, all, true);
+    Hkl_Uni_Reflect(c, g, true, {0.0f, 0.5f, 's'}, n, all, true);
     bool ok = true;
-    Hkl_Uni_Reflect(c, g, true, 0.0f, 0.5f, 's', n3, three, true, &ok);
+    Hkl_Uni_Reflect(c, g, true, {0.0f, 0.5f, 's'}, n3, three, true, &ok);
     EXPECT_EQ(n3, 3);
     EXPECT_FALSE(ok);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(three[i], all[i]);
@@ -324,11 +324,11 @@ TEST(ReflectionGeneration, FullArrayKeepsTheFirstFound) {
     Hkl_Gen(c, g, true, 0.0f, 0.5f, ng, three);
     EXPECT_EQ(ng, 3);
     Refl_List_Type list;
-    Hkl_Uni_Refllist(c, g, true, 0.0f, 0.5f, 's', 2, list, std::nullopt, &ok);
+    Hkl_Uni_Refllist(c, g, true, {0.0f, 0.5f, 's'}, 2, list, std::nullopt, &ok);
     EXPECT_EQ(list.NRef, 2);
     EXPECT_EQ(list.Ref.size(), 2u);
     EXPECT_FALSE(ok);
-    Hkl_Uni_Refllist(c, g, true, 0.0f, 0.5f, 's', 0, list, std::nullopt, &ok);
+    Hkl_Uni_Refllist(c, g, true, {0.0f, 0.5f, 's'}, 0, list, std::nullopt, &ok);
     EXPECT_EQ(list.NRef, 0);
     EXPECT_FALSE(ok);
 }
@@ -410,7 +410,7 @@ TEST(ReflectionGeneration, LimitsThatAreNotNumbersListNothing) {
     bool ok = false;
     Init_Err_Refl();
     // a d-spacing of 0 is an infinite sin(theta)/lambda
-    Hkl_Uni_Reflect(c, g, true, 0.0f, 2.0f, 'R', n, r, std::nullopt, &ok);
+    Hkl_Uni_Reflect(c, g, true, {0.0f, 2.0f, 'R'}, n, r, std::nullopt, &ok);
     EXPECT_EQ(n, 0);
     EXPECT_TRUE(ERR_Refl);
     Init_Err_Refl();
