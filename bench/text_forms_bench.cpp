@@ -134,10 +134,10 @@ void BM_Read_Key_Value(benchmark::State& state) {
     lines.push_back("Cell  5.4321 5.4321 7.1234 90.0 90.0 120.0");
     std::array<float, 8> r;
     std::array<int, 8> iv;
-    int count;
+    Key_Numbers numbers{r, iv};
     for (auto _ : state) {
         int first = 1;
-        Read_Key_Value(lines, first, n, "cell", r, iv, count);
+        Read_Key_Value(lines, first, n, "cell", numbers);
         benchmark::DoNotOptimize(r.data());
     }
     state.SetItemsProcessed(std::int64_t(state.iterations()) * n);

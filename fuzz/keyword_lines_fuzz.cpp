@@ -30,12 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Read_Key_Str(lines, first, last, keyword, text, comment);
     first = 1;
     text.assign(40, ' ');
-    Read_Key_StrVal(lines, first, last, keyword, text, reals, ints, count, comment);
-    Korvel_Fuzz::Check(count >= 0 && count <= 10, "count within the arrays");
+    Key_Numbers numbers{reals, ints};
+    Read_Key_StrVal(lines, first, last, keyword, text, numbers, comment);
+    Korvel_Fuzz::Check(numbers.count >= 0 && numbers.count <= 10, "count within the arrays");
     first = 1;
     std::string rest;
-    Read_Key_Value(lines, first, last, keyword, reals, ints, count, comment, &rest);
-    Korvel_Fuzz::Check(count >= 0 && count <= 10, "count within the arrays");
+    Read_Key_Value(lines, first, last, keyword, numbers, comment, &rest);
+    Korvel_Fuzz::Check(numbers.count >= 0 && numbers.count <= 10, "count within the arrays");
     first = 1;
     Read_Key_ValueSTD(lines, first, last, keyword, reals, sigmas, count, comment);
     Korvel_Fuzz::Check(count >= 0 && count <= 10, "count within the arrays");

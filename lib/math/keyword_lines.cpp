@@ -124,7 +124,10 @@ void Read_Key_StrVal(std::span<const std::string> lines, int& first_line, int la
 }
 
 void Read_Key_StrVal(std::span<const std::string> lines, int& first_line, int last_line, std::string_view keyword,
-                     std::string& text, std::span<float> reals, std::span<int> ints, int& count, char comment) {
+                     std::string& text, Key_Numbers& numbers, char comment) {
+    const std::span<float> reals = numbers.reals;
+    const std::span<int> ints = numbers.ints;
+    int& count = numbers.count;
     text.assign(text.size(), ' ');
     Zero(reals);
     Zero(ints);
@@ -144,7 +147,10 @@ void Read_Key_StrVal(std::span<const std::string> lines, int& first_line, int la
 }
 
 void Read_Key_Value(std::span<const std::string> lines, int& first_line, int last_line, std::string_view keyword,
-                    std::span<float> reals, std::span<int> ints, int& count, char comment, std::string* rest) {
+                    Key_Numbers& numbers, char comment, std::string* rest) {
+    const std::span<float> reals = numbers.reals;
+    const std::span<int> ints = numbers.ints;
+    int& count = numbers.count;
     count = 0;
     Zero(reals);
     Zero(ints);

@@ -27,19 +27,26 @@ namespace LTCX_String_Utilities {
 void Read_Key_Str(std::span<const std::string> lines, int& first_line, int last_line, std::string_view keyword,
                   std::string& text, char comment = ' ');
 
+// Where the numbers after a keyword go: the reals, their integer parts,
+// and how many were read.
+struct Key_Numbers {
+    std::span<float> reals;
+    std::span<int> ints;
+    int count = 0;
+};
+
 // As Read_Key_Str; with the arrays, also the numbers of that text as GetNum
 // reads them (both arrays zero again when the first word is no number).
 void Read_Key_StrVal(std::span<const std::string> lines, int& first_line, int last_line, std::string_view keyword,
                      std::string& text, char comment = ' ');
 void Read_Key_StrVal(std::span<const std::string> lines, int& first_line, int last_line, std::string_view keyword,
-                     std::string& text, std::span<float> reals, std::span<int> ints, int& count, char comment = ' ');
+                     std::string& text, Key_Numbers& numbers, char comment = ' ');
 
 // The numbers after the keyword (reals and their integer parts), read from
 // the lower-case line; `rest` (when given) receives that lower-case text.
 // first_line moves only when the numbers were read without error.
 void Read_Key_Value(std::span<const std::string> lines, int& first_line, int last_line, std::string_view keyword,
-                    std::span<float> reals, std::span<int> ints, int& count, char comment = ' ',
-                    std::string* rest = nullptr);
+                    Key_Numbers& numbers, char comment = ' ', std::string* rest = nullptr);
 
 // value(sigma) pairs after the keyword, by the rules of GetNum_Std.
 void Read_Key_ValueSTD(std::span<const std::string> lines, int& first_line, int last_line, std::string_view keyword,

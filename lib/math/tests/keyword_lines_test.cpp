@@ -61,9 +61,11 @@ TEST(ReadKeyValue, NumbersAfterTheKeyword) {
     const std::vector<std::string> lines = {"title supercell 9", "Cell 5.4 5.4 5.4 90 90 90", "cell 5.4 abc"};
     std::array<float, 8> r;
     std::array<int, 8> iv;
-    int n, first = 1;
+    Key_Numbers numbers{r, iv};
+    const int& n = numbers.count;
+    int first = 1;
     std::string rest(40, ' ');
-    Read_Key_Value(lines, first, 3, "cell", r, iv, n, ' ', &rest);
+    Read_Key_Value(lines, first, 3, "cell", numbers, ' ', &rest);
     EXPECT_FALSE(ERR_String);
     EXPECT_EQ(first, 2);
     ASSERT_EQ(n, 6);
@@ -74,7 +76,7 @@ TEST(ReadKeyValue, NumbersAfterTheKeyword) {
     EXPECT_EQ(LTCX_Text::Trimmed(rest), "5.4 5.4 5.4 90 90 90");
 
     first = 3;
-    Read_Key_Value(lines, first, 3, "cell", r, iv, n);
+    Read_Key_Value(lines, first, 3, "cell", numbers);
     EXPECT_TRUE(ERR_String);
     EXPECT_EQ(Message(), "The variable cannot be computed as a number in GETNUM");
     EXPECT_EQ(n, 1);
@@ -86,7 +88,7 @@ TEST(ReadKeyValue, NumbersAfterTheKeyword) {
     const std::vector<std::string> up = {"WAVE 1.54 CU"};
     first = 1;
     rest.clear();
-    Read_Key_Value(up, first, 1, "wave", r, iv, n, ' ', &rest);
+    Read_Key_Value(up, first, 1, "wave", numbers, ' ', &rest);
     EXPECT_EQ(rest, "1.54 cu");
     EXPECT_EQ(n, 1);
     Init_Err_String();
@@ -96,16 +98,18 @@ TEST(ReadKeyStrVal, TextAndOptionalNumbers) {
     const std::vector<std::string> lines = {"spgr P 21/c", "Pressure 2.5 kbar"};
     std::array<float, 4> r;
     std::array<int, 4> iv;
-    int n = 9, first = 1;
+    Key_Numbers numbers{r, iv, 9};
+    const int& n = numbers.count;
+    int first = 1;
     std::string text;
-    Read_Key_StrVal(lines, first, 2, "spgr", text, r, iv, n);
+    Read_Key_StrVal(lines, first, 2, "spgr", text, numbers);
     EXPECT_EQ(text, "P 21/c");
     EXPECT_EQ(first, 1);
     EXPECT_EQ(n, 0);  // the first word is no number: nothing kept
     EXPECT_EQ(r[0], 0.0f);
     first = 1;
     text.clear();
-    Read_Key_StrVal(lines, first, 2, "pressure", text, r, iv, n);
+    Read_Key_StrVal(lines, first, 2, "pressure", text, numbers);
     EXPECT_EQ(text, "2.5 kbar");
     EXPECT_EQ(first, 2);
     EXPECT_EQ(n, 1);  // one number before the failure is kept
@@ -218,9 +222,10 @@ TEST(KeywordFile, TitleWithTheKeywordInsideIsNotMisread) {
     EXPECT_FLOAT_EQ(s[1], 0.0012f);
     EXPECT_FLOAT_EQ(v[5], 120.0f);
     first = 2;
-    Read_Key_Value(lines, first, n, "supercell", v, iv, count);
+    Key_Numbers numbers{v, iv};
+    Read_Key_Value(lines, first, n, "supercell", numbers);
     EXPECT_EQ(first, 3);
-    EXPECT_EQ(count, 3);
+    EXPECT_EQ(numbers.count, 3);
     EXPECT_EQ(iv[0], 2);
     std::string title;
     first = 1;
