@@ -62,6 +62,13 @@ inline constexpr std::string_view Byte_Order_Mark = "\xEF\xBB\xBF";
 
 namespace Detail {
 
+// Whether `text` starts with the mark: asked of every line read, so its
+// first byte is tested alone first (starts_with may be a call of memcmp).
+[[gnu::always_inline]] inline bool Starts_With_Mark(std::string_view text) {
+    return text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
+           static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF;
+}
+
 // The bytes of w (eight characters) equal to c, as the high bit of each.
 inline std::uint64_t Bytes_Equal(std::uint64_t w, unsigned char c) {
     constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
@@ -137,7 +144,7 @@ inline std::istream& Split_Line(std::istream& in, std::string& line, std::size_t
 // stream read again from its start has it again); a stream that cannot
 // tell where it stands (a pipe) starts with its first line read.
 inline void Drop_Mark(std::istream& in, std::string& line, std::size_t bytes, bool first_call) {
-    if (line.starts_with(Byte_Order_Mark)) {
+    if (Starts_With_Mark(line)) {
         const std::streamoff at = in.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
         if (at >= 0 ? at == std::streamoff(bytes) : first_call) line.erase(0, Byte_Order_Mark.size());
     }
@@ -179,7 +186,7 @@ inline std::istream& Get_Line(std::istream& in, std::string& line) {
         return bool(Get_Line(in, line));
     if (!std::getline(in, line, '\n')) return false;
     const std::size_t cr = Detail::Find_CR(line);
-    if ((cr == std::string::npos || cr + 1 == line.size()) && !line.starts_with(Byte_Order_Mark)) [[likely]] {
+    if ((cr == std::string::npos || cr + 1 == line.size()) && !Detail::Starts_With_Mark(line)) [[likely]] {
         if (cr != std::string::npos) line.pop_back();
         return true;
     }
