@@ -14,6 +14,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace LTCX_Lines {
 
 namespace Detail {
@@ -88,6 +92,18 @@ inline std::size_t Find_CR(std::string_view text) {
         if constexpr (std::endian::native == std::endian::little) return std::size_t(std::countr_zero(m) / 8);
         else return std::size_t(std::countl_zero(m) / 8);
     };
+#if defined(__SSE2__)
+    if (n >= 16 && n <= 32) {
+        // The first and the last sixteen: the moves that most copies of
+        // such a text make, so the loads take what they just wrote.
+        const __m128i cr = _mm_set1_epi8('\r');
+        const unsigned a = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), cr)));
+        if (a != 0) return std::size_t(std::countr_zero(a));
+        const unsigned b = unsigned(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)), cr)));
+        return b != 0 ? n - 16 + std::size_t(std::countr_zero(b)) : std::string_view::npos;
+    }
+#endif
     if (n >= 8) {
         std::uint64_t w;
         std::size_t k = 0;
