@@ -116,6 +116,17 @@ inline std::size_t Find_CR(std::string_view text) {
         const std::uint64_t m = Bytes_Equal(w, '\r');
         return m ? n - 8 + first(m) : std::string_view::npos;
     }
+    if (n >= 4) {
+        // The first and the last four as one word.
+        std::uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        if constexpr (std::endian::native == std::endian::big) a = __builtin_bswap32(a), b = __builtin_bswap32(b);
+        const std::uint64_t m = Bytes_Equal(std::uint64_t(a) | std::uint64_t(b) << 32, '\r');
+        if (m == 0) return std::string_view::npos;
+        const std::size_t at = std::size_t(std::countr_zero(m) / 8);
+        return at < 4 ? at : n - 8 + at;
+    }
     for (std::size_t k = 0; k < n; ++k)
         if (p[k] == '\r') return k;
     return std::string_view::npos;
