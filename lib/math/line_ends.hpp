@@ -14,6 +14,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace LTCX_Lines {
 
 namespace Detail {
@@ -62,6 +66,13 @@ inline constexpr std::string_view Byte_Order_Mark = "\xEF\xBB\xBF";
 
 namespace Detail {
 
+// Whether `text` starts with the mark: asked of every line read, so its
+// first byte is tested alone first (starts_with may be a call of memcmp).
+[[gnu::always_inline]] inline bool Starts_With_Mark(std::string_view text) {
+    return text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
+           static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF;
+}
+
 // The bytes of w (eight characters) equal to c, as the high bit of each.
 inline std::uint64_t Bytes_Equal(std::uint64_t w, unsigned char c) {
     constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
@@ -81,6 +92,18 @@ inline std::size_t Find_CR(std::string_view text) {
         if constexpr (std::endian::native == std::endian::little) return std::size_t(std::countr_zero(m) / 8);
         else return std::size_t(std::countl_zero(m) / 8);
     };
+#if defined(__SSE2__)
+    if (n >= 16 && n <= 32) {
+        // The first and the last sixteen: the moves that most copies of
+        // such a text make, so the loads take what they just wrote.
+        const __m128i cr = _mm_set1_epi8('\r');
+        const unsigned a = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), cr)));
+        if (a != 0) return std::size_t(std::countr_zero(a));
+        const unsigned b = unsigned(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)), cr)));
+        return b != 0 ? n - 16 + std::size_t(std::countr_zero(b)) : std::string_view::npos;
+    }
+#endif
     if (n >= 8) {
         std::uint64_t w;
         std::size_t k = 0;
@@ -92,6 +115,17 @@ inline std::size_t Find_CR(std::string_view text) {
         std::memcpy(&w, p + n - 8, 8);
         const std::uint64_t m = Bytes_Equal(w, '\r');
         return m ? n - 8 + first(m) : std::string_view::npos;
+    }
+    if (n >= 4) {
+        // The first and the last four as one word.
+        std::uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        if constexpr (std::endian::native == std::endian::big) a = __builtin_bswap32(a), b = __builtin_bswap32(b);
+        const std::uint64_t m = Bytes_Equal(std::uint64_t(a) | std::uint64_t(b) << 32, '\r');
+        if (m == 0) return std::string_view::npos;
+        const std::size_t at = std::size_t(std::countr_zero(m) / 8);
+        return at < 4 ? at : n - 8 + at;
     }
     for (std::size_t k = 0; k < n; ++k)
         if (p[k] == '\r') return k;
@@ -137,7 +171,7 @@ inline std::istream& Split_Line(std::istream& in, std::string& line, std::size_t
 // stream read again from its start has it again); a stream that cannot
 // tell where it stands (a pipe) starts with its first line read.
 inline void Drop_Mark(std::istream& in, std::string& line, std::size_t bytes, bool first_call) {
-    if (line.starts_with(Byte_Order_Mark)) {
+    if (Starts_With_Mark(line)) {
         const std::streamoff at = in.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
         if (at >= 0 ? at == std::streamoff(bytes) : first_call) line.erase(0, Byte_Order_Mark.size());
     }
@@ -179,7 +213,7 @@ inline std::istream& Get_Line(std::istream& in, std::string& line) {
         return bool(Get_Line(in, line));
     if (!std::getline(in, line, '\n')) return false;
     const std::size_t cr = Detail::Find_CR(line);
-    if ((cr == std::string::npos || cr + 1 == line.size()) && !line.starts_with(Byte_Order_Mark)) [[likely]] {
+    if ((cr == std::string::npos || cr + 1 == line.size()) && !Detail::Starts_With_Mark(line)) [[likely]] {
         if (cr != std::string::npos) line.pop_back();
         return true;
     }

@@ -229,3 +229,40 @@ TEST(LineEnds, EveryLineEndSplitsTheLinesOfAStreamAndAText) {
     ASSERT_TRUE(LTCX_Lines::Get_Line(again, first));
     EXPECT_EQ(first, "x");
 }
+
+// A carriage return at every place of lines of every length up to past the
+// short lines' word-at-a-time scans (a lone one inside ends the line there,
+// one before the LF goes with it), read line after line by Get_Line and by
+// the in-place reader of loops: each gives the lines the plain rule gives.
+TEST(LineEnds, ACarriageReturnAnywhereInLinesOfEveryLength) {
+    const auto plain_split = [](const std::string& t) {
+        std::vector<std::string> lines;
+        std::string cur;
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            if (t[i] == '\n' || t[i] == '\r') {
+                lines.push_back(cur), cur.clear();
+                if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') ++i;
+            } else {
+                cur.push_back(t[i]);
+            }
+        }
+        if (!cur.empty()) lines.push_back(cur);
+        return lines;
+    };
+    for (std::size_t n = 1; n <= 70; ++n)
+        for (std::size_t at = 0; at <= n; ++at) {
+            std::string text;
+            for (int k = 0; k < 3; ++k) {
+                std::string line(n, char('a' + k));
+                if (at < n) line[at] = '\r';
+                text += line + (k == 1 ? "\r\n" : "\n");
+            }
+            const auto expected = plain_split(text);
+            std::istringstream a(text), b(text);
+            std::vector<std::string> by_line, in_place;
+            for (std::string l; LTCX_Lines::Get_Line(a, l);) by_line.push_back(l);
+            for (std::string l; LTCX_Lines::Get_Line_Inline(b, l);) in_place.push_back(l);
+            ASSERT_EQ(by_line, expected) << n << " " << at;
+            ASSERT_EQ(in_place, expected) << n << " " << at;
+        }
+}

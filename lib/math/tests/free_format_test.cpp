@@ -801,6 +801,14 @@ TEST(FindFMT, FirstNumbersOfOtherWidthsAndTabsInAFileReadAsEachAlone) {
         // format.
         "5 12 0 4.51 0.42 2", "5 12 0 14.51 0.42 2", "5 12 0 4.51 10.42 2", "5 12 10 4.51 0.42 2",
         "5 12 0 4.51 0.42 12", "5\t12\t0\t14.51\t0.42\t2", "5\t12\t0\t4.51\t0.42\t12", "5 12 0 1.5E+01 0.42 2",
+        // Signs come and gone in the same columns: a blank or a digit made
+        // a minus and back, before and after a point; a sign alone or with
+        // a point alone (refused); a word of sixteen characters made
+        // seventeen by its sign.
+        "   5  12   0   -4.51    0.42   2", "   5  12   0    -.51    0.42   2", "   5  12   0    4.51    -.42   2",
+        "   5  12   -    4.51    0.42   2", "   5  12   0      4.    0.42   2", "   5  12   0      -.    0.42   2",
+        "   5  12   0     -4.   -0.42   2", "   5  12   0  1234567890.12345    0.42   2",
+        "   5  12   0 -1234567890.12345    0.42   2", "   5  12   0  -234567890.12345    0.42   2",
         // Mantissas beyond a float's exact ones: read the general way, at
         // the columns of the format's steps.
         "   5  12   0 16777217.5 0.42   2", "  15  12   0 16777217.5 0.42   2", " -15  12   0 16777217.5 0.42   2",
