@@ -97,7 +97,9 @@ bool Kvc_Lines::Place_Items(std::span<const Kvc_Value_Place> items) {
     }
     if (!f) return Fail({" => Unreadable line: " + error});
     for (const Kvc_Value_Place& v : items)
-        if (v.real && !In_Range(*v.real)) return false;
+        if (v.real && v.bound == Kvc_Bound::Quantity && !In_Range(*v.real)) return false;
+    for (const Kvc_Value_Place& v : items)
+        if (v.real && v.bound == Kvc_Bound::Counts && !In_Count_Range(*v.real)) return false;
     return true;
 }
 

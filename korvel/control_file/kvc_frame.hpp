@@ -4,6 +4,7 @@
 // reset of the tables are in state/kvc_frame.hpp).
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <deque>
 #include <functional>
@@ -89,8 +90,12 @@ public:
     }
 
     // The same for a line of the fields the rows of kvc_layout.hpp give, in
-    // their order: an integer field for an integer place, a real for a real.
+    // their order: an integer field for an integer place, a real for a real,
+    // each real held to its bound.
     bool Place_Items(std::span<const Kvc_Value_Place> items);
+    // The line of a block's fields in a layout, into the records (and the
+    // line of their codes after it, where the block's codes stand below).
+    bool Read_Fields(Kvc_Block block, Kvc_Line line, const Kvc_Records& records);
 
     // No quantity of a control file reaches Max_Kvc_Value (the largest, a
     // code, names at most a few thousand parameters), and no value on the
@@ -148,6 +153,32 @@ private:
     std::string expected_;
     void Add_Place_Line();
 };
+
+// The places of a block's fields on one of its lines, in the order of
+// their rows, each code after its value (`codes`: the codes alone, of a
+// block whose codes stand below), and room for more.
+struct Kvc_Line_Places {
+    std::array<Kvc_Value_Place, 40> at{};
+    std::size_t count = 0;
+    void Add(Kvc_Value_Place p) { at[count++] = p; }
+    void Add(const Kvc_Line_Places& more) {
+        for (const Kvc_Value_Place& p : more.All()) Add(p);
+    }
+    std::span<const Kvc_Value_Place> All() const { return {at.data(), count}; }
+};
+Kvc_Line_Places Kvc_Fields_Places(Kvc_Block block, Kvc_Line line, const Kvc_Records& records, bool codes = false);
+// The line the writer gives for a block's fields in a layout (codes beside
+// their values, the block's text after them), and the line of their codes
+// of a block whose codes stand below.
+std::string Kvc_Fields_Text(Kvc_Block block, Kvc_Line line, const Kvc_Held& records);
+std::string Kvc_Codes_Text(Kvc_Block block, Kvc_Line line, const Kvc_Held& records);
+// The whole line of a block for the records' pattern: its head (when
+// `head`), its values, and their codes' line where they stand below.
+void Write_Kvc_Block(std::ostream& out, Kvc_Block block, const Kvc_Held& records, bool head = true);
+
+// The blocks of a pattern's range and zero line, by its x axis.
+Kvc_Block Range_Block_Of(const Pattern_Entry& p);
+Kvc_Block Zero_Block_Of(const Pattern_Entry& p);
 
 // Splits a data-file text into name and extension at the last full stop of
 // the file name itself (not of a folder); the extension keeps its full stop
