@@ -14,6 +14,7 @@
 
 #include "model/kvc_model.hpp"
 #include "console/kv2k_main.hpp"
+#include "math/free_format.hpp"
 #include "math/tests/scoped_env.hpp"
 #include "tabrell/tests/fixture.hpp"
 #include "ui/toolbar_pictures.hpp"
@@ -355,7 +356,7 @@ std::vector<std::string> Refined_As_Kv2k_Reads(const std::string& path, const st
     std::vector<std::string> names;
     if (n > 0) Korvel::PARAM_NAME(*job, n);
     for (int k = 1; k <= n; ++k)
-        names.emplace_back(LTCX_Text::Trimmed(job->work.param.NAMPAR(std::size_t(k - 1))));
+        names.emplace_back(LTCX_Text::Trimmed(Korvel::Param_Arrays_Of(*job).NAMPAR(std::size_t(k - 1))));
     return names;
 }
 
