@@ -118,11 +118,16 @@ def reached(korvel, header):
     return seen
 
 
+def is_hidden(header, hidden):
+    """Whether a "hidden" line names the header or its folder ("setup/")."""
+    return header in hidden or any(h.endswith("/") and header.startswith(h) for h in hidden)
+
+
 def hidden_errors(korvel, facades, hidden):
     """The hidden headers a facade reaches."""
     errors = []
     for facade in sorted(set(facades.values())):
-        for h in sorted(reached(korvel, facade) & hidden):
+        for h in sorted(h for h in reached(korvel, facade) if is_hidden(h, hidden)):
             errors.append(f"the facade {facade} reaches {h}, which the programs behind it do not see")
     return errors
 

@@ -10,7 +10,7 @@
 
 #include "state/bounds.hpp"
 
-#include "setup/holes.hpp"
+#include "codes/holes.hpp"
 #include "setup/phase_setup.hpp"
 
 namespace Korvel {

@@ -350,7 +350,7 @@ std::vector<std::string> Refined_As_Kv2k_Reads(const std::string& path, const st
     Korvel::Read_Kvc_Stream(*job, in, path);
     fs::current_path(old);
     EXPECT_EQ(LTCX_String_Utilities::FindFMT_State.code, 0) << path;
-    EXPECT_FALSE(job->run.RUN_ERROR) << job->run.RUN_ERROR_TEXT;
+    EXPECT_FALSE(Korvel::Run_Failed(*job)) << Korvel::Run_Error_Text(*job);
     Korvel::SET_PARAMETER_CODES(*job);
     const int n = job->codes.NUM_LSQ_PARAMS;
     std::vector<std::string> names;

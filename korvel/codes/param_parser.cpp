@@ -9,7 +9,7 @@
 
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
-#include "setup/param_names.hpp"
+#include "codes/param_names.hpp"
 #include "state/atom_tables.hpp"
 #include "state/phase_flags.hpp"
 #include "state/stfac_kernel_codes.hpp"

@@ -1,5 +1,5 @@
-// The hole test of the set-up's final checks, apart from the set-up driver:
-// the control-file editor runs it on the files it saves.
+// The hole test, a check of the refinement codes that the set-up's final
+// checks run and the control-file editor runs on the files it saves.
 #pragma once
 
 #include <array>
