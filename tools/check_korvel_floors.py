@@ -340,6 +340,10 @@ def self_test():
         seen = hidden_errors(korvel, facades, {"state/work.hpp"})
         found += seen
         ok = ok and len(seen) == 1 and seen[0].startswith(want[1])
+        # A hidden folder: the facade includes a header of low/, none of high/.
+        ok = ok and not hidden_errors(korvel, facades, {"high/"})
+        ok = ok and [e.split(",")[0] for e in hidden_errors(korvel, facades, {"low/"})] == [
+            "the facade model/model.hpp reaches low/low.hpp"]
         for e in found:
             print("self-test found:", e)
         print("korvel floors self-test: " + ("passed" if ok else f"failed, wanted only {want}"))
