@@ -469,6 +469,37 @@ constexpr Kvc_Field Phase_Direction_Rows[] = {
     Field<Member<&Phase_Pattern_Entry::RMuc>>("RMuc", 7, 3, RMu_Meaning),
 };
 
+// The count over the operator lines: the number of the stored lines when
+// they are operators alone (given as text, without magnetic or displacement
+// matrices), which the reader may have reduced to one per coset or
+// completed from generators; else Nsym.
+struct Nsym_Written : Member<&Phase_Entry::Nsym> {
+    static double Held(const Kvc_Held& r) {
+        const Phase_Entry& ph = *r.phase;
+        const int isy = r.codes->Isy;
+        const bool operators_alone = isy != 0 && isy != 1 && isy != 2 && ph.MagMat == 0 && ph.DepMat == 0;
+        return operators_alone && !ph.Magnetic_SG_Lines.empty() ? int(ph.Magnetic_SG_Lines.size()) : ph.Nsym;
+    }
+};
+// Shubnikov operators (Isy 2) carry their time reversal themselves: no
+// magnetic matrix is written, the reader sets one.
+struct MagMat_Written : Member<&Phase_Entry::MagMat> {
+    static double Held(const Kvc_Held& r) { return r.codes->Isy == 2 ? 0 : r.phase->MagMat; }
+};
+constexpr Kvc_Field Symmetry_Count_Rows[] = {
+    Field<Nsym_Written>("Nsym", 4, 0, "the number of operator lines that follow"),
+    Flag<&Phase_Entry::Cen>("Cen", "1 acentric, 2 centric: the inversion at the origin added to the operators"),
+    Flag<&Phase_Entry::Laue>("Laue", "the Laue class of the operators, by its number"),
+    Field<MagMat_Written>("MagMat", 4, 0, "the number of magnetic matrices after each operator"),
+};
+constexpr Kvc_Field Bond_Valence_Rows[] = {
+    Wide<&Phase_Entry::N_cations>("N_cations", 8, "the number of cation names on the line below (at most 16)"),
+    Blanks(Wide<&Phase_Entry::N_anions>("N_anions", 8, "the number of anion names on the line after it"), 4, 0),
+    Blanks(Field<Member<&Phase_Entry::BV_Tolerance>>("BV_Tolerance", 8, 2,
+                                                     "the tolerance (%) of the bond lengths the valence sums take"),
+           12, 0),
+};
+
 // ---- the blocks -------------------------------------------------------------------
 
 constexpr Kvc_Text Wavelength_Head{
@@ -540,6 +571,10 @@ constexpr Kvc_Block_Description Block_Rows[] = {
     {.line = "phase in a pattern: orientation and absorption",
      .rows = Phase_Direction_Rows,
      .head = {"! Pr1    Pr2    Pr3   Brind.   Rmua   Rmub   Rmuc     for Pattern#", 3}},
+    {.line = "symmetry counts", .rows = Symmetry_Count_Rows, .head = {"!Nsym Cen Laue MagMat"}},
+    {.line = "bond-valence counts",
+     .rows = Bond_Valence_Rows,
+     .head = {"!  N_cations   N_anions     Tolerance(%) / Name or cations/ and Anions"}},
 };
 static_assert(std::size(Block_Rows) == std::size(Kvc_Blocks), "a description for every block, in their order");
 

@@ -498,7 +498,7 @@ bool Phase_Reader::Distance_Lines() {
     if (!in.Items("ff3", ph.Max_dst, ph.Max_ang, ph.BV_Calc)) return false;
     ph.BV_Calc = std::string(Trimmed(U_Case(ph.BV_Calc)));
     if (ph.BV_Calc != "BVS") return true;
-    if (!in.Items("iif", ph.N_cations, ph.N_anions, ph.BV_Tolerance)) return false;
+    if (!Fields(Kvc_Block::Bond_Valence_Counts, 1)) return false;
     if (ph.N_cations < 0 || ph.N_cations > 16 || ph.N_anions < 0 || ph.N_anions > 16)
         return Fail({" At most 16 cation and 16 anion names. Phase: " + P3()});
     for (auto* names : {&ph.Cation_Names, &ph.Anion_Names}) {
@@ -681,7 +681,7 @@ bool Phase_Reader::Operators() {
             return false;
         // Only the indicators of the functions given are kept (and written).
         for (int k = ph.N_Bas; k < 12; ++k) r[std::size_t(k)] = 0;
-    } else if (!in.Items("iiii", ph.Nsym, ph.Cen, ph.Laue, ph.MagMat)) {
+    } else if (!Fields(Kvc_Block::Symmetry_Counts, 1)) {
         return false;
     }
     ph.Cen = std::max(ph.Cen, 1);

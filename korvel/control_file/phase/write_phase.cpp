@@ -77,9 +77,7 @@ void Write_Symmetry(Job_State& job, std::ostream& out, int p) {
             << Kvc_I(ph.Nsym, 4) << Kvc_I(ph.Cen, 4) << Kvc_I(ph.Laue, 4) << Kvc_I(ph.DepMat, 4) << Kvc_I(ph.MagMat, 4)
             << '\n';
     } else {
-        out << "!Nsym Cen Laue MagMat\n"
-            << Kvc_I(Written_Nsym(job, p), 4) << Kvc_I(ph.Cen, 4) << Kvc_I(ph.Laue, 4)
-            << Kvc_I(codes.Isy == 2 ? 0 : ph.MagMat, 4) << '\n';
+        Write_Kvc_Block(out, Kvc_Block::Symmetry_Counts, Kvc_Records_In(std::as_const(job), 1, p));
     }
     if (codes.Isy != 1) {
         out << "!\n";
@@ -194,9 +192,7 @@ void Write_Head(Job_State& job, std::ostream& out, int p) {
         out << "! Max_dst(dist) (angles)  Bond-Valence Calc.\n"
             << Kvc_F(ph.Max_dst, 12, 4) << Kvc_F(ph.Max_ang, 12, 4) << Fmt_X(8) << LTCX_Text::Fixed_Text(ph.BV_Calc, 3) << '\n';
         if (ph.BV_Calc == "BVS") {
-            out << "!  N_cations   N_anions     Tolerance(%) / Name or cations/ and Anions\n"
-                << Kvc_I(ph.N_cations, 8) << Fmt_X(4) << Kvc_I(ph.N_anions, 8) << Fmt_X(4) << Fmt_X(8)
-                << Kvc_F(ph.BV_Tolerance, 8, 2) << '\n';
+            Write_Kvc_Block(out, Kvc_Block::Bond_Valence_Counts, Kvc_Records_In(std::as_const(job), 1, p));
             for (const auto* names : {&ph.Cation_Names, &ph.Anion_Names}) {
                 for (const std::string& s : *names) out << LTCX_Text::Fixed_Text(s, 4) << ' ';
                 out << '\n';
@@ -209,10 +205,7 @@ void Write_Head(Job_State& job, std::ostream& out, int p) {
 }  // namespace
 
 int Written_Nsym(const Job_State& job, int p) {
-    const Phase_Entry& ph = job.phase.phase[std::size_t(p - 1)];
-    const int isy = job.stfac.phase[std::size_t(p - 1)].Isy;
-    const bool operators_alone = isy != 0 && isy != 1 && isy != 2 && ph.MagMat == 0 && ph.DepMat == 0;
-    return operators_alone && !ph.Magnetic_SG_Lines.empty() ? int(ph.Magnetic_SG_Lines.size()) : ph.Nsym;
+    return int(Kvc_Field_Named(Kvc_Block::Symmetry_Counts, "Nsym")->Held(Kvc_Records_In(job, 1, p)));
 }
 
 void WRITE_KVC_ATOMS(Job_State& job, std::ostream& out, int p, int first) {

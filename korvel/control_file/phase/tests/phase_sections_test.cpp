@@ -1019,13 +1019,24 @@ const char* const Phase_Lines_Single =
     "Every field of the phase lines\n"
     "!\n"
     "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More\n"
-    "   1   0   0 0.1 0.2 0.3   0   0   0   0   0        123.456   0   5   1\n"
+    "   1   0   0 0.1 0.2 0.3   0   0   1   0   0        123.456   0   5   1\n"
     "!\n"
     "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains\n"
-    "   1   0   2   0   0   3  0.8000  0.1000  0.2000  0.3000    0      0      0      0\n"
+    "   1   3   2   0   0   3  0.8000  0.1000  0.2000  0.3000    0      0      0      0\n"
+    "!\n"
+    "! Max_dst(dist) (angles)  Bond-Valence Calc.\n"
+    "      3.0000    100.0000        BVS\n"
+    "!  N_cations   N_anions     Tolerance(%) / Name or cations/ and Anions\n"
+    "       1           2               10.00\n"
+    "FE+3 \n"
+    "O-2  F-1  \n"
     "!\n"
     "!\n"
-    "P m -3 m                 <--Space group symbol\n"
+    "P -1                     <--Space group symbol\n"
+    "!Nsym Cen Laue MagMat\n"
+    "   1   2   1   0\n"
+    "!S11 S12 S13     T1        S21 S22 S23     T2    S31 S32 S33       T3\n"
+    "   1   0   0    0.000000   0   1   0    0.000000   0   0   1    0.000000\n"
     "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes\n"
     "Fe     FE      0.00000  0.00000  0.00000  0.50000   0.02083   0   0   0    0\n"
     "                  0.00     0.00     0.00     0.00      0.00\n";
@@ -1088,6 +1099,10 @@ TEST(PhaseLines, EveryFieldIsReadWhereItIsWrittenWrittenBackAndCompared) {
         const Phase_Pattern_Entry& e1 = a->phase.In_Pattern(1, 1);
         EXPECT_EQ(std::tuple(ph.Nat, ph.More, ph.Jvi, a->stfac.phase[0].Hel, ph.Ter, e1.Npr), std::tuple(1, 1, 1, 2, 3, 5));
         EXPECT_FLOAT_EQ(ph.ATZ, 123.456f);
+        if (single) {
+            EXPECT_EQ(std::tuple(ph.Nsym, ph.Cen, ph.Laue, ph.N_cations, ph.N_anions), std::tuple(1, 2, 1, 1, 2));
+            EXPECT_FLOAT_EQ(ph.BV_Tolerance, 10.0f);
+        }
         EXPECT_EQ(std::tuple(e1.Pr[0], e1.Pr[2], e1.Brind, e1.RMuc),
                   single ? std::tuple(0.1f, 0.3f, 0.8f, 0.3f) : std::tuple(0.1f, 0.3f, 0.8f, 0.35f));
         if (!single) {
