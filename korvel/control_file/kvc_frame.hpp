@@ -158,13 +158,19 @@ private:
 // their rows, each code after its value (`codes`: the codes alone, of a
 // block whose codes stand below), and room for more.
 struct Kvc_Line_Places {
-    std::array<Kvc_Value_Place, 40> at{};
+    // The places are set as they are added and only the first `count` are
+    // read: a line's places are made anew for every line read, so the
+    // slots after them are not reset each time.
+    Kvc_Line_Places() {}
+    union {
+        Kvc_Value_Place at[40];
+    };
     std::size_t count = 0;
     void Add(Kvc_Value_Place p) { at[count++] = p; }
     void Add(const Kvc_Line_Places& more) {
         for (const Kvc_Value_Place& p : more.All()) Add(p);
     }
-    std::span<const Kvc_Value_Place> All() const { return {at.data(), count}; }
+    std::span<const Kvc_Value_Place> All() const { return {at, count}; }
 };
 Kvc_Line_Places Kvc_Fields_Places(Kvc_Block block, Kvc_Line line, const Kvc_Records& records, bool codes = false);
 // The line the writer gives for a block's fields in a layout (codes beside

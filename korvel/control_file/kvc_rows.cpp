@@ -1,6 +1,8 @@
 // The lines of the described blocks read and written by their rows.
+#include <algorithm>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "control_file/kvc_fields.hpp"
 #include "control_file/kvc_frame.hpp"
@@ -41,18 +43,32 @@ bool Kvc_Lines::Read_Fields(Kvc_Block block, Kvc_Line line, const Kvc_Records& r
     return !Kvc_Block_Of(block).codes_below || Place_Items(Kvc_Fields_Places(block, line, records, true).All());
 }
 
-std::string Kvc_Fields_Text(Kvc_Block block, Kvc_Line line, const Kvc_Held& records) {
+// The texts of a block's line in their order, each given to `put`: the
+// string of the line, or the stream it is written to (a block of many
+// lines, the background points, is written without a string a line).
+template <class Put>
+void Put_Fields_Text(Kvc_Block block, Kvc_Line line, const Kvc_Held& records, Put&& put) {
+    static constexpr std::string_view blanks = "                                ";
+    const auto put_blanks = [&](int n) {
+        for (; n > 0; n -= int(blanks.size())) put(blanks.substr(0, std::size_t(std::min<int>(n, int(blanks.size())))));
+    };
     const Kvc_Block_Description& d = Kvc_Block_Of(block);
-    std::string s;
     for (const Kvc_Field& f : d.rows) {
         if (!On_Line(f, line) || !f.Written(records, line)) continue;
-        s.append(std::size_t(f.blanks_before), ' ');
-        s += Number_Text(f.type, f.Held(records), f.width, f.decimals, f.tight);
-        if (f.Coded() && !d.codes_below) s += Kvc_F(f.code_held(records), f.code_width, f.code_decimals);
-        s.append(std::size_t(f.blanks_after), ' ');
+        put_blanks(f.blanks_before);
+        put(Number_Text(f.type, f.Held(records), f.width, f.decimals, f.tight));
+        if (f.Coded() && !d.codes_below) put(Kvc_F(f.code_held(records), f.code_width, f.code_decimals));
+        put_blanks(f.blanks_after);
     }
-    if (!d.tail.text.empty())
-        s += std::string(d.tail.text) + (d.tail.number_width > 0 ? LTCX_Format::Fmt_I(records.n, d.tail.number_width) : "");
+    if (!d.tail.text.empty()) {
+        put(d.tail.text);
+        if (d.tail.number_width > 0) put(LTCX_Format::Fmt_I(records.n, d.tail.number_width));
+    }
+}
+
+std::string Kvc_Fields_Text(Kvc_Block block, Kvc_Line line, const Kvc_Held& records) {
+    std::string s;
+    Put_Fields_Text(block, line, records, [&](std::string_view t) { s += t; });
     return s;
 }
 
@@ -66,7 +82,11 @@ std::string Kvc_Codes_Text(Kvc_Block block, Kvc_Line line, const Kvc_Held& recor
 
 void Write_Kvc_Block(std::ostream& out, Kvc_Block block, const Kvc_Held& records, bool head) {
     if (head) out << Kvc_Head(block, Kvc_Line::Whole, records.n) << '\n';
-    out << Kvc_Fields_Text(block, Kvc_Line::Whole, records) << '\n';
+    std::string text;
+    text.reserve(160);
+    Put_Fields_Text(block, Kvc_Line::Whole, records, [&](std::string_view t) { text += t; });
+    text += '\n';
+    out << text;
     if (Kvc_Block_Of(block).codes_below) out << Kvc_Codes_Text(block, Kvc_Line::Whole, records) << '\n';
 }
 
