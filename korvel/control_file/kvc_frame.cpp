@@ -118,10 +118,10 @@ bool Read_Places(std::string_view record, std::string_view format, std::string& 
 }  // namespace
 
 bool Kvc_Lines::Place_Items(std::span<const Kvc_Value_Place> items) {
-    std::string model(items.size(), 'i');
-    for (std::size_t k = 0; k < items.size(); ++k)
-        if (items[k].real) model[k] = 'f';
-    if (!Data(model, line_, format_)) return false;
+    std::array<char, Kvc_Line_Places::Capacity> model;
+    const std::size_t n = std::min(items.size(), model.size());
+    for (std::size_t k = 0; k < n; ++k) model[k] = items[k].real ? 'f' : 'i';
+    if (!Data(std::string_view(model.data(), n), line_, format_)) return false;
     std::string error;
     if (!Read_Places(line_, format_, error, items)) return Fail({" => Unreadable line: " + error});
     for (const Kvc_Value_Place& v : items)

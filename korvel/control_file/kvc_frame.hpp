@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <istream>
+#include <new>
 #include <ostream>
 #include <span>
 #include <string>
@@ -162,11 +163,18 @@ struct Kvc_Line_Places {
     // read: a line's places are made anew for every line read, so the
     // slots after them are not reset each time.
     Kvc_Line_Places() {}
+    static constexpr std::size_t Capacity = 40;
     union {
-        Kvc_Value_Place at[40];
+        Kvc_Value_Place at[Capacity];
     };
     std::size_t count = 0;
     void Add(Kvc_Value_Place p) { at[count++] = p; }
+    // The place a row's function gives, made in its slot (no copy of it
+    // through the stack: a line of many fields is read for every line).
+    template <class Made>
+    Kvc_Value_Place& Add_Made(Made&& made) {
+        return *::new (static_cast<void*>(&at[count++])) Kvc_Value_Place(made());
+    }
     void Add(const Kvc_Line_Places& more) {
         for (const Kvc_Value_Place& p : more.All()) Add(p);
     }

@@ -13,11 +13,6 @@ namespace Korvel {
 
 namespace {
 
-Kvc_Value_Place With_Bound(Kvc_Value_Place p, Kvc_Bound bound) {
-    p.bound = bound;
-    return p;
-}
-
 std::string Number_Text(Kvc_Type type, double v, int width, int decimals, bool tight) {
     if (type == Kvc_Type::Real) return Kvc_F(v, width, decimals);
     const std::string fitted = LTCX_Format::Fmt_I(static_cast<long long>(v), width);
@@ -31,9 +26,9 @@ Kvc_Line_Places Kvc_Fields_Places(Kvc_Block block, Kvc_Line line, const Kvc_Reco
     Kvc_Line_Places p;
     const bool below = Kvc_Block_Of(block).codes_below;
     for (const Kvc_Field& f : Kvc_Fields(block)) {
-        if (!On_Line(f, line)) continue;
-        if (!codes) p.Add(With_Bound(f.place(records), f.bound));
-        if (f.Coded() && below == codes) p.Add(f.code_place(records));
+        if (line != Kvc_Line::Whole && !On_Line(f, line)) continue;
+        if (!codes) p.Add_Made([&] { return f.place(records); }).bound = f.bound;
+        if (f.Coded() && below == codes) p.Add_Made([&] { return f.code_place(records); });
     }
     return p;
 }
