@@ -38,9 +38,9 @@ bool Kvc_Lines::Read_Fields(Kvc_Block block, Kvc_Line line, const Kvc_Records& r
     return !Kvc_Block_Of(block).codes_below || Place_Items(Kvc_Fields_Places(block, line, records, true).All());
 }
 
-// The texts of a block's line in their order, each given to `put`: the
-// string of the line, or the stream it is written to (a block of many
-// lines, the background points, is written without a string a line).
+// The texts of a block's line in their order, each given to `put`, which
+// gathers them in the line's string (one string a line, made once, not one
+// for each text: the background points are written a line each).
 template <class Put>
 void Put_Fields_Text(Kvc_Block block, Kvc_Line line, const Kvc_Held& records, Put&& put) {
     static constexpr std::string_view blanks = "                                ";
