@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "fuzz_input.hpp"
-#include "setup/param_names.hpp"
+#include "codes/param_names.hpp"
 #include "setup/tests/param_job.hpp"
 
 using namespace Korvel;

@@ -183,14 +183,14 @@ int Run_Phaseport(Phaseport_State& st, std::span<const std::string> args) {
     for (int p = 1; p <= job.dims.NumPATT; ++p) {
         Set_Profile_Values(st, p);
         if (job.patt.pattern[std::size_t(p - 1)].Res == 0) continue;
-        job.run.RUN_ERROR = false;
+        Korvel::Clear_Run_Error(job);
         Korvel::READ_IRF(job, p);
-        if (job.run.RUN_ERROR) {
+        if (Korvel::Run_Failed(job)) {
             // The buffer's record of the pattern, when it came from one.
             const std::string where = std::size_t(p) < st.IRF_Where.size() ? st.IRF_Where[std::size_t(p)] : "";
             const std::string_view name = Trimmed(sh.IRF_FILE_NAME[std::size_t(p)]);
             out << " => Error found in reading IRF file:" << (name.empty() ? "" : " ") << name << where << '\n'
-                << "   " << Trimmed(job.run.RUN_ERROR_TEXT) << '\n';
+                << "   " << Trimmed(Korvel::Run_Error_Text(job)) << '\n';
             return WAIT_AND_STOP(st, 1);
         }
     }
@@ -208,16 +208,16 @@ int Run_Phaseport(Phaseport_State& st, std::span<const std::string> args) {
         }
     }
     job.kvc.Kvc = 1;
-    job.run.GLOBAL_CHI2 = 999999.0f;
+    Korvel::Set_Global_Chi2(job, 999999.0f);
     if (const int line = Korvel::WRITE_KVC(job)) {
         out << " => ERROR: the value to be written at line " << line << " of " << st.Output_Name
             << " is not a finite number: nothing is written\n => Program finished in error ...\n";
         return WAIT_AND_STOP(st, 1);
     }
     auto& fmt = LTCX_String_Utilities::FindFMT_State;
-    if (fmt.code != 0 || !job.run.pending.empty()) {
+    if (fmt.code != 0 || !Korvel::Pending_Routines(job).empty()) {
         out << " => ERROR: "
-            << (fmt.code != 0 ? std::string(Trimmed(fmt.report[0])) : "not yet built: " + job.run.pending.front()) << '\n'
+            << (fmt.code != 0 ? std::string(Trimmed(fmt.report[0])) : "not yet built: " + Korvel::Pending_Routines(job).front()) << '\n'
             << " => Program finished in error ...\n";
         return WAIT_AND_STOP(st, 1);
     }

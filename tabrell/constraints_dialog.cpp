@@ -68,7 +68,7 @@ struct Constraints_View {
 };
 
 std::string Nampar(const Korvel::Job_State& job, int n) {
-    const auto& np = job.work.param.NAMPAR;
+    const auto& np = Korvel::Param_Arrays_Of(job).NAMPAR;
     return n >= 1 && std::size_t(n) <= np.size() ? std::string(LTCX_Text::Trimmed(np(std::size_t(n - 1)))) : "";
 }
 

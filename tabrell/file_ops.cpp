@@ -61,7 +61,7 @@ class Quiet_Hooks : public Korvel::Message_Hooks {
     }
 };
 
-void Install_Hooks(Editor& e) { e.job->run.hooks = std::make_unique<Editor_Hooks>(e.kit, e.boxes); }
+void Install_Hooks(Editor& e) { Korvel::Set_Message_Hooks(*e.job, std::make_unique<Editor_Hooks>(e.kit, e.boxes)); }
 
 bool Exists(const std::string& p) {
     std::error_code ec;
@@ -173,16 +173,15 @@ bool Read_Control_Lines(Editor& e, std::istream& in, const std::string& path) {
     Reset_Model(e);
     job.shell.CODEFIL[0] = Kvc_Code(path);
     job.shell.CODEFIL[1].clear();
-    job.run.RUN_ERROR = false;
-    job.run.RUN_ERROR_TEXT.clear();
+    Korvel::Clear_Run_Error(job);
     LTCX_String_Utilities::FindFMT_State.code = 0;
     LTCX_String_Utilities::FindFMT_State.report_count = 0;
     e.st.half_read = true;
     e.st.new_file = false;
     e.st.imported = false;
     Korvel::Read_Kvc_Stream(job, in, path);
-    if (job.run.RUN_ERROR) {
-        MW::Show_Error_Message(e.kit, e.boxes, path + ": " + job.run.RUN_ERROR_TEXT);
+    if (Korvel::Run_Failed(job)) {
+        MW::Show_Error_Message(e.kit, e.boxes, path + ": " + Korvel::Run_Error_Text(job));
         return false;
     }
     const auto& r = LTCX_String_Utilities::FindFMT_State;
@@ -197,7 +196,7 @@ bool Read_Control_Lines(Editor& e, std::istream& in, const std::string& path) {
         return false;
     }
     e.st.half_read = false;
-    job.run.GLOBAL_CHI2 = job.kvc_frame.Chi2_Read < 1e8f ? job.kvc_frame.Chi2_Read : 0.0f;
+    Korvel::Set_Global_Chi2(job, job.kvc_frame.Chi2_Read < 1e8f ? job.kvc_frame.Chi2_Read : 0.0f);
     Post_Read(e);
     e.st.modified = false;
     return true;
@@ -233,7 +232,7 @@ namespace {
 std::vector<int> Holes_As_Kv2k_Reads(const std::string& text, const std::string& path) {
     const LTCX_String_Utilities::FindFMT_State_Type kept = LTCX_String_Utilities::FindFMT_State;
     auto job = std::make_unique<Korvel::Job_State>();
-    job->run.hooks = std::make_unique<Quiet_Hooks>();
+    Korvel::Set_Message_Hooks(*job, std::make_unique<Quiet_Hooks>());
     Korvel::INIT_ALL_VALUES(*job);
     job->shell.CODEFIL[0] = Kvc_Code(path);
     LTCX_String_Utilities::FindFMT_State.code = 0;
@@ -246,7 +245,7 @@ std::vector<int> Holes_As_Kv2k_Reads(const std::string& text, const std::string&
     // kv2k looks for holes in a refinement only (no global search, no
     // calculated pattern), and VARY and FIX lines number codes of their own
     // in the run, which the codes alone do not show.
-    bool tested = !job->run.RUN_ERROR && LTCX_String_Utilities::FindFMT_State.code == 0 && std::abs(job->kvc.Cry) < 2;
+    bool tested = !Korvel::Run_Failed(*job) && LTCX_String_Utilities::FindFMT_State.code == 0 && std::abs(job->kvc.Cry) < 2;
     for (int n = 1; tested && n <= std::min(job->dims.NumPATT, job->npatt); ++n)
         tested = std::abs(job->patt.pattern[std::size_t(n - 1)].Job) <= 1;
     for (const Korvel::Vary_Fix_Entry& v : job->vary_fix.pattern) tested = tested && !v.Vary_Flag && !v.Fix_Flag;

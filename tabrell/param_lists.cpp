@@ -81,7 +81,7 @@ void Renumber_Codes(Korvel::Job_State& job, const Number_Anchors& anchors) {
         if (ph.Nvk_Sign == "Y") ph.Nvk /= 2;
     }
     // The limits by number before the numbers move.
-    auto& pa = job.work.param;
+    auto& pa = Korvel::Param_Arrays_Of(job);
     auto held = [&](int n) { return n >= 1 && std::size_t(n) <= pa.VLIM1.size() && std::size_t(n) <= pa.VLIM2.size(); };
     std::vector<std::pair<float, float>> limits;
     for (Korvel::Limit_Line& l : job.closing.limits)

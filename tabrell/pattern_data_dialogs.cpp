@@ -535,9 +535,9 @@ void Geometry_Dialog(Editor& e, int pattern) {
         if (n.Res != 0 && e.st.new_file) {
             // A new job takes the instrument's widths from the file at once.
             Korvel::READ_IRF(job, pattern);
-            if (job.run.RUN_ERROR) {
-                MW::Show_Error_Message(kit, e.boxes, job.run.RUN_ERROR_TEXT);
-                job.run.RUN_ERROR = false;
+            if (Korvel::Run_Failed(job)) {
+                MW::Show_Error_Message(kit, e.boxes, Korvel::Run_Error_Text(job));
+                Korvel::Clear_Run_Error(job);
             }
             for (int ph = 1; ph <= std::min(job.kvc.Nph, Korvel::NPHT); ++ph) Zero_Irf_Params(job, ph, pattern);
         }

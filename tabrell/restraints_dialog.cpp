@@ -358,13 +358,13 @@ void Build_Variables(Restraints_View& v) {
 
 // The most rows the model holds.
 int Limit_Rows(const Korvel::Job_State& job) {
-    return std::clamp(std::min(job.dims.MaxPARAM, int(job.work.param.VLIM1.size())), 0, Max_Rows);
+    return std::clamp(std::min(job.dims.MaxPARAM, int(Korvel::Param_Arrays_Of(job).VLIM1.size())), 0, Max_Rows);
 }
 
 // The limits of a line as the file is written from them: by number, the
 // user's own for a cell parameter.
 std::pair<float, float> Shown_Limits(const Korvel::Job_State& job, const Korvel::Limit_Line& l) {
-    const auto& pa = job.work.param;
+    const auto& pa = Korvel::Param_Arrays_Of(job);
     const bool held = l.Number >= 1 && std::size_t(l.Number) <= pa.VLIM1.size() && std::size_t(l.Number) <= pa.VLIM2.size();
     float low = held ? pa.VLIM1(std::size_t(l.Number - 1)) : l.Low, high = held ? pa.VLIM2(std::size_t(l.Number - 1)) : l.High;
     Korvel::COPY_CELL_LIMITS(job, l.Number, low, high);
@@ -512,7 +512,7 @@ bool Read_Linear(Restraints_View& v, std::vector<Korvel::Linear_Restraint>& out)
 // The limits into the model: the lines and, for the lines edited, the limits
 // by number and the user's cell limits the file is written from.
 void Store_Limits(Korvel::Job_State& job, std::vector<Korvel::Limit_Line> limits, const std::vector<char>& edited) {
-    auto& pa = job.work.param;
+    auto& pa = Korvel::Param_Arrays_Of(job);
     for (std::size_t k = 0; k < limits.size(); ++k) {
         if (!edited[k]) continue;
         const Korvel::Limit_Line& l = limits[k];

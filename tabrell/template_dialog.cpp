@@ -270,16 +270,15 @@ void Template_Dialog(Editor& e, bool structure_given) {
                                        "The resolution file " + name +
                                            " cannot be read or gives no \"ireso\" number on its first line: Res 0");
             } else {
-                job.run.RUN_ERROR = false;
+                Korvel::Clear_Run_Error(job);
                 try {
                     Korvel::READ_IRF(job, 1);
                 } catch (const Korvel::Run_Stop& stop) {
-                    job.run.RUN_ERROR = true;
-                    job.run.RUN_ERROR_TEXT = stop.what();
+                    Korvel::Set_Run_Error(job, stop.what());
                 }
-                if (job.run.RUN_ERROR) {
-                    MW::Show_Error_Message(kit, e.boxes, name + ": " + job.run.RUN_ERROR_TEXT);
-                    job.run.RUN_ERROR = false;
+                if (Korvel::Run_Failed(job)) {
+                    MW::Show_Error_Message(kit, e.boxes, name + ": " + Korvel::Run_Error_Text(job));
+                    Korvel::Clear_Run_Error(job);
                     p.Res = 0;
                 } else {
                     Zero_Irf_Params(job, 1, 1);

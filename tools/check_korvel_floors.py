@@ -11,6 +11,10 @@ names includes of korvel/ its facade header alone; its tests may add
 korvel's test helpers (headers in a tests/ folder) and the headers of the
 "test-reach" lines.
 
+A facade that reaches, through the headers it includes, a header that a
+"hidden" line names (the run's work arrays) fails: the programs behind it
+see the records and the routines of the model, not the run's machinery.
+
 A call up the floors hidden in a declaration fails too: a header of a
 folder that declares a routine defined only in folders above it (a
 declaration there links a lower folder to a higher one as an include
@@ -32,7 +36,7 @@ MAX_PAIRS = 5
 
 def read_floors(path):
     kinds, floor, pairs, errors = {}, {}, {}, []
-    facades, test_reach = {}, set()
+    facades, test_reach, hidden = {}, set(), set()
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
             words = line.split()
@@ -53,11 +57,13 @@ def read_floors(path):
                     facades[program] = words[1]
             elif words[0] == "test-reach" and len(words) >= 2:
                 test_reach.update(words[1:])
+            elif words[0] == "hidden" and len(words) >= 2:
+                hidden.update(words[1:])
             else:
                 errors.append(f"{where}: unreadable line")
     if len(pairs) > MAX_PAIRS:
         errors.append(f"{path}: {len(pairs)} two-way pairs listed, at most {MAX_PAIRS}")
-    return kinds, floor, pairs, errors, facades, test_reach
+    return kinds, floor, pairs, errors, facades, test_reach, hidden
 
 
 def include_lines(folder, skip_tests):
@@ -95,6 +101,34 @@ def facade_errors(top, korvel, facades, test_reach):
                 continue
             rel = os.path.relpath(path, top)
             errors.append(f"{rel}:{number} includes {header} of korvel/ past its facade {facade}")
+    return errors
+
+
+def reached(korvel, header):
+    """The korvel/ headers `header` includes, itself and those they include."""
+    seen, todo = set(), [header]
+    while todo:
+        h = todo.pop()
+        path = os.path.join(korvel, h)
+        if h in seen or not os.path.isfile(path):
+            continue
+        seen.add(h)
+        with open(path, encoding="utf-8", errors="replace") as f:
+            todo += [m.group(1) for m in map(QUOTED_INCLUDE.match, f) if m]
+    return seen
+
+
+def is_hidden(header, hidden):
+    """Whether a "hidden" line names the header or its folder ("setup/")."""
+    return header in hidden or any(h.endswith("/") and header.startswith(h) for h in hidden)
+
+
+def hidden_errors(korvel, facades, hidden):
+    """The hidden headers a facade reaches."""
+    errors = []
+    for facade in sorted(set(facades.values())):
+        for h in sorted(h for h in reached(korvel, facade) if is_hidden(h, hidden)):
+            errors.append(f"the facade {facade} reaches {h}, which the programs behind it do not see")
     return errors
 
 
@@ -284,6 +318,8 @@ def self_test():
             "high/high.hpp": "namespace K {\nstruct Job;\nvoid Low_Routine(Job& job);\nvoid Helper();\n}\n",
             "high/high.cpp": "#include \"low/low.hpp\"\nnamespace K {\nvoid WRITE_HIGH(Job& job, int n) {\n"
                              "    if (n > 0) Low_Routine(job);\n}\n}\n",
+            "model/model.hpp": "#include \"state/table.hpp\"\n#include \"low/low.hpp\"\n",
+            "state/work.hpp": "namespace K {\nstruct Work {};\n}\n",
         }
         for rel, text in files.items():
             os.makedirs(os.path.dirname(os.path.join(korvel, rel)), exist_ok=True)
@@ -292,10 +328,22 @@ def self_test():
         floors = os.path.join(top, "floors.txt")
         with open(floors, "w", encoding="utf-8") as f:
             f.write("state state\ntask low\ntask high\n")
-        kinds, floor, pairs, errors, _, _ = read_floors(floors)
+        kinds, floor, pairs, errors, _, _, _ = read_floors(floors)
         found = declarations_up(korvel, kinds, floor, pairs)
-        want = ["korvel/low/low.hpp:4 declares WRITE_HIGH"]
+        want = ["korvel/low/low.hpp:4 declares WRITE_HIGH", "the facade model/model.hpp reaches state/work.hpp"]
         ok = len(found) == 1 and found[0].startswith(want[0]) and not errors
+        # The facade reaches the hidden header only once a header it includes does.
+        facades = {"prog": "model/model.hpp"}
+        ok = ok and not hidden_errors(korvel, facades, {"state/work.hpp"})
+        with open(os.path.join(korvel, "state/table.hpp"), "a", encoding="utf-8") as f:
+            f.write("#include \"state/work.hpp\"\n")
+        seen = hidden_errors(korvel, facades, {"state/work.hpp"})
+        found += seen
+        ok = ok and len(seen) == 1 and seen[0].startswith(want[1])
+        # A hidden folder: the facade includes a header of low/, none of high/.
+        ok = ok and not hidden_errors(korvel, facades, {"high/"})
+        ok = ok and [e.split(",")[0] for e in hidden_errors(korvel, facades, {"low/"})] == [
+            "the facade model/model.hpp reaches low/low.hpp"]
         for e in found:
             print("self-test found:", e)
         print("korvel floors self-test: " + ("passed" if ok else f"failed, wanted only {want}"))
@@ -311,7 +359,7 @@ def main(argv):
         return self_test()
     korvel = argv[1] if len(argv) > 1 else os.path.join(HERE, "..", "korvel")
     floors = argv[2] if len(argv) > 2 else os.path.join(HERE, "korvel_floors.txt")
-    kinds, floor, pairs, errors, facades, test_reach = read_floors(floors)
+    kinds, floor, pairs, errors, facades, test_reach, hidden = read_floors(floors)
     folders = {d for d in os.listdir(korvel) if os.path.isdir(os.path.join(korvel, d)) and d != "bench"}
     for d in sorted(folders - kinds.keys()):
         errors.append(f"korvel/{d}: a folder that {floors} does not place on a floor")
@@ -332,6 +380,7 @@ def main(argv):
             errors.append(f"task folder {a}/ includes {b}/ of a higher floor: {first(where)}")
     errors += declarations_up(korvel, kinds, floor, pairs)
     errors += facade_errors(os.path.join(korvel, ".."), korvel, facades, test_reach)
+    errors += hidden_errors(korvel, facades, hidden)
     for pair in sorted(pairs, key=sorted):
         a, b = sorted(pair)
         if (a, b) not in found or (b, a) not in found:

@@ -3,7 +3,7 @@
 // only in the last global slot of pattern 80, so the walk cannot end early.
 #include <benchmark/benchmark.h>
 
-#include "setup/param_names.hpp"
+#include "codes/param_names.hpp"
 #include "setup/tests/param_job.hpp"
 #include "state/atom_tables.hpp"
 #include "state/code_numbering.hpp"

@@ -28,6 +28,26 @@ namespace Korvel {
 
 namespace {
 
+// The rows the comparison takes for a holder: a field that stands in
+// several blocks (Bkpos on either instrument line) once; those held in
+// tables (the global parameters, a block's entries) are compared with
+// their tables.
+const std::vector<const Kvc_Field*>& Compared_Rows(Kvc_Holder holder) {
+    static const auto rows = [] {
+        std::array<std::vector<const Kvc_Field*>, 5> by_holder;
+        for (Kvc_Block block : Kvc_Blocks) {
+            if (Kvc_Block_Of(block).entries) continue;
+            for (const Kvc_Field& f : Kvc_Fields(block)) {
+                auto& list = by_holder[std::size_t(f.holder)];
+                if (std::none_of(list.begin(), list.end(), [&](const Kvc_Field* g) { return g->name == f.name; }))
+                    list.push_back(&f);
+            }
+        }
+        return by_holder;
+    }();
+    return rows[std::size_t(holder)];
+}
+
 struct Diff {
     std::vector<std::string>& out;
     float tol;
@@ -80,35 +100,29 @@ struct Diff {
     void operator()(const std::string& name, const Vary_Fix_Entry& a, const Vary_Fix_Entry& b) {
         KORVEL_FIELD(Vary_Flag) KORVEL_FIELD(Fix_Flag) KORVEL_FIELD(Vary_Text) KORVEL_FIELD(Fix_Text)
     }
-    // A field of the control file's described lines, by its row.
-    void Described(const std::string& name, const Kvc_Field& f, const Run_Scalars& ja, const Pattern_Entry& pa,
-                   const Run_Scalars& jb, const Pattern_Entry& pb) {
-        const std::string field = name + "." + std::string(f.name);
-        if (f.type == Kvc_Type::Real) (*this)(field, float(f.Held(ja, pa)), float(f.Held(jb, pb)));
-        else (*this)(field, int(f.Held(ja, pa)), int(f.Held(jb, pb)));
-    }
-    void Described(const std::string& name, bool per_pattern, const Run_Scalars& ja, const Pattern_Entry& pa,
-                   const Run_Scalars& jb, const Pattern_Entry& pb) {
-        for (Kvc_Block block : Kvc_Blocks)
-            for (const Kvc_Field& f : Kvc_Fields(block))
-                if (f.Per_Pattern() == per_pattern) Described(name, f, ja, pa, jb, pb);
+    // The fields of the control file's described lines held in a record of
+    // `holder`, by their rows.
+    void Described(const std::string& name, Kvc_Holder holder, const Kvc_Held& a, const Kvc_Held& b) {
+        for (const Kvc_Field* f : Compared_Rows(holder)) {
+            const std::string field = name + "." + std::string(f->name);
+            if (f->type == Kvc_Type::Real) (*this)(field, float(f->Held(a)), float(f->Held(b)));
+            else (*this)(field, int(f->Held(a)), int(f->Held(b)));
+        }
     }
     // Every field of a pattern: those of the described lines by their rows,
     // the others here; a field added to Pattern_Entry outside those lines is
     // added here.
     void operator()(const std::string& name, const Pattern_Entry& a, const Pattern_Entry& b) {
         static const Run_Scalars job;
-        Described(name, true, job, a, job, b);
-        KORVEL_FIELD(Thmin) KORVEL_FIELD(Step) KORVEL_FIELD(Thmax)
-        KORVEL_FIELD(Lambda1) KORVEL_FIELD(Lambda2) KORVEL_FIELD(Ratio) KORVEL_FIELD(Lambda1_Weight)
-        KORVEL_FIELD(Bkpos) KORVEL_FIELD(Wdt) KORVEL_FIELD(Cthm) KORVEL_FIELD(muR) KORVEL_FIELD(AsyLim)
-        KORVEL_FIELD(Rpolarz) KORVEL_FIELD(muR2) KORVEL_FIELD(Iabscor) KORVEL_FIELD(PSD) KORVEL_FIELD(Sent0)
-        KORVEL_FIELD(Exc_Low) KORVEL_FIELD(Exc_High) KORVEL_FIELD(Bkg_Pos) KORVEL_FIELD(Plot_Low)
-        KORVEL_FIELD(Plot_High) KORVEL_FIELD(Scatt_Names) KORVEL_FIELD(Scatt)
+        Kvc_Held ra, rb;
+        ra.job = rb.job = &job, ra.pattern = &a, rb.pattern = &b;
+        Described(name, Kvc_Holder::Pattern, ra, rb);
+        KORVEL_FIELD(Lambda1_Weight) KORVEL_FIELD(Exc_Low) KORVEL_FIELD(Exc_High) KORVEL_FIELD(Bkg_Pos)
+        KORVEL_FIELD(Plot_Low) KORVEL_FIELD(Plot_High) KORVEL_FIELD(Scatt_Names) KORVEL_FIELD(Scatt)
         KORVEL_FIELD(Debye_Scherrer) KORVEL_FIELD(Nba_Sign) KORVEL_FIELD(Ratio_Sign) KORVEL_FIELD(Bkg_Refined)
         KORVEL_FIELD(Xray_Mark) KORVEL_FIELD(Wght) KORVEL_FIELD(Wght_Refine) KORVEL_FIELD(Dum_Factor)
-        KORVEL_FIELD(MORE) KORVEL_FIELD(Nadd_Back) KORVEL_FIELD(Back_Profile_Codes) KORVEL_FIELD(Fourier_Window)
-        KORVEL_FIELD(Bank_2Theta) KORVEL_FIELD(Dtt1_Eff) KORVEL_FIELD(Dtt2_Eff) KORVEL_FIELD(Dtt1t_Eff)
+        KORVEL_FIELD(Nadd_Back) KORVEL_FIELD(Back_Profile_Codes)
+        KORVEL_FIELD(Dtt1_Eff) KORVEL_FIELD(Dtt2_Eff) KORVEL_FIELD(Dtt1t_Eff)
         KORVEL_FIELD(Dtt2t_Eff) KORVEL_FIELD(Multiphase) KORVEL_FIELD(Yc_Multiplier)
         KORVEL_FIELD(Laue_Sets) KORVEL_FIELD(Inc_Spect) KORVEL_FIELD(Abs_Model) KORVEL_FIELD(Det_Eff)
         KORVEL_FIELD(Delta_SinTL) KORVEL_FIELD(Lambda_min) KORVEL_FIELD(Lambda_max) KORVEL_FIELD(Lambda_norm)
@@ -116,7 +130,9 @@ struct Diff {
     }
     void operator()(const std::string& name, const Run_Scalars& a, const Run_Scalars& b) {
         static const Pattern_Entry pattern;
-        Described(name, false, a, pattern, b, pattern);
+        Kvc_Held ra, rb;
+        ra.pattern = rb.pattern = &pattern, ra.job = &a, rb.job = &b;
+        Described(name, Kvc_Holder::Job, ra, rb);
         KORVEL_FIELD(Title) KORVEL_FIELD(Pattern_to_plot) KORVEL_FIELD(Num_Refined) KORVEL_FIELD(Lsq_Flag)
     }
     void operator()(const std::string& name, const Kvc_Frame& a, const Kvc_Frame& b) {
@@ -165,6 +181,14 @@ std::vector<std::string> Compare_Job_States(const Job_State& a, const Job_State&
     Visit_Atom_Tables(d, a, b);
     // The job-wide rest of the tables the registry walks in part.
     d.Whole("phase", a.phase, b.phase);
+    // The fields of the phase lines by their names.
+    for (int p = 1; p <= std::min(std::max(a.kvc.Nph, b.kvc.Nph), NPHT); ++p) {
+        const std::string name = "phase[" + std::to_string(p) + "]";
+        d.Described(name, Kvc_Holder::Phase, Kvc_Records_In(a, 1, p), Kvc_Records_In(b, 1, p));
+        for (int n = 1; n <= std::min(a.dims.NumPATT, b.dims.NumPATT); ++n)
+            d.Described(name + ".in_pattern[" + std::to_string(n) + "]", Kvc_Holder::Phase_Pattern,
+                        Kvc_Records_In(a, n, p), Kvc_Records_In(b, n, p));
+    }
     d.Whole("closing", a.closing, b.closing);
     for (int p = 1; p <= NPHT; ++p) {
         const Phase_Crystal_Entry &ca = a.crystal.phase[std::size_t(p - 1)], &cb = b.crystal.phase[std::size_t(p - 1)];

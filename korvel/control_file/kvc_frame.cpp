@@ -79,25 +79,55 @@ bool Kvc_Lines::Data(std::string_view model, std::string& line, std::string& for
     return true;
 }
 
+namespace {
+
+// The places of a line read with its format, as Read_Formatted reads a
+// list of items: the fields of the record the line checker just accepted
+// taken as they stand (or, for a flat format, at their columns) up to the
+// first that is not plain, the rest by the general reader.
+bool Read_Places(std::string_view record, std::string_view format, std::string& error,
+                 std::span<const Kvc_Value_Place> items) {
+    using namespace LTCX_Format;
+    const Checked_Record& c = Last_Checked_Record();
+    const bool checked = c.valid && (!c.format_built || c.format.flat) && Detail::Same_Text(format, c.format_text) &&
+                         Detail::Same_Text(record, c.record);
+    const Read_Format* f = checked && c.format_built ? &c.format : nullptr;
+    if (!checked && !(f = Cached_Format(format, error))) return false;
+    std::size_t taken = 0;
+    const auto take = [&](const Kvc_Value_Place& v) {
+        if (checked)
+            return taken < c.fields.size() &&
+                   (v.real ? Detail::Take_Checked_Field(c, record, taken, *v.real)
+                           : Detail::Take_Checked_Field(c, record, taken, *v.integer));
+        return f->flat && (v.real ? Detail::Take_Flat_Field(*f, record, taken, *v.real)
+                                  : Detail::Take_Flat_Field(*f, record, taken, *v.integer));
+    };
+    while (taken < items.size() && take(items[taken])) {}
+    if (taken == items.size()) return true;
+    if (!f && !(f = Cached_Format(format, error))) return false;
+    Formatted_Reader r(record, *f, checked ? c.fields.data() : nullptr);
+    if (taken > 0) r.Skip_Fields(taken);
+    for (std::size_t k = taken; k < items.size(); ++k)
+        if (!(items[k].real ? r.Read(*items[k].real) : r.Read(*items[k].integer))) {
+            error = r.Error();
+            return false;
+        }
+    return true;
+}
+
+}  // namespace
+
 bool Kvc_Lines::Place_Items(std::span<const Kvc_Value_Place> items) {
-    std::string model(items.size(), 'i');
-    for (std::size_t k = 0; k < items.size(); ++k)
-        if (items[k].real) model[k] = 'f';
-    if (!Data(model, line_, format_)) return false;
+    std::array<char, Kvc_Line_Places::Capacity> model;
+    const std::size_t n = std::min(items.size(), model.size());
+    for (std::size_t k = 0; k < n; ++k) model[k] = items[k].real ? 'f' : 'i';
+    if (!Data(std::string_view(model.data(), n), line_, format_)) return false;
     std::string error;
-    const LTCX_Format::Read_Format* f = LTCX_Format::Cached_Format(format_, error);
-    if (f) {
-        LTCX_Format::Formatted_Reader r(line_, *f);
-        for (const Kvc_Value_Place& v : items)
-            if (!(v.real ? r.Read(*v.real) : r.Read(*v.integer))) {
-                error = r.Error();
-                f = nullptr;
-                break;
-            }
-    }
-    if (!f) return Fail({" => Unreadable line: " + error});
+    if (!Read_Places(line_, format_, error, items)) return Fail({" => Unreadable line: " + error});
     for (const Kvc_Value_Place& v : items)
-        if (v.real && !In_Range(*v.real)) return false;
+        if (v.real && v.bound == Kvc_Bound::Quantity && !In_Range(*v.real)) return false;
+    for (const Kvc_Value_Place& v : items)
+        if (v.real && v.bound == Kvc_Bound::Counts && !In_Count_Range(*v.real)) return false;
     return true;
 }
 

@@ -4,11 +4,13 @@
 // reset of the tables are in state/kvc_frame.hpp).
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <deque>
 #include <functional>
 #include <initializer_list>
 #include <istream>
+#include <new>
 #include <ostream>
 #include <span>
 #include <string>
@@ -89,8 +91,12 @@ public:
     }
 
     // The same for a line of the fields the rows of kvc_layout.hpp give, in
-    // their order: an integer field for an integer place, a real for a real.
+    // their order: an integer field for an integer place, a real for a real,
+    // each real held to its bound.
     bool Place_Items(std::span<const Kvc_Value_Place> items);
+    // The line of a block's fields in a layout, into the records (and the
+    // line of their codes after it, where the block's codes stand below).
+    bool Read_Fields(Kvc_Block block, Kvc_Line line, const Kvc_Records& records);
 
     // No quantity of a control file reaches Max_Kvc_Value (the largest, a
     // code, names at most a few thousand parameters), and no value on the
@@ -148,6 +154,45 @@ private:
     std::string expected_;
     void Add_Place_Line();
 };
+
+// The places of a block's fields on one of its lines, in the order of
+// their rows, each code after its value (`codes`: the codes alone, of a
+// block whose codes stand below), and room for more.
+struct Kvc_Line_Places {
+    // The places are set as they are added and only the first `count` are
+    // read: a line's places are made anew for every line read, so the
+    // slots after them are not reset each time.
+    Kvc_Line_Places() {}
+    static constexpr std::size_t Capacity = 40;
+    union {
+        Kvc_Value_Place at[Capacity];
+    };
+    std::size_t count = 0;
+    void Add(Kvc_Value_Place p) { at[count++] = p; }
+    // The place a row's function gives, made in its slot (no copy of it
+    // through the stack: a line of many fields is read for every line).
+    template <class Made>
+    Kvc_Value_Place& Add_Made(Made&& made) {
+        return *::new (static_cast<void*>(&at[count++])) Kvc_Value_Place(made());
+    }
+    void Add(const Kvc_Line_Places& more) {
+        for (const Kvc_Value_Place& p : more.All()) Add(p);
+    }
+    std::span<const Kvc_Value_Place> All() const { return {at, count}; }
+};
+Kvc_Line_Places Kvc_Fields_Places(Kvc_Block block, Kvc_Line line, const Kvc_Records& records, bool codes = false);
+// The line the writer gives for a block's fields in a layout (codes beside
+// their values, the block's text after them), and the line of their codes
+// of a block whose codes stand below.
+std::string Kvc_Fields_Text(Kvc_Block block, Kvc_Line line, const Kvc_Held& records);
+std::string Kvc_Codes_Text(Kvc_Block block, Kvc_Line line, const Kvc_Held& records);
+// The whole line of a block for the records' pattern: its head (when
+// `head`), its values, and their codes' line where they stand below.
+void Write_Kvc_Block(std::ostream& out, Kvc_Block block, const Kvc_Held& records, bool head = true);
+
+// The blocks of a pattern's range and zero line, by its x axis.
+Kvc_Block Range_Block_Of(const Pattern_Entry& p);
+Kvc_Block Zero_Block_Of(const Pattern_Entry& p);
 
 // Splits a data-file text into name and extension at the last full stop of
 // the file name itself (not of a folder); the extension keeps its full stop

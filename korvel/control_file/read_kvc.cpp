@@ -70,22 +70,8 @@ struct Reading {
     bool Integrated(int n) const { return job.shell.INTEGRATED_DATA[std::size_t(n)]; }
     int Npatt() const { return job.dims.NumPATT; }
     bool Single() const { return job.kvc_frame.Single_Pattern_Layout; }
+    Kvc_Records Records(int n) { return Kvc_Records_In(job, n); }
 };
-
-// The places of a block's fields on one of its lines, in the order of
-// their rows (pattern n for the fields of a pattern), and room for more.
-struct Line_Places {
-    std::array<Kvc_Value_Place, 40> at{};
-    std::size_t count = 0;
-    void Add(Kvc_Value_Place p) { at[count++] = p; }
-    std::span<const Kvc_Value_Place> All() const { return {at.data(), count}; }
-};
-Line_Places Places(Job_State& job, Kvc_Block block, Kvc_Line line, int n) {
-    Line_Places p;
-    for (const Kvc_Field& f : Kvc_Fields(block))
-        if (On_Line(f, line)) p.Add(Kvc_Place(job, f, n));
-    return p;
-}
 
 // ---- head ------------------------------------------------------------------------
 
@@ -282,17 +268,17 @@ bool Read_Job_Lines(Reading& r) {
     Run_Scalars& k = r.job.kvc;
     if (r.Single()) {
         Pattern_Entry& p = r.P(1);
-        if (!r.in.Place_Items(Places(r.job, Kvc_Block::Job_Line, Kvc_Line::Single, 1).All())) return false;
+        if (!r.in.Read_Fields(Kvc_Block::Job_Line, Kvc_Line::Single, r.Records(1))) return false;
         r.in.Note(Kvc_Item::Job, 0);
         r.in.Note(Kvc_Item::Job, 1);
         if (p.Uni == 10 && k.Cry == 0) k.Cry = 1;
         if (p.Iwg == 3 && !Read_Wght(r, 1, true)) return false;
     } else {
-        if (!r.in.Place_Items(Places(r.job, Kvc_Block::Job_Line, Kvc_Line::Multi_Job, 1).All())) return false;
+        if (!r.in.Read_Fields(Kvc_Block::Job_Line, Kvc_Line::Multi_Job, r.Records(1))) return false;
         r.in.Note(Kvc_Item::Job, 0);
         for (int n = 1; n <= r.Npatt(); ++n) {
             Pattern_Entry& p = r.P(n);
-            if (!r.in.Place_Items(Places(r.job, Kvc_Block::Job_Line, Kvc_Line::Multi_Pattern, n).All())) return false;
+            if (!r.in.Read_Fields(Kvc_Block::Job_Line, Kvc_Line::Multi_Pattern, r.Records(n))) return false;
             r.in.Note(Kvc_Item::Job, n);
             if (p.Int != 0) r.job.shell.INTEGRATED_DATA[std::size_t(n)] = true;
         }
@@ -454,15 +440,15 @@ bool Read_Spr_Name(Reading& r, int n) {
 bool Read_Output_Flags(Reading& r, std::optional<int> plot_request) {
     Run_Scalars& k = r.job.kvc;
     if (r.Single()) {
-        if (!r.in.Place_Items(Places(r.job, Kvc_Block::Output_Flags, Kvc_Line::Single, 1).All())) return false;
+        if (!r.in.Read_Fields(Kvc_Block::Output_Flags, Kvc_Line::Single, r.Records(1))) return false;
         r.in.Note(Kvc_Item::Output_Flags, 0);
         r.in.Note(Kvc_Item::Output_Flags, 1);
         if (!Read_Spr_Name(r, 1)) return false;
     } else {
-        if (!r.in.Place_Items(Places(r.job, Kvc_Block::Output_Flags, Kvc_Line::Multi_Job, 1).All())) return false;
+        if (!r.in.Read_Fields(Kvc_Block::Output_Flags, Kvc_Line::Multi_Job, r.Records(1))) return false;
         r.in.Note(Kvc_Item::Output_Flags, 0);
         for (int n = 1; n <= r.Npatt(); ++n) {
-            if (!r.in.Place_Items(Places(r.job, Kvc_Block::Output_Flags, Kvc_Line::Multi_Pattern, n).All())) return false;
+            if (!r.in.Read_Fields(Kvc_Block::Output_Flags, Kvc_Line::Multi_Pattern, r.Records(n))) return false;
             r.in.Note(Kvc_Item::Output_Flags, n);
             if (!Read_Spr_Name(r, n)) return false;
         }
@@ -510,20 +496,14 @@ bool Read_Output_Flags(Reading& r, std::optional<int> plot_request) {
 bool Read_Wavelength_Line(Reading& r, int n) {
     Pattern_Entry& p = r.P(n);
     const Irf_Entry& irf = r.job.irf.pattern[std::size_t(n - 1)];
-    float l1, l2, ratio, cthm, rpolarz;
-    // AsyLim takes any size: the asymmetry is corrected below that angle, at every angle above 180.
-    if (!r.in.Items_Any_Size("ffffffffff", l1, l2, ratio, p.Bkpos, p.Wdt, cthm, p.muR, p.AsyLim, rpolarz, p.muR2) ||
-        !r.in.In_Range(l1, l2, ratio, p.Bkpos, p.Wdt, cthm, p.muR, rpolarz, p.muR2))
-        return false;
+    // What a resolution file gave is kept over the line's values.
+    const float l1 = p.Lambda1, l2 = p.Lambda2, ratio = p.Ratio, cthm = p.Cthm, rpolarz = p.Rpolarz;
+    if (!r.in.Read_Fields(Kvc_Block::Wavelength_Line, Kvc_Line::Whole, r.Records(n))) return false;
     r.in.Note(Kvc_Item::Instrument, n);
     const bool res = p.Res != 0;
-    if (!res || !irf.Has_Wave) {
-        p.Lambda1 = l1;
-        p.Lambda2 = l2;
-        p.Ratio = ratio;
-    }
-    if (!res || !irf.Has_Cthm) p.Cthm = cthm;
-    if (!res || !irf.Has_Rpolarz) p.Rpolarz = rpolarz;
+    if (res && irf.Has_Wave) p.Lambda1 = l1, p.Lambda2 = l2, p.Ratio = ratio;
+    if (res && irf.Has_Cthm) p.Cthm = cthm;
+    if (res && irf.Has_Rpolarz) p.Rpolarz = rpolarz;
     if (p.muR < 0.0f) {
         p.Iabscor = 4;
         p.muR = -p.muR;
@@ -546,7 +526,7 @@ bool Read_Wavelength_Line(Reading& r, int n) {
 
 bool Read_Tof_Line(Reading& r, int n) {
     Pattern_Entry& p = r.P(n);
-    if (!r.in.Items("ffi", p.Bkpos, p.Wdt, p.Iabscor)) return false;
+    if (!r.in.Read_Fields(Kvc_Block::Tof_Line, Kvc_Line::Whole, r.Records(n))) return false;
     r.in.Note(Kvc_Item::Instrument, n);
     READ_VARY_FIX(r.job, r.in, n);
     p.Lambda1 = p.Lambda2 = p.Lambda1_Weight = p.Ratio = 1.0f;
@@ -582,29 +562,34 @@ bool Read_Instrument_Lines(Reading& r) {
 }
 
 // A range read for a pattern with a resolution file keeps the larger of the
-// value read and the one the file gave.
-void Store_Range(Pattern_Entry& p, const std::array<float, 5>& v) {
-    float* dst[5] = {&p.Thmin, &p.Step, &p.Thmax, &p.PSD, &p.Sent0};
-    for (int i = 0; i < 5; ++i) *dst[i] = p.Res != 0 ? std::max(*dst[i], v[std::size_t(i)]) : v[std::size_t(i)];
+// value read and the one the file gave; one read where the pattern has none
+// (a single-crystal pattern's cycle line) is dropped.
+bool Read_Range(Reading& r, Kvc_Line_Places line, std::size_t from, int n, bool kept) {
+    const Pattern_Entry& p = r.P(n);
+    std::array<float, 8> before{};
+    const std::span<const Kvc_Value_Place> range = line.All().subspan(from);
+    for (std::size_t i = 0; i < range.size(); ++i) before[i] = *range[i].real;
+    if (!r.in.Place_Items(line.All())) return false;
+    r.in.Note(Kvc_Item::Range, n);
+    for (std::size_t i = 0; i < range.size(); ++i)
+        *range[i].real = !kept ? before[i] : p.Res != 0 ? std::max(before[i], *range[i].real) : *range[i].real;
+    return true;
 }
 
 bool Read_Cycle_And_Ranges(Reading& r) {
     Run_Scalars& k = r.job.kvc;
-    std::array<float, 5> v{};
     // The single-pattern line goes on with the range of pattern 1.
-    Line_Places cycle = Places(r.job, Kvc_Block::Cycle_Line, Kvc_Line::Multi_Job, 1);
+    Kvc_Line_Places cycle = Kvc_Fields_Places(Kvc_Block::Cycle_Line, Kvc_Line::Multi_Job, r.Records(1));
     if (r.Single()) {
-        for (float& x : v) cycle.Add({nullptr, &x});
-        if (!r.in.Place_Items(cycle.All())) return false;
-        r.in.Note(Kvc_Item::Range, 1);
-        if (r.P(1).Uni != 10) Store_Range(r.P(1), v);
+        const std::size_t from = cycle.count;
+        cycle.Add(Kvc_Fields_Places(Range_Block_Of(r.P(1)), Kvc_Line::Single, r.Records(1)));
+        if (!Read_Range(r, cycle, from, 1, r.P(1).Uni != 10)) return false;
     } else {
         if (!r.in.Place_Items(cycle.All())) return false;
         for (int n = 1; n <= r.Npatt(); ++n) {
             if (r.Integrated(n)) continue;
-            if (!r.in.Items("fffff", v[0], v[1], v[2], v[3], v[4])) return false;
-            r.in.Note(Kvc_Item::Range, n);
-            Store_Range(r.P(n), v);
+            if (!Read_Range(r, Kvc_Fields_Places(Range_Block_Of(r.P(n)), Kvc_Line::Whole, r.Records(n)), 0, n, true))
+                return false;
         }
     }
     if (k.Eps < 0.001f) k.Eps = 0.01f;
@@ -624,12 +609,8 @@ bool Read_Background_Points(Reading& r) {
         const bool points = nba >= 2 || nba <= -6;
         if (points)
             for (int i = 1; i <= p.Nba; ++i) {
-                // The height of a point follows the counts of the pattern.
-                if (!r.in.Items_Any_Size("fff", p.Bkg_Pos[std::size_t(i - 1)],
-                                         r.Value(Global_Slot::Bck_0 - 1 + i, n),
-                                         r.Code(Global_Slot::Bck_0 - 1 + i, n)) ||
-                    !r.in.In_Range(p.Bkg_Pos[std::size_t(i - 1)], r.Code(Global_Slot::Bck_0 - 1 + i, n)) ||
-                    !r.in.In_Count_Range(r.Value(Global_Slot::Bck_0 - 1 + i, n)))
+                if (!r.in.Read_Fields(Kvc_Block::Background_Point, Kvc_Line::Whole,
+                                      Kvc_Records_In(r.job, n, 0, i - 1)))
                     return false;
                 if (std::fabs(r.Code(Global_Slot::Bck_0 - 1 + i, n)) > 0.5f) p.Bkg_Refined = true;
                 // The interpolation walks the points upward: a point below the
@@ -644,7 +625,8 @@ bool Read_Background_Points(Reading& r) {
                                       number(before) + "): the points must ascend"});
             }
         for (int i = 0; i < p.Nex; ++i)
-            if (!r.in.Items("ff", p.Exc_Low[std::size_t(i)], p.Exc_High[std::size_t(i)])) return false;
+            if (!r.in.Read_Fields(Kvc_Block::Excluded_Region, Kvc_Line::Whole, Kvc_Records_In(r.job, n, 0, i)))
+                return false;
         const Vary_Fix_Entry& vf = r.job.vary_fix.pattern[std::size_t(n - 1)];
         if (vf.Vary_Flag && Contains(vf.Vary_Text, "backgd")) {
             for (int i = 1; i <= p.Nba; ++i) {

@@ -62,6 +62,8 @@ struct Block {
     const Irf_Entry& irf;
     float& V(int k) { return job.globals.value[Pattern_Globals::Index(k, n)]; }
     float& C(int k) { return job.globals.code[Pattern_Globals::Index(k, n)]; }
+    // The line of a block of the pattern (its codes' line after it where they stand below).
+    bool Fields(Kvc_Block block, int item = 0) { return in.Read_Fields(block, Kvc_Line::Whole, Kvc_Records_In(job, n, 0, item)); }
     bool Vary(std::string_view w) const { return vf.Vary_Flag && vf.Vary_Text.find(w) != std::string::npos; }
     bool Fix(std::string_view w) const { return vf.Fix_Flag && vf.Fix_Text.find(w) != std::string::npos; }
     // VARY frees a code that is 0 or nearly so; FIX, applied after, fixes it.
@@ -74,10 +76,7 @@ struct Block {
 };
 
 bool Read_Zero_Line(Block& b) {
-    if (!b.in.Items("ffffffffi", b.V(Global_Slot::Zero), b.C(Global_Slot::Zero), b.V(Global_Slot::SyCos),
-                    b.C(Global_Slot::SyCos), b.V(Global_Slot::SySin), b.C(Global_Slot::SySin),
-                    b.V(Global_Slot::Lambda), b.C(Global_Slot::Lambda), b.p.MORE))
-        return false;
+    if (!b.Fields(Zero_Block_Of(b.p))) return false;
     b.Keywords({"zero"}, 1);
     b.Keywords({"sycos", "dtt1"}, 2);
     b.Keywords({"sysin", "dtt2"}, 3);
@@ -90,7 +89,7 @@ bool Read_Zero_Line(Block& b) {
     // reflections no wavelength and no intensity) keeps the control file's.
     const int res = b.p.Res;
     const bool file_bank = (res == 1 || res == 5 || res == 6) && b.irf.TwoThetaBank > 0.0f;
-    const float bank = file_bank ? b.irf.TwoThetaBank : b.V(Global_Slot::TOF_2Theta);
+    const float bank = file_bank ? b.irf.TwoThetaBank : b.p.Bank_2Theta;
     if (bank > 2.0f) {
         b.p.Bank_2Theta = bank;
         b.V(Global_Slot::TOF_2Theta) = 2.0f * LTCX_Math_General::Sind_sp(bank / 2.0f);
@@ -105,12 +104,7 @@ bool Read_Zero_Line(Block& b) {
 }
 
 bool Read_Cross_Over(Block& b) {
-    if (!b.in.Items("fffff", b.V(Global_Slot::Ztherm), b.V(Global_Slot::Dtt1t), b.V(Global_Slot::Dtt2t),
-                    b.V(Global_Slot::Xcross), b.V(Global_Slot::Wcross)))
-        return false;
-    if (!b.in.Items("fffff", b.C(Global_Slot::Ztherm), b.C(Global_Slot::Dtt1t), b.C(Global_Slot::Dtt2t),
-                    b.C(Global_Slot::Xcross), b.C(Global_Slot::Wcross)))
-        return false;
+    if (!b.Fields(Kvc_Block::Crossover)) return false;
     const char* words[5] = {"Zt", "dtt1t", "dtt2t", "xcross", "width"};
     for (int i = 0; i < 5; ++i) b.Keywords({words[i]}, 4 + i);
     b.p.Dtt1t_Eff = b.V(Global_Slot::Dtt1t) + b.irf.Dtt1t_i;
@@ -119,9 +113,7 @@ bool Read_Cross_Over(Block& b) {
 }
 
 bool Read_Microabsorption(Block& b) {
-    if (!b.in.Items("ffffff", b.V(Global_Slot::P0_Mabs), b.C(Global_Slot::P0_Mabs), b.V(Global_Slot::Cp_Mabs),
-                    b.C(Global_Slot::Cp_Mabs), b.V(Global_Slot::Tau_Mabs), b.C(Global_Slot::Tau_Mabs)))
-        return false;
+    if (!b.Fields(Kvc_Block::Microabsorption)) return false;
     const char* words[3] = {"P0", "Cp", "Tau"};
     for (int i = 0; i < 3; ++i)
         if (b.Vary(words[i]) && std::fabs(b.C(Global_Slot::P0_Mabs + i)) < 0.001f)
@@ -160,24 +152,8 @@ bool Read_Added_Background(Block& b) {
     return true;
 }
 
-// Values and codes of entries first..first+count-1.
-bool Read_Group(Block& b, int first, int count) {
-    std::array<float, 6> v{}, c{};
-    const char* model = count == 6 ? "ffffff" : "ffff";
-    // Background coefficients follow the counts of the pattern.
-    if (count == 6) {
-        if (!b.in.Count_Items(model, v[0], v[1], v[2], v[3], v[4], v[5])) return false;
-        if (!b.in.Items(model, c[0], c[1], c[2], c[3], c[4], c[5])) return false;
-    } else {
-        if (!b.in.Count_Items(model, v[0], v[1], v[2], v[3])) return false;
-        if (!b.in.Items(model, c[0], c[1], c[2], c[3])) return false;
-    }
-    for (int i = 0; i < count; ++i) {
-        b.V(first + i) = v[std::size_t(i)];
-        b.C(first + i) = c[std::size_t(i)];
-    }
-    return true;
-}
+// The six values from entry `first` on and their codes.
+bool Read_Group(Block& b, int first) { return b.Fields(Kvc_Block::Background_Group, first - Global_Slot::Bck_0); }
 
 // An optional group is absent when a comment line stands in its place.
 bool Read_Optional_Group(Block& b, int first) {
@@ -185,7 +161,7 @@ bool Read_Optional_Group(Block& b, int first) {
     if (!b.in.Raw(line)) return true;
     if (!line.empty() && line[0] == '!') return true;
     b.in.Give_Back(std::move(line));
-    return Read_Group(b, first, 6);
+    return Read_Group(b, first);
 }
 
 // The count after "back_" frees (VARY) or fixes (FIX) the first coefficients.
@@ -211,18 +187,18 @@ bool Background_Keywords(Block& b) {
 bool Read_Background(Block& b) {
     const int nba = b.p.Nba * b.p.Nba_Sign;
     switch (nba) {
-        case 0: if (!Read_Group(b, 14, 6)) return false; break;
+        case 0: if (!Read_Group(b, 14)) return false; break;
         case -1:
-            if (!Read_Group(b, 14, 6) || !Read_Group(b, 26, 6) || !Read_Group(b, 32, 6)) return false;
+            if (!Read_Group(b, 14) || !Read_Group(b, 26) || !Read_Group(b, 32)) return false;
             for (int k = 32; k <= 37; ++k)
                 if (b.V(k) < 1e-5f) b.V(k) = 1.0f;
             break;
-        case -3: if (!Read_Group(b, 14, 6) || !Read_Group(b, 20, 6)) return false; break;
+        case -3: if (!Read_Group(b, 14) || !Read_Group(b, 20)) return false; break;
         case -4:
-            if (!Read_Group(b, 14, 6) || !Read_Group(b, 20, 6) || !Read_Optional_Group(b, 26)) return false;
+            if (!Read_Group(b, 14) || !Read_Group(b, 20) || !Read_Optional_Group(b, 26)) return false;
             break;
         case -5:
-            if (!Read_Group(b, 14, 6) || !Read_Group(b, 20, 6) || !Read_Optional_Group(b, 26) ||
+            if (!Read_Group(b, 14) || !Read_Group(b, 20) || !Read_Optional_Group(b, 26) ||
                 !Read_Optional_Group(b, 32))
                 return false;
             break;
@@ -230,7 +206,7 @@ bool Read_Background(Block& b) {
             b.V(Global_Slot::Bck_0) = 1.0f;
             for (int k = 14; k <= 17; ++k) b.C(k) = 0.0f;
             for (int k = 15; k <= 17; ++k) b.V(k) = 0.0f;
-            if (!Read_Group(b, 14, 4)) return false;
+            if (!b.Fields(Kvc_Block::Background_Transform)) return false;
             if (b.V(Global_Slot::Bck_0) < 1e-10f) b.V(Global_Slot::Bck_0) = 1.0f;
             return true;
         default: return true;
@@ -247,7 +223,7 @@ bool Read_Pattern_Block(Job_State& job, Kvc_Lines& in, int n) {
     if ((b.p.MORE == 1 || b.p.MORE == 3) && !Read_Microabsorption(b)) return false;
     b.p.Back_Profile_Codes.fill(std::string());
     if ((b.p.MORE == 2 || b.p.MORE == 3) && !Read_Added_Background(b)) return false;
-    if (b.p.Nba * b.p.Nba_Sign == -2 && !in.Items("f", b.p.Fourier_Window)) return false;
+    if (b.p.Nba * b.p.Nba_Sign == -2 && !b.Fields(Kvc_Block::Fourier_Window)) return false;
     return Read_Background(b);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "codes/codes.hpp"
 #include "control_file/control_file.hpp"
@@ -99,15 +100,14 @@ struct Writer {
     bool Integrated(int n) const { return job.shell.INTEGRATED_DATA[std::size_t(n)]; }
     int Nba(int n) const { return P(n).Nba * P(n).Nba_Sign; }
     void Line(const std::string& s) { out << s << '\n'; }
-    // A values line and its codes line, entries first..last of pattern n.
-    void Values_And_Codes(int n, int first, int last, int width, int value_decimals, int code_decimals) {
-        std::string v, c;
-        for (int k = first; k <= last; ++k) {
-            v += Kvc_F(V(k, n), width, value_decimals);
-            c += Kvc_F(C(k, n), width, code_decimals);
-        }
-        Line(v);
-        Line(c);
+    Kvc_Held Records(int n, int item = 0) const { return Kvc_Records_In(std::as_const(job), n, 0, item); }
+    // A block of pattern n: its head, its values (item `item` of the
+    // pattern) and the line of their codes where they stand below.
+    void Block(Kvc_Block block, int n, int item = 0, bool head = true) { Write_Kvc_Block(out, block, Records(n, item), head); }
+    // A block that stands once for each of `count` entries, under one head.
+    void Block_Lines(Kvc_Block block, int n, int count) {
+        Line(Kvc_Head(block, Kvc_Line::Whole, n));
+        for (int i = 0; i < count; ++i) Block(block, n, i, false);
     }
     void Vary_Fix(int n, bool closing_line) {
         const Vary_Fix_Entry& vf = job.vary_fix.pattern[std::size_t(n - 1)];
@@ -120,20 +120,12 @@ struct Writer {
     }
 };
 
-// The fields of a block on one of its lines, each in its field after the
-// one before, from the values of `k` for the job and `p` for the pattern.
-std::string Fields_Line(Kvc_Block block, Kvc_Line line, const Run_Scalars& k, const Pattern_Entry& p) {
-    std::string s;
-    for (const Kvc_Field& f : Kvc_Fields(block)) {
-        if (!On_Line(f, line)) continue;
-        const double v = f.Held(k, p);
-        if (f.type == Kvc_Type::Real) s += Kvc_F(v, f.width, f.decimals);
-        else if (f.tight && Fmt_I(static_cast<long long>(v), f.width).find('*') == std::string::npos)
-            s += Fmt_I(static_cast<long long>(v), f.width);
-        else s += Kvc_I(static_cast<long long>(v), f.width);
-        s.append(std::size_t(f.blanks_after), ' ');
-    }
-    return s;
+// The records of pattern n with the job's and the pattern's values as the
+// writer's rules leave them.
+Kvc_Held Written_Records(const Job_State& job, int n, const Run_Scalars& k, const Pattern_Entry& p) {
+    Kvc_Held r = Kvc_Records_In(job, n);
+    r.job = &k, r.pattern = &p;
+    return r;
 }
 
 // ---- head and job section --------------------------------------------------------
@@ -168,7 +160,7 @@ void Write_Job_Lines(Writer& w) {
     const Kvc_Frame& f = job.kvc_frame;
     if (w.single) {
         w.Line(Kvc_Head(Kvc_Block::Job_Line, Kvc_Line::Single));
-        w.Line(Fields_Line(Kvc_Block::Job_Line, Kvc_Line::Single, k, w.P(1)));
+        w.Line(Kvc_Fields_Text(Kvc_Block::Job_Line, Kvc_Line::Single, Written_Records(job, 1, k, w.P(1))));
     } else {
         std::string s = "NPATT  " + Fmt_I(w.Npatt(), 5) + Fmt_X(6);
         for (int n = 1; n <= w.Npatt(); ++n) s += Kvc_I(f.Pattern_Refined[std::size_t(n - 1)], 2);
@@ -177,10 +169,11 @@ void Write_Job_Lines(Writer& w) {
         for (int n = 1; n <= w.Npatt(); ++n) s += Kvc_F(f.Pattern_Weight[std::size_t(n - 1)], 6, 3);
         w.Line(s);
         w.Line(Kvc_Head(Kvc_Block::Job_Line, Kvc_Line::Multi_Job));
-        w.Line(Fields_Line(Kvc_Block::Job_Line, Kvc_Line::Multi_Job, k, w.P(1)));
+        w.Line(Kvc_Fields_Text(Kvc_Block::Job_Line, Kvc_Line::Multi_Job, Written_Records(job, 1, k, w.P(1))));
         w.Line(Kvc_Head(Kvc_Block::Job_Line, Kvc_Line::Multi_Pattern));
         for (int n = 1; n <= w.Npatt(); ++n)
-            w.Line(Fields_Line(Kvc_Block::Job_Line, Kvc_Line::Multi_Pattern, k, w.P(n)) + "  !-> Patt#:" + Fmt_I(n, 2));
+            w.Line(Kvc_Fields_Text(Kvc_Block::Job_Line, Kvc_Line::Multi_Pattern, Written_Records(job, n, k, w.P(n))) +
+                   "  !-> Patt#:" + Fmt_I(n, 2));
         w.Line("!");
     }
     for (int n = 1; n <= w.Npatt(); ++n) {
@@ -237,14 +230,15 @@ void Write_Output_Flags(Writer& w) {
     };
     if (w.single) {
         w.Line(Kvc_Head(Kvc_Block::Output_Flags, Kvc_Line::Single));
-        w.Line(Fields_Line(Kvc_Block::Output_Flags, Kvc_Line::Single, k, P(1)));
+        w.Line(Kvc_Fields_Text(Kvc_Block::Output_Flags, Kvc_Line::Single, Written_Records(w.job, 1, k, P(1))));
         spr(1, "!  File name (or filecode) of the *.spr file containing profile points information");
     } else {
         w.Line(Kvc_Head(Kvc_Block::Output_Flags, Kvc_Line::Multi_Job));
-        w.Line(Fields_Line(Kvc_Block::Output_Flags, Kvc_Line::Multi_Job, k, w.P(1)));
+        w.Line(Kvc_Fields_Text(Kvc_Block::Output_Flags, Kvc_Line::Multi_Job, Written_Records(w.job, 1, k, w.P(1))));
         w.Line(Kvc_Head(Kvc_Block::Output_Flags, Kvc_Line::Multi_Pattern));
         for (int n = 1; n <= w.Npatt(); ++n) {
-            w.Line(Fields_Line(Kvc_Block::Output_Flags, Kvc_Line::Multi_Pattern, k, P(n)) + "  !-> Patt#:" + Fmt_I(n, 2));
+            w.Line(Kvc_Fields_Text(Kvc_Block::Output_Flags, Kvc_Line::Multi_Pattern, Written_Records(w.job, n, k, P(n))) +
+                   "  !-> Patt#:" + Fmt_I(n, 2));
             spr(n, "!  File name of the *.spr file containing profile points information");
         }
     }
@@ -261,56 +255,30 @@ void Write_Instrument_Lines(Writer& w) {
             WRITE_KVC_LAUE(w.job, w.out, n);
         } else if (w.Integrated(n)) {
             continue;
-        } else if (p.Uni == 1 || p.Uni == 2) {
-            w.Line("!  Bkpos        Wdt    Iabscor for Pattern#" + Fmt_I(n, 3));
-            w.Line(Kvc_F(p.Bkpos, 12, 3) + Kvc_F(p.Wdt, 8, 2) + Kvc_I(p.Iabscor, 6));
-            w.Vary_Fix(n, false);
         } else {
-            w.Line("! Lambda1  Lambda2    Ratio    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR -> Patt#" +
-                   Fmt_I(n, 2));
-            const float ratio = p.Ratio_Sign == 1 ? -p.Ratio : p.Ratio;
-            const float mur = p.Iabscor == 4 ? -p.muR : p.muR;
-            // Any value read here is written so that it reads back.
-            w.Line(Kvc_F(p.Lambda1, 9, 6) + Kvc_F(p.Lambda2, 9, 6) + Kvc_F(ratio, 9, 5) + Kvc_F(p.Bkpos, 9, 3) +
-                   Kvc_F(p.Wdt, 8, 4) + Kvc_F(p.Cthm, 8, 4) + Kvc_F(mur, 8, 4) + Kvc_F(p.AsyLim, 8, 2) + Fmt_X(1) +
-                   Kvc_F(p.Rpolarz, 9, 4) + Kvc_F(p.muR2, 8, 4));
-            w.Vary_Fix(n, true);
+            const bool tof = p.Uni == 1 || p.Uni == 2;
+            w.Block(tof ? Kvc_Block::Tof_Line : Kvc_Block::Wavelength_Line, n);
+            w.Vary_Fix(n, !tof);
         }
     }
 }
 
-std::string Range_Text(const Pattern_Entry& p, bool with_geometry) {
-    if (p.Uni == 1) return Kvc_F(p.Thmin, 12, 4) + Kvc_F(p.Step, 12, 4) + Kvc_F(p.Thmax, 12, 4);
-    std::string s = Kvc_F(p.Thmin, 11, 4) + Kvc_F(p.Step, 11, 6) + Kvc_F(p.Thmax, 11, 4);
-    if (with_geometry) s += Kvc_F(p.PSD, 8, 3) + Kvc_F(p.Sent0, 8, 3);
-    return s;
-}
-
 void Write_Ranges(Writer& w) {
-    const Run_Scalars& k = w.job.kvc;
     // A count of cycles wider than its I3 field is written whole after a blank, so that it reads back.
-    const std::string cycle = Fields_Line(Kvc_Block::Cycle_Line, Kvc_Line::Multi_Job, k, w.P(1));
+    const Kvc_Held cycle = w.Records(1);
     const std::string cycle_head = Kvc_Head(Kvc_Block::Cycle_Line, Kvc_Line::Multi_Job);
+    const std::string cycle_text = Kvc_Fields_Text(Kvc_Block::Cycle_Line, Kvc_Line::Multi_Job, cycle);
     if (w.single) {
-        const Pattern_Entry& p = w.P(1);
-        const char* head = p.Uni == 1    ? "    TOF-min      <Step>       TOF-max "
-                           : p.Uni == 10 ? ""
-                           : p.Uni == 2  ? "      Emin       <Step>       Emax    "
-                                         : "     Thmin       Step       Thmax    PSD    Sent0";
-        w.Line(cycle_head + head);
-        w.Line(cycle + (p.Uni == 10 ? std::string() : Range_Text(p, p.Uni != 2)));
+        // The range of pattern 1 goes on with the cycle line; a single crystal has none.
+        const Kvc_Block range = Range_Block_Of(w.P(1));
+        const bool none = w.P(1).Uni == 10;
+        w.Line(cycle_head + (none ? std::string() : Kvc_Head(range, Kvc_Line::Single)));
+        w.Line(cycle_text + (none ? std::string() : Kvc_Fields_Text(range, Kvc_Line::Single, cycle)));
     } else {
         w.Line(cycle_head);
-        w.Line(cycle);
-        for (int n = 1; n <= w.Npatt(); ++n) {
-            if (w.Integrated(n)) continue;
-            const Pattern_Entry& p = w.P(n);
-            const char* head = p.Uni == 1   ? "!    TOF-min      <Step>       TOF-max  -> Patt#:"
-                               : p.Uni == 2 ? "!      Emin      <Step>       Emax    -> Patt#:"
-                                            : "!     Thmin       Step       Thmax    PSD    Sent0  -> Patt#:";
-            w.Line(head + Fmt_I(n, 2));
-            w.Line(Range_Text(p, true));
-        }
+        w.Line(cycle_text);
+        for (int n = 1; n <= w.Npatt(); ++n)
+            if (!w.Integrated(n)) w.Block(Range_Block_Of(w.P(n)), n);
     }
     w.Line("!");
 }
@@ -322,19 +290,11 @@ void Write_Background_Points(Writer& w) {
         const Pattern_Entry& p = w.P(n);
         const int nba = w.Nba(n);
         if (nba >= 2 || nba <= -6) {
-            w.Line("!2Theta/TOF/E(Kev)   Background  for Pattern#" + Fmt_I(n, 3));
-            for (int i = 1; i <= p.Nba; ++i) {
-                std::string s = Fmt_X(1) + Kvc_F(p.Bkg_Pos[std::size_t(i - 1)], 14, 4) + Fmt_X(1) +
-                                Kvc_F(w.V(Global_Slot::Bck_0 - 1 + i, n), 14, 4);
-                if (nba >= 2) s += Kvc_F(w.C(Global_Slot::Bck_0 - 1 + i, n), 14, 2);
-                w.Line(s);
-            }
+            w.Block_Lines(Kvc_Block::Background_Point, n, p.Nba);
             w.Line("! ");
         }
         if (p.Nex >= 1) {
-            w.Line("! Excluded regions (LowT  HighT) for Pattern#" + Fmt_I(n, 3));
-            for (int i = 0; i < p.Nex; ++i)
-                w.Line(Kvc_F(p.Exc_Low[std::size_t(i)], 12, 2) + Kvc_F(p.Exc_High[std::size_t(i)], 12, 2));
+            w.Block_Lines(Kvc_Block::Excluded_Region, n, p.Nex);
             w.Line("! ");
         }
     }
@@ -389,24 +349,14 @@ void Write_Zero_Line(Writer& w, int n) {
             w.Line("!    Zero_i+SHF    StE1_i+SHF    StE2_i+SHF    TwoThetaBank (Only shifts are refined)");
             sums(4);
         }
-        // The bank is written as 2theta; the code of entry 9 and MORE follow,
-        // so the microabsorption and extra background lines read back.
-        w.Line(tof ? "!    Zero    Code      Dtt1    Code      Dtt2    Code   2ThetaBank    Code MORE  -> Patt#" + Fmt_I(n, 2)
-                   : "!    Zero    Code      StE1    Code      StE2    Code    2ThetaBank    Code MORE  -> Patt#" + Fmt_I(n, 2));
-        const int d = tof ? 3 : 5;
-        std::string s;
-        for (int k = 1; k <= 3; ++k) s += Kvc_F(w.V(k, n), 10, d) + Kvc_F(w.C(k, n), 8, 2);
-        w.Line(s + Kvc_F(p.Bank_2Theta, 10, 3) + Kvc_F(w.C(Global_Slot::Lambda, n), 8, 2) + Kvc_I(p.MORE, 4));
-        return;
     }
-    w.Line("!  Zero    Code    SyCos    Code   SySin    Code  Lambda     Code MORE ->Patt#" + Fmt_I(n, 2));
-    std::string s;
-    for (int k = 1; k <= 3; ++k) s += Kvc_F(w.V(k, n), 9, 5) + Kvc_F(w.C(k, n), 7, 1);
-    w.Line(s + Kvc_F(w.V(Global_Slot::Lambda, n), 9, 6) + Kvc_F(w.C(Global_Slot::Lambda, n), 8, 2) +
-           Kvc_I(p.MORE, 4));
+    // MORE closes the line, so the microabsorption and extra background
+    // lines read back.
+    w.Block(Zero_Block_Of(p), n);
 }
 
-void Write_Group(Writer& w, int n, int first) { w.Values_And_Codes(n, first, first + 5, 12, 3, 2); }
+// The six coefficients from `first` on and their codes.
+void Write_Group(Writer& w, int n, int first) { w.Block(Kvc_Block::Background_Group, n, first - Global_Slot::Bck_0, false); }
 
 void Write_Background(Writer& w, int n) {
     const int nba = w.Nba(n);
@@ -417,13 +367,12 @@ void Write_Background(Writer& w, int n) {
                        : nba == -5 ? "  (Chebychev polynomials, up to 24 coefficients)"
                                    : nullptr;
     if (nba == 1) {
-        w.Line("!   Background Tranf_coefficients/codes for Pattern#" + Fmt_I(n, 3));
-        w.Values_And_Codes(n, 14, 17, 14, 5, 5);
+        w.Block(Kvc_Block::Background_Transform, n);
         return;
     }
     if (!kind) return;
     if (nba == -4 || nba == -5) w.Line("!");
-    w.Line("!   Background coefficients/codes  for Pattern#" + Fmt_I(n, 3) + kind);
+    w.Line(Kvc_Head(Kvc_Block::Background_Group, Kvc_Line::Whole, n) + kind);
     Write_Group(w, n, 14);
     if (nba == -1) {
         w.Line("!  Additional background coefficients/codes for Pattern#" + Fmt_I(n, 3));
@@ -448,16 +397,12 @@ void Write_Pattern_Block(Writer& w, int n) {
             w.Line("! Zerot_i+SHF    Dtt1t_i+SHF    Dtt2t_i+SHF   xcross_i+SHF   wcross_i+SHF");
             w.Line(s);
         }
-        w.Line("!   Zerot/Code    Dtt1t/Code    Dtt2t/Code    x-cross/Code   Width/Code");
-        w.Values_And_Codes(n, 4, 8, 14, 4, 2);
+        w.Block(Kvc_Block::Crossover, n);
     }
     if (p.MORE == 1 || p.MORE == 3) {
         w.Line("!");
         w.Line("! Microabsorption coefficients for Pattern#" + Fmt_I(n, 3));
-        w.Line("!   P0    Cod_P0    Cp   Cod_Cp     Tau  Cod_Tau");
-        std::string s;
-        for (int k = 10; k <= 12; ++k) s += Kvc_F(w.V(k, n), 8, 4) + Kvc_F(w.C(k, n), 8, 2);
-        w.Line(s);
+        w.Block(Kvc_Block::Microabsorption, n);
     }
     if (p.MORE == 2 || p.MORE == 3) {
         w.Line("!");
@@ -478,7 +423,7 @@ void Write_Pattern_Block(Writer& w, int n) {
     }
     if (w.Nba(n) == -2) {
         w.Line("!");
-        w.Line(Kvc_F(p.Fourier_Window, 10, 2) + "    Window for Fourier filtering for Pattern#" + Fmt_I(n, 3));
+        w.Block(Kvc_Block::Fourier_Window, n, 0, false);
     }
     Write_Background(w, n);
 }

@@ -10,7 +10,11 @@
 // between an edit and a write (SET_PARAMETER_CODES, RESTORE_CODES,
 // SYMMETRY_CONSTRAINTS, COPY_PHASE, DELETE_PATTERN, ...), name their
 // parameters (PARAM_NAME), read a resolution file (READ_IRF) and compare
-// two models (Compare_Job_States). Those programs include this header and
+// two models (Compare_Job_States). Of the run's work arrays the model holds
+// the dimensions (Run_Dimensions) and the parameters' names and limits
+// (Param_Arrays_Of); the others, the cycle's tables and the set-up driver
+// stay behind it (the "hidden" line of tools/korvel_floors.txt), so a change
+// there rebuilds none of those programs. Those programs include this header and
 // no other of korvel/ (their tests may add korvel's test helpers and the
 // program's entry, to run kv2k on what they wrote): tools/
 // check_korvel_floors.py holds them to it. It stands above the task
@@ -23,39 +27,40 @@
 #include "state/code_numbering.hpp"
 #include "state/fatal.hpp"
 #include "state/formf_tables.hpp"
+#include "state/init_values.hpp"
 #include "state/irf_data.hpp"
 #include "state/job_state.hpp"
 #include "state/kvc_frame.hpp"
 #include "state/kvc_layout.hpp"
 #include "state/message_hooks.hpp"
 #include "state/messages.hpp"
+#include "state/param_arrays.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/pattern_slots.hpp"
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
 #include "state/profile_codes.hpp"
 #include "state/profile_tables.hpp"
+#include "state/run_dimensions.hpp"
+#include "state/run_outcome.hpp"
 #include "state/run_scalars.hpp"
-#include "state/run_state.hpp"
 #include "state/setup_tables.hpp"
+#include "state/shell_state.hpp"
 #include "state/slot_tables.hpp"
 #include "state/stfac_kernel_codes.hpp"
 #include "state/symmetry_modes.hpp"
 #include "state/vary_fix.hpp"
-#include "state/work_arrays.hpp"
 
 #include "codes/codes.hpp"
+#include "codes/holes.hpp"
+#include "codes/param_names.hpp"
 #include "codes/refinement_code.hpp"
 #include "codes/unnumbered_codes.hpp"
 #include "control_file/closing_blocks.hpp"
 #include "control_file/compare_states.hpp"
 #include "control_file/control_file.hpp"
-#include "control_file/init_values.hpp"
-#include "control_file/kvc_frame.hpp"
 #include "control_file/phase/phase_group.hpp"
 #include "control_file/phase/phase_sections.hpp"
 #include "control_file/phase/profile_block.hpp"
 #include "control_file/phase/structure_species.hpp"
 #include "resolution/resolution.hpp"
-#include "setup/param_names.hpp"
-#include "setup/setup.hpp"

@@ -8,7 +8,7 @@
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "setup/param_names.hpp"
+#include "codes/param_names.hpp"
 #include "state/bounds.hpp"
 #include "state/code_numbering.hpp"
 #include "state/job_state.hpp"

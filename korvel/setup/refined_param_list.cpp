@@ -6,7 +6,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "setup/listing.hpp"
-#include "setup/param_names.hpp"
+#include "codes/param_names.hpp"
 #include "setup/setup.hpp"
 #include "state/code_numbering.hpp"
 #include "state/messages.hpp"

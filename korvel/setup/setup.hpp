@@ -10,6 +10,7 @@
 
 #include "state/bounds.hpp"
 
+#include "codes/holes.hpp"
 #include "setup/phase_setup.hpp"
 
 namespace Korvel {
@@ -64,15 +65,6 @@ int Phase_Anomalous_Index(const Job_State& job, int phase, int pattern);
 
 // ---- the final checks of the set-up ------------------------------------------------
 
-// The hole test: the parameter numbers 1..n_params that no refinement code
-// uses, in ascending order, and per phase the refined atom parameters (a
-// number counts for the atom where the search meets it first). One marking
-// pass over the tables.
-struct Hole_Result {
-    std::vector<int> missing;
-    std::array<int, NPHT> atom_params{};
-};
-Hole_Result Find_Holes(const Job_State& job, int n_params);
 // Points of pattern n whose variance is not above 1.0E-6 get Y 1.0 and
 // VAR 1.0E6, each with a listing line.
 void REPAIR_ZERO_VARIANCES(Job_State& job, int pattern);

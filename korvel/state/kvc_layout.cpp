@@ -3,138 +3,584 @@
 #include <algorithm>
 #include <array>
 
+#include "math/fixed_format.hpp"
 #include "state/job_state.hpp"
 #include "state/pattern_flags.hpp"
+#include "state/phase_flags.hpp"
 #include "state/run_scalars.hpp"
+#include "state/stfac_kernel_codes.hpp"
 
 namespace Korvel {
 
 namespace {
 
-// The rows of the integer flags, an I4 each.
-constexpr Kvc_Field Job_Flag(std::string_view name, int Run_Scalars::*m, std::string_view meaning) {
-    return {.name = name, .type = Kvc_Type::Integer, .width = 4, .decimals = 0, .job_int = m, .meaning = meaning};
+// ---- where a row's value is held ---------------------------------------------------
+
+template <class C>
+struct Record_Of;
+template <>
+struct Record_Of<Run_Scalars> {
+    static constexpr Kvc_Holder holder = Kvc_Holder::Job;
+    template <class R>
+    static auto* Of(const R& r) { return r.job; }
+};
+template <>
+struct Record_Of<Pattern_Entry> {
+    static constexpr Kvc_Holder holder = Kvc_Holder::Pattern;
+    template <class R>
+    static auto* Of(const R& r) { return r.pattern; }
+};
+template <>
+struct Record_Of<Phase_Entry> {
+    static constexpr Kvc_Holder holder = Kvc_Holder::Phase;
+    template <class R>
+    static auto* Of(const R& r) { return r.phase; }
+};
+template <>
+struct Record_Of<Stfac_Codes> {
+    static constexpr Kvc_Holder holder = Kvc_Holder::Phase;
+    template <class R>
+    static auto* Of(const R& r) { return r.codes; }
+};
+template <>
+struct Record_Of<Phase_Pattern_Entry> {
+    static constexpr Kvc_Holder holder = Kvc_Holder::Phase_Pattern;
+    template <class R>
+    static auto* Of(const R& r) { return r.in_pattern; }
+};
+
+template <class M>
+struct Member_Class;
+template <class C, class T>
+struct Member_Class<T C::*> {
+    using type = C;
+};
+
+// A member of a record, or entry `item` of an array member.
+template <auto M>
+struct Member {
+    using Record = Record_Of<typename Member_Class<decltype(M)>::type>;
+    static constexpr Kvc_Holder holder = Record::holder;
+    template <class R>
+    static auto& Of(const R& r) { return Record::Of(r)->*M; }
+};
+template <auto M>
+struct Element {
+    using Record = Record_Of<typename Member_Class<decltype(M)>::type>;
+    static constexpr Kvc_Holder holder = Record::holder;
+    template <class R>
+    static auto& Of(const R& r) { return (Record::Of(r)->*M)[std::size_t(r.item)]; }
+};
+template <auto M, int I>
+struct Entry {
+    using Record = Record_Of<typename Member_Class<decltype(M)>::type>;
+    static constexpr Kvc_Holder holder = Record::holder;
+    template <class R>
+    static auto& Of(const R& r) { return (Record::Of(r)->*M)[I]; }
+};
+// Global parameter k (plus the row's item) of the pattern, and its code.
+template <int K>
+struct Slot_Value {
+    static constexpr Kvc_Holder holder = Kvc_Holder::Pattern_Slot;
+    template <class R>
+    static auto& Of(const R& r) { return r.globals->value[Pattern_Globals::Index(K + r.item, r.n)]; }
+};
+template <int K>
+struct Slot_Code {
+    static constexpr Kvc_Holder holder = Kvc_Holder::Pattern_Slot;
+    template <class R>
+    static auto& Of(const R& r) { return r.globals->code[Pattern_Globals::Index(K + r.item, r.n)]; }
+};
+// A value held as its magnitude, its sign apart: written as their product.
+template <class A, int (*Sign)(const Kvc_Held&)>
+struct Signed : A {
+    static double Held(const Kvc_Held& r) { return A::Of(r) * Sign(r); }
+};
+
+template <class A>
+using Value_Of = std::remove_cvref_t<decltype(A::Of(std::declval<const Kvc_Records&>()))>;
+
+template <class A>
+Kvc_Value_Place Place_At(const Kvc_Records& r) {
+    auto& v = A::Of(r);
+    if constexpr (std::is_same_v<Value_Of<A>, int>) return {&v, nullptr};
+    else return {nullptr, &v};
 }
-constexpr Kvc_Field Pattern_Flag(std::string_view name, int Pattern_Entry::*m, std::string_view meaning) {
-    return {.name = name, .type = Kvc_Type::Integer, .width = 4, .decimals = 0, .pattern_int = m, .meaning = meaning};
+template <class A>
+double Held_At(const Kvc_Held& r) {
+    if constexpr (requires { A::Held(r); }) return A::Held(r);
+    else return A::Of(r);
 }
+
+template <class A>
+constexpr Kvc_Field Field(std::string_view name, int width, int decimals, std::string_view meaning) {
+    static_assert(std::is_same_v<Value_Of<A>, int> || std::is_same_v<Value_Of<A>, float>);
+    return {.name = name,
+            .type = std::is_same_v<Value_Of<A>, int> ? Kvc_Type::Integer : Kvc_Type::Real,
+            .holder = A::holder,
+            .width = width,
+            .decimals = decimals,
+            .place = &Place_At<A>,
+            .held = &Held_At<A>,
+            .meaning = meaning};
+}
+// The code of global parameter k beside a value.
+template <int K>
+constexpr Kvc_Field Coded(Kvc_Field f, int width, int decimals) {
+    f.code_place = &Place_At<Slot_Code<K>>;
+    f.code_held = &Held_At<Slot_Code<K>>;
+    f.code_width = width, f.code_decimals = decimals;
+    return f;
+}
+// A global parameter with its code.
+template <int K>
+constexpr Kvc_Field Parameter(std::string_view name, int width, int decimals, int code_width, int code_decimals,
+                              std::string_view meaning) {
+    return Coded<K>(Field<Slot_Value<K>>(name, width, decimals, meaning), code_width, code_decimals);
+}
+
 constexpr Kvc_Field Multi_Only(Kvc_Field f) {
     f.multi_only = true;
     return f;
 }
-constexpr Kvc_Field Signed_By(Kvc_Field f, int Pattern_Entry::*sign) {
-    f.sign = sign;
+constexpr Kvc_Field Bounded(Kvc_Field f, Kvc_Bound bound) {
+    f.bound = bound;
+    return f;
+}
+constexpr Kvc_Field Blanks(Kvc_Field f, int before, int after) {
+    f.blanks_before = before, f.blanks_after = after;
+    return f;
+}
+constexpr Kvc_Field Written_When(Kvc_Field f, bool (*when)(const Kvc_Held&, Kvc_Line)) {
+    f.written = when;
     return f;
 }
 
+// The rows of the integer flags, an I4 each.
+template <auto M>
+constexpr Kvc_Field Flag(std::string_view name, std::string_view meaning) {
+    return Field<Member<M>>(name, 4, 0, meaning);
+}
+
+int Nba_Sign(const Kvc_Held& r) { return r.pattern->Nba_Sign; }
+int Ratio_Sign(const Kvc_Held& r) { return r.pattern->Ratio_Sign == 1 ? -1 : 1; }
+int muR_Sign(const Kvc_Held& r) { return r.pattern->Iabscor == 4 ? -1 : 1; }
+
+// ---- the job's blocks --------------------------------------------------------------
+
 constexpr Kvc_Field Job_Line_Rows[] = {
-    Pattern_Flag("Job", &Pattern_Entry::Job,
-                 "the radiation and the data: 0 X-ray powder, 1 or -1 neutron powder, 2 and 3 or -3 a pattern "
-                 "calculated with X-rays or neutrons, 4 or -4 electrons"),
-    Pattern_Flag("Npr", &Pattern_Entry::Npr, "the peak shape (the profile codes below)"),
-    Job_Flag("Nph", &Run_Scalars::Nph, "the number of phases"),
-    Signed_By(Pattern_Flag("Nba", &Pattern_Entry::Nba,
-                           "the background: 2 or more points interpolated, -6 or less points of a spline, 0, 1, -1, "
-                           "-3, -4, -5 analytical forms, -2 a Fourier-filtered background"),
-              &Pattern_Entry::Nba_Sign),
-    Pattern_Flag("Nex", &Pattern_Entry::Nex, "the number of excluded regions"),
-    Pattern_Flag("Nsc", &Pattern_Entry::Nsc, "the number of user scattering factors (below 0: as tables)"),
-    Pattern_Flag("Nor", &Pattern_Entry::Nor, "the preferred-orientation model, 0 to 3"),
-    Job_Flag("Dum", &Run_Scalars::Dum,
-             "2: the run stops at a cycle whose Chi2 does not fall; 3: the analysis takes a margin of Wdt; not 0: a "
-             "calculated pattern is also written with counting noise"),
-    Pattern_Flag("Iwg", &Pattern_Entry::Iwg,
-                 "the weights: 0 1/variance, 1 the variance of the calculated profile, 2 unit weights, 3 those of "
-                 "the WGHT line"),
-    Pattern_Flag("Ilo", &Pattern_Entry::Ilo,
-                 "the geometry and its Lorentz-polarisation factor: 0 Bragg-Brentano, 1 a flat plate and a "
-                 "position-sensitive detector, 2 transmission, 3 synchrotron Debye-Scherrer, -1 none, -2 X-ray "
-                 "Debye-Scherrer"),
-    Job_Flag("Ias", &Run_Scalars::Ias, "1: the reflections ordered again at every cycle (a profile-matching phase sets it)"),
-    Pattern_Flag("Res", &Pattern_Entry::Res, "the kind of instrument resolution file (0: none)"),
-    Pattern_Flag("Ste", &Pattern_Entry::Ste, "the points of the data taken together in the reading (0 to 1000)"),
-    Job_Flag("Nre", &Run_Scalars::Nre, "the number of parameter limits"),
-    Job_Flag("Cry", &Run_Scalars::Cry,
-             "the run mode: 0 least squares on powder patterns, 1 integrated intensities, 2 Monte Carlo, 3 "
-             "simulated annealing, 4 calculation"),
-    Pattern_Flag("Uni", &Pattern_Entry::Uni,
-                 "the x axis: 0 2theta, 1 time of flight, 2 energy, 3 Q, 4 S, 10 single-crystal or Laue data"),
-    Pattern_Flag("Cor", &Pattern_Entry::Cor, "1: intensity corrections read from the job's .cor file"),
-    Job_Flag("Opt", &Run_Scalars::Opt, "1: the optimised calculation of the routine tasks where the job allows it"),
-    Job_Flag("Aut", &Run_Scalars::Aut, "1: the refinement codes numbered by the program"),
-    Multi_Only(Pattern_Flag("Anm", &Pattern_Entry::Anm,
-                            "1 or 2: the anomalous-dispersion difference patterns, measured or simulated")),
-    Multi_Only(Pattern_Flag("Int", &Pattern_Entry::Int, "not 0: the pattern holds integrated intensities")),
+    Flag<&Pattern_Entry::Job>("Job", "the radiation and the data: 0 X-ray powder, 1 or -1 neutron powder, 2 and 3 or -3 a "
+                                     "pattern calculated with X-rays or neutrons, 4 or -4 electrons"),
+    Flag<&Pattern_Entry::Npr>("Npr", "the peak shape (the profile codes below)"),
+    Flag<&Run_Scalars::Nph>("Nph", "the number of phases"),
+    Field<Signed<Member<&Pattern_Entry::Nba>, &Nba_Sign>>(
+        "Nba", 4, 0,
+        "the background: 2 or more points interpolated, -6 or less points of a spline, 0, 1, -1, -3, -4, -5 analytical "
+        "forms, -2 a Fourier-filtered background"),
+    Flag<&Pattern_Entry::Nex>("Nex", "the number of excluded regions"),
+    Flag<&Pattern_Entry::Nsc>("Nsc", "the number of user scattering factors (below 0: as tables)"),
+    Flag<&Pattern_Entry::Nor>("Nor", "the preferred-orientation model, 0 to 3"),
+    Flag<&Run_Scalars::Dum>("Dum", "2: the run stops at a cycle whose Chi2 does not fall; 3: the analysis takes a margin "
+                                   "of Wdt; not 0: a calculated pattern is also written with counting noise"),
+    Flag<&Pattern_Entry::Iwg>("Iwg", "the weights: 0 1/variance, 1 the variance of the calculated profile, 2 unit "
+                                     "weights, 3 those of the WGHT line"),
+    Flag<&Pattern_Entry::Ilo>("Ilo", "the geometry and its Lorentz-polarisation factor: 0 Bragg-Brentano, 1 a flat plate "
+                                     "and a position-sensitive detector, 2 transmission, 3 synchrotron Debye-Scherrer, -1 "
+                                     "none, -2 X-ray Debye-Scherrer"),
+    Flag<&Run_Scalars::Ias>("Ias", "1: the reflections ordered again at every cycle (a profile-matching phase sets it)"),
+    Flag<&Pattern_Entry::Res>("Res", "the kind of instrument resolution file (0: none)"),
+    Flag<&Pattern_Entry::Ste>("Ste", "the points of the data taken together in the reading (0 to 1000)"),
+    Flag<&Run_Scalars::Nre>("Nre", "the number of parameter limits"),
+    Flag<&Run_Scalars::Cry>("Cry", "the run mode: 0 least squares on powder patterns, 1 integrated intensities, 2 Monte "
+                                   "Carlo, 3 simulated annealing, 4 calculation"),
+    Flag<&Pattern_Entry::Uni>("Uni", "the x axis: 0 2theta, 1 time of flight, 2 energy, 3 Q, 4 S, 10 single-crystal or "
+                                     "Laue data"),
+    Flag<&Pattern_Entry::Cor>("Cor", "1: intensity corrections read from the job's .cor file"),
+    Flag<&Run_Scalars::Opt>("Opt", "1: the optimised calculation of the routine tasks where the job allows it"),
+    Flag<&Run_Scalars::Aut>("Aut", "1: the refinement codes numbered by the program"),
+    Multi_Only(Flag<&Pattern_Entry::Anm>("Anm", "1 or 2: the anomalous-dispersion difference patterns, measured or "
+                                                "simulated")),
+    Multi_Only(Flag<&Pattern_Entry::Int>("Int", "not 0: the pattern holds integrated intensities")),
 };
 
 constexpr Kvc_Field Output_Flag_Rows[] = {
-    Pattern_Flag("Ipr", &Pattern_Entry::Ipr,
-                 "the observed and calculated profile in the listing; -1 or -2: the profile-points file (.spr)"),
-    Pattern_Flag("Ppl", &Pattern_Entry::Ppl, "1 a printed plot, 2 the background file, 3 with the difference"),
-    Pattern_Flag("Ioc", &Pattern_Entry::Ioc, "the integrated intensities in the listing"),
-    Job_Flag("Mat", &Run_Scalars::Mat, "the correlation matrix in the listing"),
-    Job_Flag("Kvc", &Run_Scalars::Kvc, "0 the control file not written, 1 written over it, 2 written to job.new"),
-    Pattern_Flag("Ls1", &Pattern_Entry::Ls1, "the reflection list in the listing"),
-    Pattern_Flag("Ls2", &Pattern_Entry::Ls2, "1 the corrected data in the listing; 4 or -4 the pattern plotted at each cycle"),
-    Pattern_Flag("Ls3", &Pattern_Entry::Ls3, "the merged reflection list in the listing"),
-    Job_Flag("NLI", &Run_Scalars::NLI, "the number of linear restraints"),
-    Pattern_Flag("Prf", &Pattern_Entry::Prf, "the profile file for the plotters (3: the layout they read)"),
-    Pattern_Flag("Ins", &Pattern_Entry::Ins, "the format of the data file"),
-    Job_Flag("Rpa", &Run_Scalars::Rpa, "the files of the refined parameters (below 0: CIF files)"),
-    Job_Flag("Sym", &Run_Scalars::Sym, "the symmetry operators in the listing"),
-    Pattern_Flag("Hkl", &Pattern_Entry::Hkl, "the reflection files"),
-    Pattern_Flag("Fou", &Pattern_Entry::Fou, "the Fourier files and the input of other programs"),
-    Job_Flag("Sho", &Run_Scalars::Sho, "1: only the last cycle in the listing"),
-    Pattern_Flag("Ana", &Pattern_Entry::Ana, "1: the analysis of the refinement at the end"),
+    Flag<&Pattern_Entry::Ipr>("Ipr", "the observed and calculated profile in the listing; -1 or -2: the profile-points "
+                                     "file (.spr)"),
+    Flag<&Pattern_Entry::Ppl>("Ppl", "1 a printed plot, 2 the background file, 3 with the difference"),
+    Flag<&Pattern_Entry::Ioc>("Ioc", "the integrated intensities in the listing"),
+    Flag<&Run_Scalars::Mat>("Mat", "the correlation matrix in the listing"),
+    Flag<&Run_Scalars::Kvc>("Kvc", "0 the control file not written, 1 written over it, 2 written to job.new"),
+    Flag<&Pattern_Entry::Ls1>("Ls1", "the reflection list in the listing"),
+    Flag<&Pattern_Entry::Ls2>("Ls2", "1 the corrected data in the listing; 4 or -4 the pattern plotted at each cycle"),
+    Flag<&Pattern_Entry::Ls3>("Ls3", "the merged reflection list in the listing"),
+    Flag<&Run_Scalars::NLI>("NLI", "the number of linear restraints"),
+    Flag<&Pattern_Entry::Prf>("Prf", "the profile file for the plotters (3: the layout they read)"),
+    Flag<&Pattern_Entry::Ins>("Ins", "the format of the data file"),
+    Flag<&Run_Scalars::Rpa>("Rpa", "the files of the refined parameters (below 0: CIF files)"),
+    Flag<&Run_Scalars::Sym>("Sym", "the symmetry operators in the listing"),
+    Flag<&Pattern_Entry::Hkl>("Hkl", "the reflection files"),
+    Flag<&Pattern_Entry::Fou>("Fou", "the Fourier files and the input of other programs"),
+    Flag<&Run_Scalars::Sho>("Sho", "1: only the last cycle in the listing"),
+    Flag<&Pattern_Entry::Ana>("Ana", "1: the analysis of the refinement at the end"),
 };
 
 // The cycle line: the count in I3 and the five reals in F5.2, a blank
 // after each.
-constexpr Kvc_Field Cycle_Real(std::string_view name, float Run_Scalars::*m, std::string_view meaning) {
-    return {.name = name, .type = Kvc_Type::Real, .width = 5, .decimals = 2, .job_real = m, .blanks_after = 1,
-            .meaning = meaning};
+template <auto M>
+constexpr Kvc_Field Cycle_Real(std::string_view name, std::string_view meaning) {
+    return Blanks(Field<Member<M>>(name, 5, 2, meaning), 0, 1);
+}
+constexpr Kvc_Field Cycle_Count(Kvc_Field f) {
+    f.tight = true;
+    return Blanks(f, 0, 1);
 }
 constexpr Kvc_Field Cycle_Line_Rows[] = {
-    {.name = "NCY", .type = Kvc_Type::Integer, .width = 3, .decimals = 0, .job_int = &Run_Scalars::NCY, .tight = true,
-     .blanks_after = 1, .meaning = "the number of cycles"},
-    Cycle_Real("Eps", &Run_Scalars::Eps, "the convergence limit: every shift below Eps times its deviation"),
-    Cycle_Real("R_at", &Run_Scalars::R_at, "the relaxation factor of the shifts of the atoms"),
-    Cycle_Real("R_an", &Run_Scalars::R_an, "the relaxation factor of the shifts of the anisotropic parameters"),
-    Cycle_Real("R_pr", &Run_Scalars::R_pr, "the relaxation factor of the shifts of the profile parameters"),
-    Cycle_Real("R_gl", &Run_Scalars::R_gl, "the relaxation factor of the shifts of the global parameters"),
+    Cycle_Count(Field<Member<&Run_Scalars::NCY>>("NCY", 3, 0, "the number of cycles")),
+    Cycle_Real<&Run_Scalars::Eps>("Eps", "the convergence limit: every shift below Eps times its deviation"),
+    Cycle_Real<&Run_Scalars::R_at>("R_at", "the relaxation factor of the shifts of the atoms"),
+    Cycle_Real<&Run_Scalars::R_an>("R_an", "the relaxation factor of the shifts of the anisotropic parameters"),
+    Cycle_Real<&Run_Scalars::R_pr>("R_pr", "the relaxation factor of the shifts of the profile parameters"),
+    Cycle_Real<&Run_Scalars::R_gl>("R_gl", "the relaxation factor of the shifts of the global parameters"),
 };
 
-constexpr bool One_Place(const Kvc_Field& f) {
-    return (f.job_int != nullptr) + (f.job_real != nullptr) + (f.pattern_int != nullptr) + (f.pattern_real != nullptr) == 1 &&
-           (f.type == Kvc_Type::Integer) == (f.job_int || f.pattern_int) && (!f.multi_only || f.Per_Pattern()) &&
-           (!f.sign || f.pattern_int);
+// ---- the pattern's blocks ----------------------------------------------------------
+
+constexpr std::string_view Bkpos_Meaning = "the origin of the background polynomial";
+constexpr std::string_view Wdt_Meaning = "the range of a peak, in its full widths at half maximum";
+
+constexpr Kvc_Field Wavelength_Rows[] = {
+    Field<Member<&Pattern_Entry::Lambda1>>("Lambda1", 9, 6, "the first wavelength (Angstrom)"),
+    Field<Member<&Pattern_Entry::Lambda2>>("Lambda2", 9, 6, "the second wavelength"),
+    Field<Signed<Member<&Pattern_Entry::Ratio>, &Ratio_Sign>>(
+        "Ratio", 9, 5, "the intensity of the second wavelength over the first (below 0: it has its own U, V, W)"),
+    Field<Member<&Pattern_Entry::Bkpos>>("Bkpos", 9, 3, Bkpos_Meaning),
+    Field<Member<&Pattern_Entry::Wdt>>("Wdt", 8, 4, Wdt_Meaning),
+    Field<Member<&Pattern_Entry::Cthm>>("Cthm", 8, 4, "the monochromator's term of the polarisation factor"),
+    Field<Signed<Member<&Pattern_Entry::muR>, &muR_Sign>>(
+        "muR", 8, 4, "the absorption of the sample, muR (below 0: the correction of kind 4, Iabscor)"),
+    // Any size: the asymmetry is corrected below that angle, at every angle above 180.
+    Blanks(Bounded(Field<Member<&Pattern_Entry::AsyLim>>("AsyLim", 8, 2, "the angle below which the asymmetry is "
+                                                                         "corrected"),
+                   Kvc_Bound::Any),
+           0, 1),
+    Field<Member<&Pattern_Entry::Rpolarz>>("Rpolarz", 9, 4, "the polarisation of the beam"),
+    Field<Member<&Pattern_Entry::muR2>>("2nd-muR", 8, 4, "a second muR (none with a ratio below 1: muR)"),
+};
+
+constexpr Kvc_Field Tof_Rows[] = {
+    Field<Member<&Pattern_Entry::Bkpos>>("Bkpos", 12, 3, Bkpos_Meaning),
+    Field<Member<&Pattern_Entry::Wdt>>("Wdt", 8, 2, Wdt_Meaning),
+    Field<Member<&Pattern_Entry::Iabscor>>("Iabscor", 6, 0, "the kind of absorption correction"),
+};
+
+// The range: the reader takes all five values of any pattern, a field the
+// writer leaves out reading as nothing.
+constexpr std::string_view Thmin_Meaning = "the first point of the pattern", Step_Meaning = "the step between points",
+                           Thmax_Meaning = "the last point";
+constexpr std::string_view PSD_Meaning = "the incidence angle of a flat plate with a position-sensitive detector";
+constexpr std::string_view Sent0_Meaning =
+    "the angle below which the counts are scaled by sin(theta)/sin(Sent0/2) (0: none)";
+bool Never(const Kvc_Held&, Kvc_Line) { return false; }
+bool In_Multi_Layout(const Kvc_Held&, Kvc_Line line) { return line != Kvc_Line::Single; }
+constexpr Kvc_Field Range_Angle_Rows[] = {
+    Field<Member<&Pattern_Entry::Thmin>>("Thmin", 11, 4, Thmin_Meaning),
+    Field<Member<&Pattern_Entry::Step>>("Step", 11, 6, Step_Meaning),
+    Field<Member<&Pattern_Entry::Thmax>>("Thmax", 11, 4, Thmax_Meaning),
+    Field<Member<&Pattern_Entry::PSD>>("PSD", 8, 3, PSD_Meaning),
+    Field<Member<&Pattern_Entry::Sent0>>("Sent0", 8, 3, Sent0_Meaning),
+};
+constexpr Kvc_Field Range_Energy_Rows[] = {
+    Range_Angle_Rows[0],
+    Range_Angle_Rows[1],
+    Range_Angle_Rows[2],
+    Written_When(Range_Angle_Rows[3], &In_Multi_Layout),
+    Written_When(Range_Angle_Rows[4], &In_Multi_Layout),
+};
+constexpr Kvc_Field Range_Tof_Rows[] = {
+    Field<Member<&Pattern_Entry::Thmin>>("Thmin", 12, 4, Thmin_Meaning),
+    Field<Member<&Pattern_Entry::Step>>("Step", 12, 4, Step_Meaning),
+    Field<Member<&Pattern_Entry::Thmax>>("Thmax", 12, 4, Thmax_Meaning),
+    Written_When(Range_Angle_Rows[3], &Never),
+    Written_When(Range_Angle_Rows[4], &Never),
+};
+
+// The code of a point is written for an interpolated background (a
+// spline's points carry none).
+bool Interpolated(const Kvc_Held& r, Kvc_Line) { return r.pattern->Nba * r.pattern->Nba_Sign >= 2; }
+constexpr Kvc_Field Background_Point_Rows[] = {
+    Blanks(Field<Element<&Pattern_Entry::Bkg_Pos>>("Position", 14, 4, "the position of a background point"), 1, 0),
+    Blanks(Bounded(Field<Slot_Value<Global_Slot::Bck_0>>("Background", 14, 4, "the background there"), Kvc_Bound::Counts),
+           1, 0),
+    Written_When(Field<Slot_Code<Global_Slot::Bck_0>>("Code", 14, 2, "its refinement code (interpolated points only)"),
+                 &Interpolated),
+};
+constexpr Kvc_Field Excluded_Region_Rows[] = {
+    Field<Element<&Pattern_Entry::Exc_Low>>("LowT", 12, 2, "the start of an excluded region"),
+    Field<Element<&Pattern_Entry::Exc_High>>("HighT", 12, 2, "its end"),
+};
+
+constexpr std::string_view MORE_Meaning =
+    "1 the microabsorption line follows, 2 the added background profiles, 3 both";
+constexpr std::string_view Zero_Meaning = "the zero shift of the x axis";
+constexpr Kvc_Field Zero_Angle_Rows[] = {
+    Parameter<Global_Slot::Zero>("Zero", 9, 5, 7, 1, Zero_Meaning),
+    Parameter<Global_Slot::SyCos>("SyCos", 9, 5, 7, 1, "the displacement of the sample, the term in cos(theta)"),
+    Parameter<Global_Slot::SySin>("SySin", 9, 5, 7, 1, "the transparency of the sample, the term in sin(2theta)"),
+    Parameter<Global_Slot::Lambda>("Lambda", 9, 6, 8, 2, "the wavelength refined"),
+    Field<Member<&Pattern_Entry::MORE>>("MORE", 4, 0, MORE_Meaning),
+};
+// The bank is written as its 2theta, with the code of the global parameter
+// that holds it as 2 sin(theta).
+constexpr Kvc_Field Bank_Row = Coded<Global_Slot::TOF_2Theta>(
+    Field<Member<&Pattern_Entry::Bank_2Theta>>("2ThetaBank", 10, 3, "the 2theta of the detector bank (at most 2: 2 "
+                                                                    "sin(theta))"),
+    8, 2);
+constexpr Kvc_Field Zero_Tof_Rows[] = {
+    Parameter<Global_Slot::Zero>("Zero", 10, 3, 8, 2, Zero_Meaning),
+    Parameter<Global_Slot::Dtt1>("Dtt1", 10, 3, 8, 2, "the term of the time of flight in d"),
+    Parameter<Global_Slot::Dtt2>("Dtt2", 10, 3, 8, 2, "the term in d squared"),
+    Bank_Row,
+    Zero_Angle_Rows[4],
+};
+constexpr Kvc_Field Zero_Energy_Rows[] = {
+    Parameter<Global_Slot::Zero>("Zero", 10, 5, 8, 2, Zero_Meaning),
+    Parameter<Global_Slot::Dtt1>("StE1", 10, 5, 8, 2, "the term of the energy in 1/d"),
+    Parameter<Global_Slot::Dtt2>("StE2", 10, 5, 8, 2, "the term in 1/d squared"),
+    Bank_Row,
+    Zero_Angle_Rows[4],
+};
+
+constexpr Kvc_Field Crossover_Rows[] = {
+    Parameter<Global_Slot::Ztherm>("Zerot", 14, 4, 14, 2, "the zero of the thermal neutrons"),
+    Parameter<Global_Slot::Dtt1t>("Dtt1t", 14, 4, 14, 2, "their term in d"),
+    Parameter<Global_Slot::Dtt2t>("Dtt2t", 14, 4, 14, 2, "their term in d squared"),
+    Parameter<Global_Slot::Xcross>("x-cross", 14, 4, 14, 2, "the place of the cross-over from epithermal to thermal"),
+    Parameter<Global_Slot::Wcross>("Width", 14, 4, 14, 2, "its width"),
+};
+constexpr Kvc_Field Microabsorption_Rows[] = {
+    Parameter<Global_Slot::P0_Mabs>("P0", 8, 4, 8, 2, "the microabsorption coefficient P0"),
+    Parameter<Global_Slot::Cp_Mabs>("Cp", 8, 4, 8, 2, "the microabsorption coefficient Cp"),
+    Parameter<Global_Slot::Tau_Mabs>("Tau", 8, 4, 8, 2, "the microabsorption coefficient Tau"),
+};
+constexpr Kvc_Field Fourier_Window_Rows[] = {
+    Field<Member<&Pattern_Entry::Fourier_Window>>("Window", 10, 2, "the window of the Fourier filtering"),
+};
+// Six coefficients of a group (the group's first after Bck_0 is the
+// records' item), the values on the scale of the counts.
+template <int K>
+constexpr Kvc_Field Coefficient(std::string_view name, int width, int decimals, int code_decimals) {
+    return Bounded(Parameter<Global_Slot::Bck_0 + K>(name, width, decimals, width, code_decimals,
+                                                       "a background coefficient, of its group"),
+                   Kvc_Bound::Counts);
 }
-template <std::size_t N>
-constexpr bool All_One_Place(const Kvc_Field (&rows)[N]) {
-    for (const Kvc_Field& f : rows)
-        if (!One_Place(f)) return false;
-    return true;
+constexpr Kvc_Field Background_Group_Rows[] = {
+    Coefficient<0>("Bck_0", 12, 3, 2), Coefficient<1>("Bck_1", 12, 3, 2), Coefficient<2>("Bck_2", 12, 3, 2),
+    Coefficient<3>("Bck_3", 12, 3, 2), Coefficient<4>("Bck_4", 12, 3, 2), Coefficient<5>("Bck_5", 12, 3, 2),
+};
+constexpr Kvc_Field Background_Transform_Rows[] = {
+    Coefficient<0>("Bck_0", 14, 5, 5), Coefficient<1>("Bck_1", 14, 5, 5),
+    Coefficient<2>("Bck_2", 14, 5, 5), Coefficient<3>("Bck_3", 14, 5, 5),
+};
+
+// ---- a phase's blocks -------------------------------------------------------------
+
+// The propagation vectors, written as given: a count given negative (its
+// vectors and their opposites held) is written as that of the vectors
+// given, negative.
+struct Nvk_Given : Member<&Phase_Entry::Nvk> {
+    static double Held(const Kvc_Held& r) { return r.phase->Nvk_Sign == "Y" ? -(r.phase->Nvk / 2) : r.phase->Nvk; }
+};
+
+constexpr Kvc_Field Nat_Row = Flag<&Phase_Entry::Nat>("Nat", "the number of atoms");
+constexpr Kvc_Field Dis_Row = Flag<&Phase_Entry::Dis>("Dis", "the number of distance constraints");
+constexpr Kvc_Field Ang_Row = Flag<&Phase_Entry::Ang>("Ang", "the number of angle constraints");
+constexpr Kvc_Field Jbt_Row = Flag<&Stfac_Codes::Jbt>(
+    "Jbt", "the structure type: 0 crystal, 1 or -1 magnetic, 2 or 3 profile matching with a fixed or a refined scale, 4 "
+           "rigid bodies, 5 a conical spiral, 6 or -6 structural (and magnetic) modes, 10 crystal and magnetic, 15 "
+           "modulated");
+constexpr Kvc_Field Irf_Row = Flag<&Phase_Pattern_Entry::Irf>(
+    "Irf", "how the reflections are had: 0 generated, 2 intensities given for profile matching, 3 a list with partial "
+           "structure factors, 4 integrated intensities observed");
+constexpr Kvc_Field Isy_Row = Flag<&Stfac_Codes::Isy>("Isy", "0: the space group by its symbol; otherwise a line of counts "
+                                                            "and the operators follow the symbol line");
+constexpr Kvc_Field Str_Row = Flag<&Phase_Entry::Str>("Str", "the model of size and strain, which selects their lines");
+constexpr Kvc_Field Furth_Row = Flag<&Phase_Entry::Furth>("Furth", "the number of further parameters (TLS, mode amplitudes)");
+constexpr std::string_view ATZ_Meaning = "the cell mass the weight fractions use (0: from the atoms)";
+constexpr Kvc_Field Nvk_Row = Field<Nvk_Given>("Nvk", 4, 0, "the number of propagation vectors (below 0: with their "
+                                                             "opposites)");
+constexpr Kvc_Field Phase_Npr_Row = Flag<&Phase_Pattern_Entry::Npr>("Npr", "the peak shape of the phase (0: the "
+                                                                          "pattern's)");
+constexpr Kvc_Field More_Row = Flag<&Phase_Entry::More>("More", "1: the line of Jvi follows");
+constexpr Kvc_Field Jvi_Row = Flag<&Phase_Entry::Jvi>("Jvi", "further files of the phase: 1 Schakal, 2 STRUPLO, 11 or 12 clusters of overlapped reflections");
+constexpr Kvc_Field Jdi_Row = Flag<&Phase_Entry::Jdi>("Jdi", "3 or 4: the distance lines follow; 2 or -2: a cell "
+                                                            "transformation after the atoms");
+constexpr Kvc_Field Hel_Row = Flag<&Stfac_Codes::Hel>("Hel", "1 Fourier coefficients with u.v = 0, 2 the multi-helical description of the moments");
+constexpr Kvc_Field Sol_Row = Flag<&Phase_Entry::Sol>("Sol", "1: the phase's peak-shift line");
+constexpr Kvc_Field Mom_Row = Flag<&Phase_Entry::Mom>("Mom", "the number of moment constraints");
+constexpr Kvc_Field Ter_Row = Flag<&Phase_Entry::Ter>("Ter", "a switch of the phase, kept and written back");
+template <auto M>
+constexpr Kvc_Field Wide(std::string_view name, int width, std::string_view meaning) {
+    return Field<Member<M>>(name, width, 0, meaning);
 }
-static_assert(All_One_Place(Job_Line_Rows) && All_One_Place(Output_Flag_Rows) && All_One_Place(Cycle_Line_Rows),
-              "every field is held in one place, of its type");
+constexpr Kvc_Field N_Domains_Row = Wide<&Phase_Entry::N_Domains>("N_Domains", 7, "the number of domain fractions");
+constexpr std::string_view Brind_Meaning = "the Brindley coefficient of the phase in the pattern";
+constexpr std::string_view RMu_Meaning = "a term of its absorption";
+constexpr Kvc_Field Phase_Line_Rows[] = {
+    Nat_Row, Dis_Row, Ang_Row,
+    Field<Entry<&Phase_Pattern_Entry::Pr, 0>>("Pr1", 4, 1, "the preferred-orientation direction"),
+    Field<Entry<&Phase_Pattern_Entry::Pr, 1>>("Pr2", 4, 1, "its second component"),
+    Field<Entry<&Phase_Pattern_Entry::Pr, 2>>("Pr3", 4, 1, "its third"),
+    Jbt_Row, Irf_Row, Isy_Row, Str_Row, Furth_Row,
+    Field<Member<&Phase_Entry::ATZ>>("ATZ", 15, 3, ATZ_Meaning),
+    Nvk_Row, Phase_Npr_Row, More_Row,
+};
+constexpr Kvc_Field Phase_More_Rows[] = {
+    Jvi_Row, Jdi_Row, Hel_Row, Sol_Row, Mom_Row, Ter_Row,
+    Field<Member<&Phase_Pattern_Entry::Brind>>("Brind", 8, 4, Brind_Meaning),
+    Field<Member<&Phase_Pattern_Entry::RMua>>("RMua", 8, 4, RMu_Meaning),
+    Field<Member<&Phase_Pattern_Entry::RMub>>("RMub", 8, 4, RMu_Meaning),
+    Field<Member<&Phase_Pattern_Entry::RMuc>>("RMuc", 8, 4, RMu_Meaning),
+    // Read and written, and set again from the pattern's Job by the reader.
+    Wide<&Phase_Pattern_Entry::Jtyp>("Jtyp", 5, "the radiation of the pattern, as its Job"),
+    Wide<&Phase_Pattern_Entry::Nsp_Ref>("Nsp_Ref", 7, "the number of special reflections"),
+    Wide<&Phase_Pattern_Entry::Ph_Shift>("Ph_Shift", 7, "not 0: the zero and displacement line of the phase"),
+    N_Domains_Row,
+};
+constexpr Kvc_Field Phase_Line_Multi_Rows[] = {
+    Nat_Row, Dis_Row, Ang_Row, Jbt_Row, Isy_Row, Str_Row, Furth_Row,
+    Field<Member<&Phase_Entry::ATZ>>("ATZ", 16, 4, ATZ_Meaning),
+    Nvk_Row, More_Row,
+};
+constexpr Kvc_Field Phase_More_Multi_Rows[] = {Jvi_Row, Jdi_Row, Hel_Row, Sol_Row, Mom_Row, Ter_Row, N_Domains_Row};
+constexpr Kvc_Field Phase_Pattern_Rows[] = {
+    Irf_Row, Phase_Npr_Row, Phase_More_Rows[10], Phase_More_Rows[11], Phase_More_Rows[12],
+};
+template <auto M, int I>
+constexpr Kvc_Field Direction(std::string_view name, std::string_view meaning) {
+    return Field<Entry<M, I>>(name, 7, 3, meaning);
+}
+constexpr Kvc_Field Phase_Direction_Rows[] = {
+    Direction<&Phase_Pattern_Entry::Pr, 0>("Pr1", "the preferred-orientation direction"),
+    Direction<&Phase_Pattern_Entry::Pr, 1>("Pr2", "its second component"),
+    Direction<&Phase_Pattern_Entry::Pr, 2>("Pr3", "its third"),
+    Field<Member<&Phase_Pattern_Entry::Brind>>("Brind", 7, 3, Brind_Meaning),
+    Field<Member<&Phase_Pattern_Entry::RMua>>("RMua", 7, 3, RMu_Meaning),
+    Field<Member<&Phase_Pattern_Entry::RMub>>("RMub", 7, 3, RMu_Meaning),
+    Field<Member<&Phase_Pattern_Entry::RMuc>>("RMuc", 7, 3, RMu_Meaning),
+};
+
+// The count over the operator lines: the number of the stored lines when
+// they are operators alone (given as text, without magnetic or displacement
+// matrices), which the reader may have reduced to one per coset or
+// completed from generators; else Nsym.
+struct Nsym_Written : Member<&Phase_Entry::Nsym> {
+    static double Held(const Kvc_Held& r) {
+        const Phase_Entry& ph = *r.phase;
+        const int isy = r.codes->Isy;
+        const bool operators_alone = isy != 0 && isy != 1 && isy != 2 && ph.MagMat == 0 && ph.DepMat == 0;
+        return operators_alone && !ph.Magnetic_SG_Lines.empty() ? int(ph.Magnetic_SG_Lines.size()) : ph.Nsym;
+    }
+};
+// Shubnikov operators (Isy 2) carry their time reversal themselves: no
+// magnetic matrix is written, the reader sets one.
+struct MagMat_Written : Member<&Phase_Entry::MagMat> {
+    static double Held(const Kvc_Held& r) { return r.codes->Isy == 2 ? 0 : r.phase->MagMat; }
+};
+constexpr Kvc_Field Symmetry_Count_Rows[] = {
+    Field<Nsym_Written>("Nsym", 4, 0, "the number of operator lines that follow"),
+    Flag<&Phase_Entry::Cen>("Cen", "1 acentric, 2 centric: the inversion at the origin added to the operators"),
+    Flag<&Phase_Entry::Laue>("Laue", "the Laue class of the operators, by its number"),
+    Field<MagMat_Written>("MagMat", 4, 0, "the number of magnetic matrices after each operator"),
+};
+constexpr Kvc_Field Bond_Valence_Rows[] = {
+    Wide<&Phase_Entry::N_cations>("N_cations", 8, "the number of cation names on the line below (at most 16)"),
+    Blanks(Wide<&Phase_Entry::N_anions>("N_anions", 8, "the number of anion names on the line after it"), 4, 0),
+    Blanks(Field<Member<&Phase_Entry::BV_Tolerance>>("BV_Tolerance", 8, 2,
+                                                     "the tolerance (%) of the bond lengths the valence sums take"),
+           12, 0),
+};
+
+// ---- the blocks -------------------------------------------------------------------
+
+constexpr Kvc_Text Wavelength_Head{
+    "! Lambda1  Lambda2    Ratio    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR -> Patt#", 2};
+constexpr Kvc_Text Tof_Head{"!  Bkpos        Wdt    Iabscor for Pattern#", 3};
+constexpr Kvc_Text Point_Head{"!2Theta/TOF/E(Kev)   Background  for Pattern#", 3};
+constexpr Kvc_Text Region_Head{"! Excluded regions (LowT  HighT) for Pattern#", 3};
+constexpr Kvc_Text Zero_Angle_Head{"!  Zero    Code    SyCos    Code   SySin    Code  Lambda     Code MORE ->Patt#", 2};
+constexpr Kvc_Text Zero_Tof_Head{
+    "!    Zero    Code      Dtt1    Code      Dtt2    Code   2ThetaBank    Code MORE  -> Patt#", 2};
+constexpr Kvc_Text Zero_Energy_Head{
+    "!    Zero    Code      StE1    Code      StE2    Code    2ThetaBank    Code MORE  -> Patt#", 2};
+constexpr Kvc_Text Crossover_Head{"!   Zerot/Code    Dtt1t/Code    Dtt2t/Code    x-cross/Code   Width/Code"};
+constexpr Kvc_Text Microabsorption_Head{"!   P0    Cod_P0    Cp   Cod_Cp     Tau  Cod_Tau"};
+
+constexpr Kvc_Block_Description Block_Rows[] = {
+    {.line = "job line", .rows = Job_Line_Rows},
+    {.line = "output flags", .rows = Output_Flag_Rows},
+    {.line = "cycle line", .rows = Cycle_Line_Rows},
+    {.line = "instrument line", .rows = Wavelength_Rows, .head = Wavelength_Head},
+    {.line = "instrument line (time of flight, energy)", .rows = Tof_Rows, .head = Tof_Head},
+    {.line = "range",
+     .rows = Range_Angle_Rows,
+     .head = {"!     Thmin       Step       Thmax    PSD    Sent0  -> Patt#:", 2},
+     .single_head = {"     Thmin       Step       Thmax    PSD    Sent0"}},
+    {.line = "range (energy)",
+     .rows = Range_Energy_Rows,
+     .head = {"!      Emin      <Step>       Emax    -> Patt#:", 2},
+     .single_head = {"      Emin       <Step>       Emax    "}},
+    {.line = "range (time of flight)",
+     .rows = Range_Tof_Rows,
+     .head = {"!    TOF-min      <Step>       TOF-max  -> Patt#:", 2},
+     .single_head = {"    TOF-min      <Step>       TOF-max "}},
+    {.line = "background point", .rows = Background_Point_Rows, .head = Point_Head, .entries = true},
+    {.line = "excluded region", .rows = Excluded_Region_Rows, .head = Region_Head, .entries = true},
+    {.line = "zero line", .rows = Zero_Angle_Rows, .head = Zero_Angle_Head},
+    {.line = "zero line (time of flight)", .rows = Zero_Tof_Rows, .head = Zero_Tof_Head},
+    {.line = "zero line (energy)",
+     .rows = Zero_Energy_Rows,
+     .head = Zero_Energy_Head},
+    {.line = "cross-over",
+     .rows = Crossover_Rows,
+     .head = Crossover_Head,
+     .codes_below = true},
+    {.line = "microabsorption",
+     .rows = Microabsorption_Rows,
+     .head = Microabsorption_Head},
+    {.line = "Fourier window", .rows = Fourier_Window_Rows, .tail = {"    Window for Fourier filtering for Pattern#", 3}},
+    // The head of the first group of a background; the writer adds its kind.
+    {.line = "background coefficients",
+     .rows = Background_Group_Rows,
+     .head = {"!   Background coefficients/codes  for Pattern#", 3},
+     .codes_below = true},
+    {.line = "background coefficients (Nba 1)",
+     .rows = Background_Transform_Rows,
+     .head = {"!   Background Tranf_coefficients/codes for Pattern#", 3},
+     .codes_below = true},
+    {.line = "phase line", .rows = Phase_Line_Rows, .head = {"!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More"}},
+    {.line = "More line",
+     .rows = Phase_More_Rows,
+     .head = {"!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains"}},
+    {.line = "phase line (multi-pattern layout)",
+     .rows = Phase_Line_Multi_Rows,
+     .head = {"!Nat Dis Ang Jbt Isy Str Furth        ATZ     Nvk More"}},
+    {.line = "More line (multi-pattern layout)",
+     .rows = Phase_More_Multi_Rows,
+     .head = {"!Jvi Jdi Hel Sol Mom Ter  N_Domains"}},
+    {.line = "phase in a pattern", .rows = Phase_Pattern_Rows, .head = {"!Irf Npr Jtyp  Nsp_Ref Ph_Shift for Pattern#", 3}},
+    {.line = "phase in a pattern: orientation and absorption",
+     .rows = Phase_Direction_Rows,
+     .head = {"! Pr1    Pr2    Pr3   Brind.   Rmua   Rmub   Rmuc     for Pattern#", 3}},
+    {.line = "symmetry counts", .rows = Symmetry_Count_Rows, .head = {"!Nsym Cen Laue MagMat"}},
+    {.line = "bond-valence counts",
+     .rows = Bond_Valence_Rows,
+     .head = {"!  N_cations   N_anions     Tolerance(%) / Name or cations/ and Anions"}},
+};
+static_assert(std::size(Block_Rows) == std::size(Kvc_Blocks), "a description for every block, in their order");
 
 }  // namespace
 
-double Kvc_Field::Held(const Run_Scalars& job, const Pattern_Entry& pattern) const {
-    if (job_int) return job.*job_int;
-    if (job_real) return job.*job_real;
-    if (pattern_real) return pattern.*pattern_real;
-    return sign ? pattern.*pattern_int * pattern.*sign : pattern.*pattern_int;
-}
-
-std::span<const Kvc_Field> Kvc_Fields(Kvc_Block block) {
-    switch (block) {
-        case Kvc_Block::Job_Line: return Job_Line_Rows;
-        case Kvc_Block::Output_Flags: return Output_Flag_Rows;
-        case Kvc_Block::Cycle_Line: return Cycle_Line_Rows;
-    }
-    return {};
-}
+const Kvc_Block_Description& Kvc_Block_Of(Kvc_Block block) { return Block_Rows[std::size_t(block)]; }
 
 const Kvc_Field* Kvc_Field_Named(Kvc_Block block, std::string_view name) {
     for (const Kvc_Field& f : Kvc_Fields(block))
@@ -147,15 +593,20 @@ bool On_Line(const Kvc_Field& f, Kvc_Line line) {
         case Kvc_Line::Single: return !f.multi_only;
         case Kvc_Line::Multi_Job: return !f.Per_Pattern();
         case Kvc_Line::Multi_Pattern: return f.Per_Pattern();
+        case Kvc_Line::Whole: return true;
     }
     return false;
 }
 
-std::string Kvc_Head(Kvc_Block block, Kvc_Line line) {
+std::string Kvc_Head(Kvc_Block block, Kvc_Line line, int n) {
+    const Kvc_Block_Description& d = Kvc_Block_Of(block);
+    const Kvc_Text& given = line == Kvc_Line::Single && !d.single_head.text.empty() ? d.single_head : d.head;
+    if (!given.text.empty())
+        return std::string(given.text) + (given.number_width > 0 ? LTCX_Format::Fmt_I(n, given.number_width) : "");
     // Each name ends in its field's last column; the first moves right by
     // one where it would start in column 1, which the '!' takes.
     std::string head;
-    for (const Kvc_Field& f : Kvc_Fields(block)) {
+    for (const Kvc_Field& f : d.rows) {
         if (!On_Line(f, line)) continue;
         const std::size_t end = head.size() + std::size_t(f.width), name = f.name.size();
         std::size_t from = std::max(end > name ? end - name : 0, head.size());
@@ -169,12 +620,30 @@ std::string Kvc_Head(Kvc_Block block, Kvc_Line line) {
     return head;
 }
 
-Kvc_Value_Place Kvc_Place(Job_State& job, const Kvc_Field& f, int n) {
-    if (f.job_int) return {&(job.kvc.*f.job_int), nullptr};
-    if (f.job_real) return {nullptr, &(job.kvc.*f.job_real)};
-    Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
-    if (f.pattern_int) return {&(p.*f.pattern_int), nullptr};
-    return {nullptr, &(p.*f.pattern_real)};
+namespace {
+template <class Records, class Job>
+Records Records_In(Job& job, int n, int p, int item) {
+    Records r;
+    r.job = &job.kvc;
+    r.pattern = &job.patt.pattern[std::size_t(n - 1)];
+    r.globals = &job.globals;
+    if (p > 0) {
+        r.phase = &job.phase.phase[std::size_t(p - 1)];
+        r.codes = &job.stfac.phase[std::size_t(p - 1)];
+        r.in_pattern = &job.phase.In_Pattern(p, n);
+    }
+    r.n = n, r.item = item;
+    return r;
+}
+}  // namespace
+
+Kvc_Records Kvc_Records_In(Job_State& job, int n, int p, int item) { return Records_In<Kvc_Records>(job, n, p, item); }
+Kvc_Held Kvc_Records_In(const Job_State& job, int n, int p, int item) { return Records_In<Kvc_Held>(job, n, p, item); }
+
+Kvc_Value_Place Kvc_Place(Job_State& job, const Kvc_Field& f, int n, int p) {
+    Kvc_Value_Place v = f.place(Kvc_Records_In(job, n, p));
+    v.bound = f.bound;
+    return v;
 }
 
 }  // namespace Korvel

@@ -1,82 +1,203 @@
 // The control file's lines of numbers described once, one row per field:
-// its name (the head of its column in the comment line the writer puts
-// above it), its type and Fortran field, where its value is held (one per
-// job or one per pattern), and the layouts it stands in. The reader and
-// the writer of those lines, the comparison of two jobs and Tabrell's
-// dialogs take a field from its row, so a new field is one row here (with
-// its member in the table that holds it, and its line on kv2k's page, which
-// a test holds to the rows).
+// its name, its type and Fortran field, the refinement code beside it when
+// it has one, where its value is held (per job, per pattern, per phase, per
+// phase in a pattern), when it is written, and the layouts it stands in. A
+// block is one kind of line: its rows in their order, the comment line
+// over it, and whether the codes of its values stand on a line of their
+// own below. The reader and the writer of those lines, the comparison of
+// two jobs and Tabrell's dialogs take a field from its row, so a new field
+// is one row here (with its member in the table that holds it, and its line
+// on kv2k's page, which a test holds to the rows).
 //
-// A line of a block stands in two layouts: the single-pattern layout has
-// one line of all the block's fields (the job's and pattern 1's, in the
-// order of the rows); the multi-pattern layout has one line of the job's
-// fields, then one line per pattern of the pattern's fields (a field of
-// the multi-pattern layout only stands there alone).
+// A line of the job's blocks stands in two layouts: the single-pattern
+// layout has one line of all the block's fields (the job's and pattern 1's,
+// in the order of the rows); the multi-pattern layout has one line of the
+// job's fields, then one line per pattern of the pattern's fields (a field
+// of the multi-pattern layout only stands there alone). Which of a
+// pattern's or a phase's blocks stand in the file (the instrument line of
+// a time-of-flight pattern or that of a wavelength) is the reader's and
+// the writer's walk through the file.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace Korvel {
 
 struct Job_State;
 struct Pattern_Entry;
+struct Pattern_Globals;
+struct Phase_Entry;
+struct Phase_Pattern_Entry;
 struct Run_Scalars;
+struct Stfac_Codes;
 
 enum class Kvc_Type : std::uint8_t { Integer, Real };
 
-// The blocks of the head whose lines the rows describe.
+// Where a value is held: one per job (Run_Scalars), one per pattern (its
+// Pattern_Entry, or a global parameter of the pattern with its code), one
+// per phase (Phase_Entry or its structure-type codes), one per phase in a
+// pattern.
+enum class Kvc_Holder : std::uint8_t { Job, Pattern, Pattern_Slot, Phase, Phase_Pattern };
+
+// The bound the reader holds a real to: that of any quantity of the file,
+// that of a value on the scale of the counts, or none (a limit a huge value
+// lifts).
+enum class Kvc_Bound : std::uint8_t { Quantity, Counts, Any };
+
+// The kinds of line the rows describe.
 enum class Kvc_Block : std::uint8_t {
-    Job_Line,      // "!Job Npr Nph ...", and "!Nph Dum ..." with "!Job Npr Nba ..."
-    Output_Flags,  // "!Ipr Ppl Ioc ...", and "!Mat Kvc ..." with "!Ipr Ppl Ioc Ls1 ..."
-    Cycle_Line,    // "!NCY  Eps  R_at  R_an  R_pr  R_gl" (the range after it is the pattern's own)
+    Job_Line,         // "!Job Npr Nph ...", and "!Nph Dum ..." with "!Job Npr Nba ..."
+    Output_Flags,     // "!Ipr Ppl Ioc ...", and "!Mat Kvc ..." with "!Ipr Ppl Ioc Ls1 ..."
+    Cycle_Line,       // "!NCY  Eps  R_at  R_an  R_pr  R_gl" (the range after it is the pattern's own)
+    Wavelength_Line,  // "! Lambda1  Lambda2    Ratio ...": a pattern of a wavelength
+    Tof_Line,         // "!  Bkpos        Wdt    Iabscor": a time-of-flight or energy pattern
+    Range_Angle,      // "Thmin Step Thmax PSD Sent0": the range of a pattern of a wavelength
+    Range_Energy,     // "Emin <Step> Emax"
+    Range_Tof,        // "TOF-min <Step> TOF-max"
+    Background_Point, // a point of an interpolated background, a line each
+    Excluded_Region,  // an excluded region, a line each
+    Zero_Angle,       // "!  Zero    Code    SyCos ...": the zero line of a pattern of a wavelength
+    Zero_Tof,         // "!    Zero    Code      Dtt1 ...": that of a time-of-flight pattern
+    Zero_Energy,      // "!    Zero    Code      StE1 ...": that of an energy pattern
+    Crossover,        // "!   Zerot/Code    Dtt1t/Code ...": the epithermal-thermal cross-over
+    Microabsorption,  // "!   P0    Cod_P0    Cp ..."
+    Fourier_Window,   // the window of a Fourier-filtered background
+    Background_Group, // six coefficients of an analytical background, their codes below
+    Background_Transform,  // the four coefficients of a background read from a file (Nba 1)
+    Phase_Line,       // "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf ...": a phase in the single-pattern layout
+    Phase_More,       // "!Jvi Jdi Hel Sol Mom Ter  Brind ...": its line when More is not 0
+    Phase_Line_Multi, // "!Nat Dis Ang Jbt Isy ...": a phase in the multi-pattern layout
+    Phase_More_Multi, // "!Jvi Jdi Hel Sol Mom Ter  N_Domains"
+    Phase_Pattern_Line,    // "!Irf Npr Jtyp  Nsp_Ref Ph_Shift": the phase in a pattern it contributes to
+    Phase_Direction_Line,  // "! Pr1    Pr2    Pr3   Brind. ...": its orientation and absorption there
+    Symmetry_Counts,       // "!Nsym Cen Laue MagMat": the counts over the operators of a phase (Isy not 0)
+    Bond_Valence_Counts,   // "!  N_cations   N_anions     Tolerance(%) ...": a bond-valence calculation
 };
-inline constexpr Kvc_Block Kvc_Blocks[] = {Kvc_Block::Job_Line, Kvc_Block::Output_Flags, Kvc_Block::Cycle_Line};
+inline constexpr Kvc_Block Kvc_Blocks[] = {
+    Kvc_Block::Job_Line,         Kvc_Block::Output_Flags,       Kvc_Block::Cycle_Line,
+    Kvc_Block::Wavelength_Line,  Kvc_Block::Tof_Line,           Kvc_Block::Range_Angle,
+    Kvc_Block::Range_Energy,     Kvc_Block::Range_Tof,          Kvc_Block::Background_Point,
+    Kvc_Block::Excluded_Region,  Kvc_Block::Zero_Angle,         Kvc_Block::Zero_Tof,
+    Kvc_Block::Zero_Energy,      Kvc_Block::Crossover,          Kvc_Block::Microabsorption,
+    Kvc_Block::Fourier_Window,   Kvc_Block::Background_Group,   Kvc_Block::Background_Transform,
+    Kvc_Block::Phase_Line,       Kvc_Block::Phase_More,         Kvc_Block::Phase_Line_Multi,
+    Kvc_Block::Phase_More_Multi, Kvc_Block::Phase_Pattern_Line, Kvc_Block::Phase_Direction_Line,
+    Kvc_Block::Symmetry_Counts,  Kvc_Block::Bond_Valence_Counts,
+};
+
+// The records a row's value is held in, for pattern n and phase p: the
+// job's, the pattern's (its entry and its global parameters), the phase's
+// (its entry and its codes) and the phase's in the pattern. `item` is the
+// entry of a block that stands once per entry (a background point, from
+// 0), or the first global parameter of a group after the block's own.
+template <bool Const>
+struct Kvc_Records_Of {
+    template <class T>
+    using Ref = std::conditional_t<Const, const T*, T*>;
+    Ref<Run_Scalars> job = nullptr;
+    Ref<Pattern_Entry> pattern = nullptr;
+    Ref<Pattern_Globals> globals = nullptr;
+    Ref<Phase_Entry> phase = nullptr;
+    Ref<Stfac_Codes> codes = nullptr;
+    Ref<Phase_Pattern_Entry> in_pattern = nullptr;
+    int n = 1, item = 0;
+    // The same records as the writer sees them.
+    operator Kvc_Records_Of<true>() const
+        requires(!Const)
+    {
+        return {job, pattern, globals, phase, codes, in_pattern, n, item};
+    }
+};
+using Kvc_Records = Kvc_Records_Of<false>;  // as the reader and the editor change them
+using Kvc_Held = Kvc_Records_Of<true>;      // as the writer and the comparison see them
+// Those of pattern n (from 1) and phase p (from 1; 0: no phase) of a job.
+Kvc_Records Kvc_Records_In(Job_State& job, int n, int p = 0, int item = 0);
+Kvc_Held Kvc_Records_In(const Job_State& job, int n, int p = 0, int item = 0);
+
+// Where a value is read to: the one pointer of its type, the other null,
+// and the bound a real read there is held to.
+struct Kvc_Value_Place {
+    int* integer = nullptr;
+    float* real = nullptr;
+    Kvc_Bound bound = Kvc_Bound::Quantity;
+};
+
+// The fields of the block's line in a layout: the single-pattern line, the
+// multi-pattern line of the job, or that of a pattern; or the whole line of
+// a block that stands alike in both layouts (a pattern's or a phase's).
+enum class Kvc_Line : std::uint8_t { Single, Multi_Job, Multi_Pattern, Whole };
 
 struct Kvc_Field {
     std::string_view name;
     Kvc_Type type;
-    int width, decimals;   // the field: I4 is (4, 0), F5.2 (5, 2)
-    // Where the value is held: exactly one of the four.
-    int Run_Scalars::*job_int = nullptr;
-    float Run_Scalars::*job_real = nullptr;
-    int Pattern_Entry::*pattern_int = nullptr;
-    float Pattern_Entry::*pattern_real = nullptr;
-    // A value held as its magnitude with its sign apart (Nba): the sign's
-    // member, the value written being their product.
-    int Pattern_Entry::*sign = nullptr;
+    Kvc_Holder holder;
+    int width, decimals;  // the field: I4 is (4, 0), F5.2 (5, 2)
+    Kvc_Value_Place (*place)(const Kvc_Records&) = nullptr;
+    double (*held)(const Kvc_Held&) = nullptr;  // the value as written
+    // The refinement code of the value (null: none) and its field: beside
+    // the value, or on the codes line of a block whose codes stand below.
+    Kvc_Value_Place (*code_place)(const Kvc_Records&) = nullptr;
+    double (*code_held)(const Kvc_Held&) = nullptr;
+    int code_width = 0, code_decimals = 0;
+    // When the value is written (null: wherever its line is); it is read
+    // wherever its line is, so a writer that leaves it out reads its columns
+    // as nothing.
+    bool (*written)(const Kvc_Held&, Kvc_Line) = nullptr;
+    Kvc_Bound bound = Kvc_Bound::Quantity;
     bool multi_only = false;  // stands in the multi-pattern layout only
     // Written in its field's own columns when it fits them (no blank kept
     // before it), and whole after a blank only when it is wider.
     bool tight = false;
-    int blanks_after = 0;     // the blank columns written after the field
-    std::string_view meaning; // what the value says, as kv2k's page lists it
+    int blanks_before = 0, blanks_after = 0;  // the blank columns written around the field
+    std::string_view meaning;  // what the value says, as kv2k's page lists it
 
-    constexpr bool Per_Pattern() const { return pattern_int || pattern_real; }
-    // The value held (a job's field whatever the pattern), as written.
-    double Held(const Run_Scalars& job, const Pattern_Entry& pattern) const;
+    constexpr bool Per_Pattern() const {
+        return holder == Kvc_Holder::Pattern || holder == Kvc_Holder::Pattern_Slot || holder == Kvc_Holder::Phase_Pattern;
+    }
+    constexpr bool Coded() const { return code_place != nullptr; }
+    // The value held, as written (a value held as its magnitude with its
+    // sign apart is written with the sign).
+    double Held(const Kvc_Held& r) const { return held(r); }
+    bool Written(const Kvc_Held& r, Kvc_Line line) const { return !written || written(r, line); }
 };
 
-std::span<const Kvc_Field> Kvc_Fields(Kvc_Block block);
+// A comment text with the number of the pattern after it in I<number_width>
+// (0: no number).
+struct Kvc_Text {
+    std::string_view text;
+    int number_width = 0;
+};
+
+struct Kvc_Block_Description {
+    std::string_view line;  // its name on kv2k's page
+    std::span<const Kvc_Field> rows;
+    // The comment line over the block's line, and the one of the
+    // single-pattern layout where that differs; none given: the names of
+    // the fields, each over its field.
+    Kvc_Text head = {}, single_head = {};
+    Kvc_Text tail = {};  // after the values
+    bool codes_below = false;  // the codes on a line of their own, after the values' line
+    // A line for each entry of a table (a background point, an excluded
+    // region: the records' item), under one head.
+    bool entries = false;
+};
+const Kvc_Block_Description& Kvc_Block_Of(Kvc_Block block);
+inline std::span<const Kvc_Field> Kvc_Fields(Kvc_Block block) { return Kvc_Block_Of(block).rows; }
 // The row named `name` in a block; null when the block has none.
 const Kvc_Field* Kvc_Field_Named(Kvc_Block block, std::string_view name);
 
-// The fields of the block's line in a layout: the single-pattern line, the
-// multi-pattern line of the job, or that of a pattern.
-enum class Kvc_Line : std::uint8_t { Single, Multi_Job, Multi_Pattern };
 bool On_Line(const Kvc_Field& f, Kvc_Line line);
-// The comment line over the block's fields on `line`: each name right
-// under its field's last column, a '!' in column 1.
-std::string Kvc_Head(Kvc_Block block, Kvc_Line line);
+// The comment line over the block's fields on `line` for pattern n: the
+// block's text, or each name right under its field's last column, a '!' in
+// column 1.
+std::string Kvc_Head(Kvc_Block block, Kvc_Line line, int n = 1);
 
 // Where the value of a field is held in a job, for pattern n (from 1; a
-// job's field whatever n): the one pointer of its type, the other null.
-struct Kvc_Value_Place {
-    int* integer = nullptr;
-    float* real = nullptr;
-};
-Kvc_Value_Place Kvc_Place(Job_State& job, const Kvc_Field& f, int n);
+// job's field whatever n) and phase p.
+Kvc_Value_Place Kvc_Place(Job_State& job, const Kvc_Field& f, int n, int p = 0);
 
 }  // namespace Korvel

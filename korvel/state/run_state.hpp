@@ -1,9 +1,10 @@
-// The run state of the shell and of one run.
+// The run state of one run (the shell's state, Shell_State, is in
+// state/shell_state.hpp).
 //
-// Shell_State is what the shells (console, GUI, sequential mode) set before
-// a run and what the run files and the control-file reader read: the job
-// code, the data-file codes, the working directory, the mode. Run_State is
-// the run's own state: its error, its open files, its clock, its messages.
+// Run_State is the run's own state: its error, its open files, its clock,
+// its messages. The programs that edit control files reach the little of it
+// they need (the error a reader set, where messages go) through
+// state/run_outcome.hpp, not this header.
 // RUN_JOB starts the per-run fields afresh, so nothing one job set reaches
 // the next one.
 #pragma once
@@ -19,6 +20,7 @@
 #include "math/threads.hpp"
 #include "state/bounds.hpp"
 #include "state/message_hooks.hpp"
+#include "state/shell_state.hpp"
 
 namespace LTCX_Files {
 class Job_Lock;
@@ -27,44 +29,6 @@ class Job_Lock;
 namespace Korvel {
 
 class Run_Files;
-
-inline constexpr std::size_t File_Name_Length = 512;
-inline constexpr std::size_t Data_Ext_Length = 6;
-
-struct Shell_State {
-    explicit Shell_State(int npatt)
-        : CODEFIL(std::size_t(npatt) + 1), DATA_EXT(std::size_t(npatt) + 1),
-          INTEGRATED_DATA(std::size_t(npatt) + 1, false), IRF_FILE_NAME(std::size_t(npatt) + 1),
-          TEMP_FILE(std::size_t(npatt) + 1) {}
-
-    // Entry 0 the job code (the control-file name without extension);
-    // entry n the data-file code of pattern n.
-    std::vector<std::string> CODEFIL;
-    // Entry n: the data-file extension of pattern n with its point, or
-    // empty. Entry 0 is unused.
-    std::vector<std::string> DATA_EXT;
-    std::string WORK_DIR;          // with a trailing separator, or empty
-    int SEQ_MODE = 0;              // 1 in sequential mode
-    std::string SEQ_COMMAND;       // the words of a sequential series
-    bool MULTI_PATTERN = false;    // the control file names its own data files
-    int MSG_UNIT = 6;              // channel of message lines; 6 the console
-    void* CONSOLE_WINDOW = nullptr;  // handles of the GUI shell
-    void* PLOT_WINDOW = nullptr;
-    std::string OS_TAG = "UNIX";   // "WIND" or "UNIX"
-    std::string OS_NAME = "LIN";   // "WIN", "LIN" or "MAC"
-    char DIR_SEP = '/';
-    // Per pattern (entry 0 unused): integrated intensities instead of a
-    // profile, and the resolution file as the control file names it.
-    std::vector<bool> INTEGRATED_DATA;
-    std::vector<std::string> IRF_FILE_NAME;
-    // Sequential mode: files processed so far, the calculated-profile
-    // request, and the temperature file (entry 0) with the profile-points
-    // files of the patterns (entries 1 and up).
-    int SEQ_COUNT = 0;
-    bool CALC_FILES = false;
-    bool TEMP_FROM_FILE = false;
-    std::vector<std::string> TEMP_FILE;
-};
 
 // The run clock: a monotonic clock, so a run across midnight or a month's
 // end, or a change of the system time, still reports its real duration.

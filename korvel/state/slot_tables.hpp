@@ -25,7 +25,7 @@
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
 #include "state/profile_tables.hpp"
-#include "state/run_state.hpp"
+#include "state/shell_state.hpp"
 #include "state/slack_constraints.hpp"
 #include "state/stfac_kernel_codes.hpp"
 #include "state/symmetry_modes.hpp"

@@ -482,4 +482,7 @@ std::string Dimension_Source(const Job_State& job, Dimension_Line which) {
 
 void WRITE_DIMENSION_SOURCE(Job_State& job, Dimension_Line which) { WRITE_MESSAGE(job, Dimension_Source(job, which)); }
 
+Param_Arrays& Param_Arrays_Of(Job_State& job) { return job.work.param; }
+const Param_Arrays& Param_Arrays_Of(const Job_State& job) { return job.work.param; }
+
 }  // namespace Korvel

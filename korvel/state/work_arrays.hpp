@@ -26,71 +26,18 @@
 #include <string_view>
 #include <vector>
 
+#include "state/param_arrays.hpp"
+#include "state/run_dimensions.hpp"
+
 namespace Korvel {
 
 struct Job_State;
-
-// RUN_DIMENSIONS: the number of patterns of the run and the four dimensions
-// of korvel.dim.
-struct Run_Dimensions {
-    static constexpr int Standard_MaxPOINT = 70000;
-    static constexpr int Standard_MaxREFLX = 20000;
-    static constexpr int Standard_MaxPARAM = 500;
-    static constexpr int Standard_MaxOVERL = 2024;
-
-    int NumPATT = 1;
-    int MaxPOINT = Standard_MaxPOINT;
-    int MaxREFLX = Standard_MaxREFLX;
-    int MaxPARAM = Standard_MaxPARAM;
-    int MaxOVERL = Standard_MaxOVERL;
-    bool operator==(const Run_Dimensions&) const = default;
-};
-
-// One dynamically sized array: its elements, its extents and whether it is
-// allocated (an allocated array may have no elements).
-template <class T>
-struct Work_Array {
-    std::vector<T> data;
-    std::array<std::size_t, 3> extent{0, 1, 1};
-    bool allocated = false;
-
-    std::size_t size() const { return data.size(); }
-    T& operator()(std::size_t i) { return data[i]; }
-    const T& operator()(std::size_t i) const { return data[i]; }
-    T& operator()(std::size_t i, std::size_t j) { return data[i + extent[0] * j]; }
-    const T& operator()(std::size_t i, std::size_t j) const { return data[i + extent[0] * j]; }
-    T& operator()(std::size_t i, std::size_t j, std::size_t k) {
-        return data[i + extent[0] * (j + extent[1] * k)];
-    }
-    const T& operator()(std::size_t i, std::size_t j, std::size_t k) const {
-        return data[i + extent[0] * (j + extent[1] * k)];
-    }
-    void Release() {
-        std::vector<T>().swap(data);
-        extent = {0, 1, 1};
-        allocated = false;
-    }
-    bool operator==(const Work_Array&) const = default;
-};
-
-using Logical_Byte = std::uint8_t;  // a truth value held in one byte (0 or 1)
 
 // Element of WGHT: weighting scheme of a pattern's integrated intensities.
 struct Weight_Record {
     bool refine = false;
     std::array<float, 6> coeff{0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f / 3.0f};
     bool operator==(const Weight_Record&) const = default;
-};
-
-// PARAM_ARRAYS: one element per refined parameter (MaxPARAM).
-struct Param_Arrays {
-    Work_Array<std::string> NAMPAR;    // names, 20 characters at most
-    Work_Array<std::int32_t> ILI, NUMPAR, JPOUT, IANA;
-    Work_Array<float> SHF, VLIM1, VLIM2;
-    Work_Array<Logical_Byte> VL_Ch;
-    Work_Array<float> DERIV, VX, DVX;
-    Work_Array<float> VALX, SVALX;     // 0 to MaxPARAM
-    bool operator==(const Param_Arrays&) const = default;
 };
 
 // LSQ_ARRAYS: the normal matrix, the per-point work vectors over the

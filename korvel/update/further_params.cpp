@@ -10,7 +10,7 @@
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "setup/param_names.hpp"
+#include "codes/param_names.hpp"
 #include "state/job_state.hpp"
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"

@@ -201,7 +201,7 @@ TEST_F(Phaseport_Test, CifModeStartingValues) {
     EXPECT_EQ(std::tuple(Param(*r->st, 1, 1), Param(*r->st, 1, 3), Param(*r->st, 1, 4), Param(*r->st, 1, 5),
                          Param(*r->st, 1, 15), Param(*r->st, 1, 12)),
               std::tuple(0.00001f, 0.004133f, -0.007618f, 0.006255f, 0.018961f, 1.0f));
-    EXPECT_EQ(job.run.GLOBAL_CHI2, 999999.0f);
+    EXPECT_EQ(Korvel::Global_Chi2(job), 999999.0f);
 }
 
 TEST_F(Phaseport_Test, ResolutionKindAndFile) {

@@ -86,8 +86,8 @@ TEST_F(Constraints_Test, TwoAtomCoordinatesTiedWithFactorMinusOneThenUntied) {
     lim.Number = before, lim.Low = -1.0f, lim.High = 10.0f, lim.Name = "Bck";
     e.job->closing.limits = {lim};
     e.job->kvc.Nre = 1;
-    e.job->work.param.VLIM1(std::size_t(before - 1)) = -1.0f;
-    e.job->work.param.VLIM2(std::size_t(before - 1)) = 10.0f;
+    Korvel::Param_Arrays_Of(*e.job).VLIM1(std::size_t(before - 1)) = -1.0f;
+    Korvel::Param_Arrays_Of(*e.job).VLIM2(std::size_t(before - 1)) = 10.0f;
     kit.form_steps = {Button(129, 1449, {{129, 1443, "285"}}),
                       Button(246, 1, {{246, 1046, Atom_Option(al_z)}}),
                       Button(129, 1454, {{285, 1448, "1"}}),
@@ -105,7 +105,7 @@ TEST_F(Constraints_Test, TwoAtomCoordinatesTiedWithFactorMinusOneThenUntied) {
     ASSERT_EQ(e.job->closing.limits.size(), 1u);
     EXPECT_NE(N(top), before);
     EXPECT_EQ(e.job->closing.limits[0].Number, N(top));
-    EXPECT_FLOAT_EQ(e.job->work.param.VLIM2(std::size_t(N(top) - 1)), 10.0f);
+    EXPECT_FLOAT_EQ(Korvel::Param_Arrays_Of(*e.job).VLIM2(std::size_t(N(top) - 1)), 10.0f);
     // Saved and read as the refinement program reads it: one parameter for both.
     ASSERT_TRUE(Write_Control_File(e, Here("corundum_neutron.kvc")));
     Editor b(kit);

@@ -16,6 +16,7 @@
 
 #include "model/kvc_model.hpp"
 #include "console/kv2k_main.hpp"
+#include "math/free_format.hpp"
 #include "math/tests/scoped_env.hpp"
 #include "tabrell/tests/fixture.hpp"
 #include "ui/toolbar_pictures.hpp"
@@ -374,13 +375,13 @@ std::vector<std::string> Refined_As_Kv2k_Reads(const std::string& path, const st
     Korvel::Read_Kvc_Stream(*job, in, path);
     fs::current_path(old);
     EXPECT_EQ(LTCX_String_Utilities::FindFMT_State.code, 0) << path;
-    EXPECT_FALSE(job->run.RUN_ERROR) << job->run.RUN_ERROR_TEXT;
+    EXPECT_FALSE(Korvel::Run_Failed(*job)) << Korvel::Run_Error_Text(*job);
     Korvel::SET_PARAMETER_CODES(*job);
     const int n = job->codes.NUM_LSQ_PARAMS;
     std::vector<std::string> names;
     if (n > 0) Korvel::PARAM_NAME(*job, n);
     for (int k = 1; k <= n; ++k)
-        names.emplace_back(LTCX_Text::Trimmed(job->work.param.NAMPAR(std::size_t(k - 1))));
+        names.emplace_back(LTCX_Text::Trimmed(Korvel::Param_Arrays_Of(*job).NAMPAR(std::size_t(k - 1))));
     return names;
 }
 

@@ -33,7 +33,7 @@ Korvel::Irf_Entry Read_By_Korvel(const std::string& path, int res, int job, int 
     } catch (const Korvel::Run_Stop& s) {
         ADD_FAILURE() << s.what();
     }
-    EXPECT_FALSE(j.run.RUN_ERROR) << j.run.RUN_ERROR_TEXT;
+    EXPECT_FALSE(Korvel::Run_Failed(j)) << Korvel::Run_Error_Text(j);
     return j.irf.pattern[0];
 }
 

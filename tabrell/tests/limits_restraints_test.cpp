@@ -74,8 +74,8 @@ TEST_F(Corundum_Limits, LimitsAddedByNameABlankVariableRefusedThenStoredAndSaved
     EXPECT_EQ(e.job->kvc.Nre, 2);
     EXPECT_EQ(l[0].Number, N(al_z));
     EXPECT_EQ(l[1].Number, N(o_x));
-    EXPECT_FLOAT_EQ(e.job->work.param.VLIM1(std::size_t(N(al_z) - 1)), 0.3f);
-    EXPECT_FLOAT_EQ(e.job->work.param.VLIM2(std::size_t(N(o_x) - 1)), 0.5f);
+    EXPECT_FLOAT_EQ(Korvel::Param_Arrays_Of(*e.job).VLIM1(std::size_t(N(al_z) - 1)), 0.3f);
+    EXPECT_FLOAT_EQ(Korvel::Param_Arrays_Of(*e.job).VLIM2(std::size_t(N(o_x) - 1)), 0.5f);
     EXPECT_EQ(l[0].Bound_Cond, 1);
     EXPECT_EQ(l[1].Bound_Cond, 0);
     EXPECT_TRUE(l[1].Negative_Step);
@@ -137,8 +137,8 @@ TEST_F(Corundum_Limits, ACellLimitShowsAndKeepsTheUsersOwnLimits) {
     lim.Number = n, lim.Low = 4.7f, lim.High = 4.9f, lim.Name = "Cell_A";
     e.job->closing.limits = {lim};
     e.job->kvc.Nre = 1;
-    e.job->work.param.VLIM1(std::size_t(n - 1)) = 0.04f;
-    e.job->work.param.VLIM2(std::size_t(n - 1)) = 0.05f;
+    Korvel::Param_Arrays_Of(*e.job).VLIM1(std::size_t(n - 1)) = 0.04f;
+    Korvel::Param_Arrays_Of(*e.job).VLIM2(std::size_t(n - 1)) = 0.05f;
     auto& u = e.job->setup.user_cell_limits[0];
     u.Number[0] = n, u.Low[0] = 4.7f, u.High[0] = 4.9f;
     const auto limits = e.job->closing.limits;
@@ -148,7 +148,7 @@ TEST_F(Corundum_Limits, ACellLimitShowsAndKeepsTheUsersOwnLimits) {
     EXPECT_EQ(Count("Grid_Put_Real(1215, 2, 1, \"   4.70000\")"), 1);
     EXPECT_EQ(e.job->closing.limits, limits);
     EXPECT_EQ(e.job->setup.user_cell_limits, cells);
-    EXPECT_FLOAT_EQ(e.job->work.param.VLIM1(std::size_t(n - 1)), 0.04f);
+    EXPECT_FLOAT_EQ(Korvel::Param_Arrays_Of(*e.job).VLIM1(std::size_t(n - 1)), 0.04f);
     // The high limit edited: written as typed.
     kit.form_steps = {Button(139, 1, {{294, 1215, "5.0", 3, 1}})};
     Restraints_Dialog(e);

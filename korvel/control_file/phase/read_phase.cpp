@@ -22,6 +22,7 @@
 #include "math/string_numbers.hpp"
 #include "math/string_utilities.hpp"
 #include "state/job_state.hpp"
+#include "state/kvc_layout.hpp"
 #include "state/kvc_frame.hpp"
 #include "state/kvc_places.hpp"
 #include "state/mag_domains.hpp"
@@ -188,6 +189,8 @@ struct Phase_Reader {
     bool Magnetic_Group_Lines();
     bool Time_Reversal_Line();
     bool Fail(std::initializer_list<std::string> l) { return in.Fail(l); }
+    // A described line of the phase, for pattern n.
+    bool Fields(Kvc_Block block, int n) { return in.Read_Fields(block, Kvc_Line::Whole, Kvc_Records_In(job, n, p)); }
     // A count of soft constraints on the line just read: none below 0 (more
     // than their table holds is refused where the constraints are read).
     bool Constraint_Count(int count, std::string_view what) {
@@ -376,9 +379,7 @@ bool Phase_Reader::Flag_Lines() {
     const bool layout_a = npatt == 1 && job.kvc_frame.Single_Pattern_Layout;
     if (layout_a) {
         Phase_Pattern_Entry& e = job.phase.In_Pattern(p, 1);
-        if (!in.Items("iiifffiiiiifiii", ph.Nat, ph.Dis, ph.Ang, e.Pr[0], e.Pr[1], e.Pr[2], codes.Jbt, e.Irf, codes.Isy,
-                      ph.Str, ph.Furth, ph.ATZ, ph.Nvk, e.Npr, ph.More))
-            return false;
+        if (!Fields(Kvc_Block::Phase_Line, 1)) return false;
         Note_Codes_Place();
         if (!Constraint_Count(ph.Dis, "distance constraints (Dis)") || !Constraint_Count(ph.Ang, "angle constraints (Ang)"))
             return false;
@@ -391,23 +392,17 @@ bool Phase_Reader::Flag_Lines() {
                              Fmt_I(p, 2),
                          "  Introduce atoms or, if you have experimental data, just do a Profile Matching refinement!!! "});
         if (ph.More != 0) {
-            int jtyp = 0;
-            if (!in.Items("iiiiiiffffiiii", ph.Jvi, ph.Jdi, codes.Hel, ph.Sol, ph.Mom, ph.Ter, e.Brind, e.RMua, e.RMub,
-                          e.RMuc, jtyp, e.Nsp_Ref, e.Ph_Shift, ph.N_Domains))
-                return false;
+            if (!Fields(Kvc_Block::Phase_More, 1)) return false;
             if (!Constraint_Count(ph.Mom, "moment constraints (Mom)")) return false;
             e.Jtyp = job1;
         }
         e.Contribution = 1;
     } else {
-        if (!in.Items("iiiiiiifii", ph.Nat, ph.Dis, ph.Ang, codes.Jbt, codes.Isy, ph.Str, ph.Furth, ph.ATZ, ph.Nvk,
-                      ph.More))
-            return false;
+        if (!Fields(Kvc_Block::Phase_Line_Multi, 1)) return false;
         Note_Codes_Place();
         if (!Constraint_Count(ph.Dis, "distance constraints (Dis)") || !Constraint_Count(ph.Ang, "angle constraints (Ang)"))
             return false;
-        if (ph.More != 0 && !in.Items("iiiiiii", ph.Jvi, ph.Jdi, codes.Hel, ph.Sol, ph.Mom, ph.Ter, ph.N_Domains))
-            return false;
+        if (ph.More != 0 && !Fields(Kvc_Block::Phase_More_Multi, 1)) return false;
         if (!Constraint_Count(ph.Mom, "moment constraints (Mom)")) return false;
         std::string line, format;
         if (!in.Data(std::string(82, 'i'), line, format)) return false;
@@ -433,7 +428,7 @@ bool Phase_Reader::Flag_Lines() {
             Phase_Pattern_Entry& e = job.phase.In_Pattern(p, n);
             e.Contribution = contrib[std::size_t(n - 1)];
             if (e.Contribution == 0) continue;
-            if (!in.Items("iiiii", e.Irf, e.Npr, e.Jtyp, e.Nsp_Ref, e.Ph_Shift)) return false;
+            if (!Fields(Kvc_Block::Phase_Pattern_Line, n)) return false;
             in.Note(Kvc_Item::Phase_Pattern, p, n);
             const int jobn = job.patt.pattern[std::size_t(n - 1)].Job;
             if (std::abs(codes.Jbt) == 2 && e.Irf == 0 && job.patt.pattern[std::size_t(n - 1)].Calculated())
@@ -441,7 +436,7 @@ bool Phase_Reader::Flag_Lines() {
                                  Fmt_I(p, 2) + " and pattern #" + Fmt_I(n, 2),
                              "  Introduce atoms or, if you have experimental data, just do a Profile Matching refinement!!! "});
             e.Jtyp = jobn;
-            if (!in.Items("fffffff", e.Pr[0], e.Pr[1], e.Pr[2], e.Brind, e.RMua, e.RMub, e.RMuc)) return false;
+            if (!Fields(Kvc_Block::Phase_Direction_Line, n)) return false;
         }
     }
     // Values that could not be written back as read are refused here.
@@ -503,7 +498,7 @@ bool Phase_Reader::Distance_Lines() {
     if (!in.Items("ff3", ph.Max_dst, ph.Max_ang, ph.BV_Calc)) return false;
     ph.BV_Calc = std::string(Trimmed(U_Case(ph.BV_Calc)));
     if (ph.BV_Calc != "BVS") return true;
-    if (!in.Items("iif", ph.N_cations, ph.N_anions, ph.BV_Tolerance)) return false;
+    if (!Fields(Kvc_Block::Bond_Valence_Counts, 1)) return false;
     if (ph.N_cations < 0 || ph.N_cations > 16 || ph.N_anions < 0 || ph.N_anions > 16)
         return Fail({" At most 16 cation and 16 anion names. Phase: " + P3()});
     for (auto* names : {&ph.Cation_Names, &ph.Anion_Names}) {
@@ -686,7 +681,7 @@ bool Phase_Reader::Operators() {
             return false;
         // Only the indicators of the functions given are kept (and written).
         for (int k = ph.N_Bas; k < 12; ++k) r[std::size_t(k)] = 0;
-    } else if (!in.Items("iiii", ph.Nsym, ph.Cen, ph.Laue, ph.MagMat)) {
+    } else if (!Fields(Kvc_Block::Symmetry_Counts, 1)) {
         return false;
     }
     ph.Cen = std::max(ph.Cen, 1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "control_file/closing_blocks.hpp"
 #include "control_file/control_file.hpp"
@@ -18,6 +19,7 @@
 #include "state/formf_tables.hpp"
 #include "state/job_state.hpp"
 #include "state/kvc_frame.hpp"
+#include "state/kvc_layout.hpp"
 #include "state/mag_domains.hpp"
 #include "state/pending.hpp"
 #include "state/phase_flags.hpp"
@@ -75,9 +77,7 @@ void Write_Symmetry(Job_State& job, std::ostream& out, int p) {
             << Kvc_I(ph.Nsym, 4) << Kvc_I(ph.Cen, 4) << Kvc_I(ph.Laue, 4) << Kvc_I(ph.DepMat, 4) << Kvc_I(ph.MagMat, 4)
             << '\n';
     } else {
-        out << "!Nsym Cen Laue MagMat\n"
-            << Kvc_I(Written_Nsym(job, p), 4) << Kvc_I(ph.Cen, 4) << Kvc_I(ph.Laue, 4)
-            << Kvc_I(codes.Isy == 2 ? 0 : ph.MagMat, 4) << '\n';
+        Write_Kvc_Block(out, Kvc_Block::Symmetry_Counts, Kvc_Records_In(std::as_const(job), 1, p));
     }
     if (codes.Isy != 1) {
         out << "!\n";
@@ -165,29 +165,17 @@ void Write_Head(Job_State& job, std::ostream& out, int p) {
                 << ": " << Bragg_R_Text(job.kvc_frame.Bragg_R(p, n)) << '\n';
     out << sep << '\n' << Trimmed(ph.Name) << "\n!\n";
     if (ph.N_Commands > 0) Write_Commands(job, out, p);
-    const int nvk = ph.Nvk_Sign == "Y" ? -(ph.Nvk / 2) : ph.Nvk;
+    const auto block = [&](Kvc_Block b, int n) { Write_Kvc_Block(out, b, Kvc_Records_In(std::as_const(job), n, p)); };
     if (npatt == 1 && job.kvc_frame.Single_Pattern_Layout) {
-        const Phase_Pattern_Entry& e = job.phase.In_Pattern(p, 1);
-        out << "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More\n"
-            << Kvc_I(ph.Nat, 4) << Kvc_I(ph.Dis, 4) << Kvc_I(ph.Ang, 4) << Kvc_F(e.Pr[0], 4, 1) << Kvc_F(e.Pr[1], 4, 1)
-            << Kvc_F(e.Pr[2], 4, 1) << Kvc_I(codes.Jbt, 4) << Kvc_I(e.Irf, 4) << Kvc_I(codes.Isy, 4) << Kvc_I(ph.Str, 4)
-            << Kvc_I(ph.Furth, 4) << Kvc_F(ph.ATZ, 15, 3) << Kvc_I(nvk, 4) << Kvc_I(e.Npr, 4) << Kvc_I(ph.More, 4)
-            << "\n!\n";
-        if (ph.More != 0)
-            out << "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains\n"
-                << Kvc_I(ph.Jvi, 4) << Kvc_I(ph.Jdi, 4) << Kvc_I(codes.Hel, 4) << Kvc_I(ph.Sol, 4) << Kvc_I(ph.Mom, 4)
-                << Kvc_I(ph.Ter, 4) << Kvc_F(e.Brind, 8, 4) << Kvc_F(e.RMua, 8, 4) << Kvc_F(e.RMub, 8, 4)
-                << Kvc_F(e.RMuc, 8, 4) << Kvc_I(e.Jtyp, 5) << Kvc_I(e.Nsp_Ref, 7) << Kvc_I(e.Ph_Shift, 7)
-                << Kvc_I(ph.N_Domains, 7) << "\n!\n";
+        block(Kvc_Block::Phase_Line, 1);
+        out << "!\n";
+        if (ph.More != 0) {
+            block(Kvc_Block::Phase_More, 1);
+            out << "!\n";
+        }
     } else {
-        out << "!Nat Dis Ang Jbt Isy Str Furth        ATZ     Nvk More\n"
-            << Kvc_I(ph.Nat, 4) << Kvc_I(ph.Dis, 4) << Kvc_I(ph.Ang, 4) << Kvc_I(codes.Jbt, 4) << Kvc_I(codes.Isy, 4)
-            << Kvc_I(ph.Str, 4) << Kvc_I(ph.Furth, 4) << Kvc_F(ph.ATZ, 16, 4) << Kvc_I(nvk, 4) << Kvc_I(ph.More, 4)
-            << '\n';
-        if (ph.More != 0)
-            out << "!Jvi Jdi Hel Sol Mom Ter  N_Domains\n"
-                << Kvc_I(ph.Jvi, 4) << Kvc_I(ph.Jdi, 4) << Kvc_I(codes.Hel, 4) << Kvc_I(ph.Sol, 4) << Kvc_I(ph.Mom, 4)
-                << Kvc_I(ph.Ter, 4) << Kvc_I(ph.N_Domains, 7) << '\n';
+        block(Kvc_Block::Phase_Line_Multi, 1);
+        if (ph.More != 0) block(Kvc_Block::Phase_More_Multi, 1);
         out << "!Contributions (0/1) of this phase to the" << Fmt_I(npatt, 3) << " patterns\n";
         for (int n = 1; n <= npatt; ++n) out << Kvc_I(job.phase.In_Pattern(p, n).Contribution, 2);
         out << '\n';
@@ -195,12 +183,8 @@ void Write_Head(Job_State& job, std::ostream& out, int p) {
             Phase_Pattern_Entry& e = job.phase.In_Pattern(p, n);
             if (e.Contribution == 0) continue;
             if (std::abs(codes.Jbt) == 2) e.Irf = 2;
-            out << "!Irf Npr Jtyp  Nsp_Ref Ph_Shift for Pattern#" << Fmt_I(n, 3) << '\n'
-                << Kvc_I(e.Irf, 4) << Kvc_I(e.Npr, 4) << Kvc_I(e.Jtyp, 5) << Kvc_I(e.Nsp_Ref, 7)
-                << Kvc_I(e.Ph_Shift, 7) << '\n'
-                << "! Pr1    Pr2    Pr3   Brind.   Rmua   Rmub   Rmuc     for Pattern#" << Fmt_I(n, 3) << '\n';
-            for (float x : {e.Pr[0], e.Pr[1], e.Pr[2], e.Brind, e.RMua, e.RMub, e.RMuc}) out << Kvc_F(x, 7, 3);
-            out << '\n';
+            block(Kvc_Block::Phase_Pattern_Line, n);
+            block(Kvc_Block::Phase_Direction_Line, n);
         }
         out << "!\n";
     }
@@ -208,9 +192,7 @@ void Write_Head(Job_State& job, std::ostream& out, int p) {
         out << "! Max_dst(dist) (angles)  Bond-Valence Calc.\n"
             << Kvc_F(ph.Max_dst, 12, 4) << Kvc_F(ph.Max_ang, 12, 4) << Fmt_X(8) << LTCX_Text::Fixed_Text(ph.BV_Calc, 3) << '\n';
         if (ph.BV_Calc == "BVS") {
-            out << "!  N_cations   N_anions     Tolerance(%) / Name or cations/ and Anions\n"
-                << Kvc_I(ph.N_cations, 8) << Fmt_X(4) << Kvc_I(ph.N_anions, 8) << Fmt_X(4) << Fmt_X(8)
-                << Kvc_F(ph.BV_Tolerance, 8, 2) << '\n';
+            Write_Kvc_Block(out, Kvc_Block::Bond_Valence_Counts, Kvc_Records_In(std::as_const(job), 1, p));
             for (const auto* names : {&ph.Cation_Names, &ph.Anion_Names}) {
                 for (const std::string& s : *names) out << LTCX_Text::Fixed_Text(s, 4) << ' ';
                 out << '\n';
@@ -223,10 +205,7 @@ void Write_Head(Job_State& job, std::ostream& out, int p) {
 }  // namespace
 
 int Written_Nsym(const Job_State& job, int p) {
-    const Phase_Entry& ph = job.phase.phase[std::size_t(p - 1)];
-    const int isy = job.stfac.phase[std::size_t(p - 1)].Isy;
-    const bool operators_alone = isy != 0 && isy != 1 && isy != 2 && ph.MagMat == 0 && ph.DepMat == 0;
-    return operators_alone && !ph.Magnetic_SG_Lines.empty() ? int(ph.Magnetic_SG_Lines.size()) : ph.Nsym;
+    return int(Kvc_Field_Named(Kvc_Block::Symmetry_Counts, "Nsym")->Held(Kvc_Records_In(job, 1, p)));
 }
 
 void WRITE_KVC_ATOMS(Job_State& job, std::ostream& out, int p, int first) {

@@ -10,11 +10,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "codes/refinement_code.hpp"
 #include "control_file/compare_states.hpp"
 #include "control_file/kvc_frame.hpp"
+#include "control_file/tests/described_lines.hpp"
 #include "control_file/tests/kvc_test_support.hpp"
 #include "control_file/tests/kvc_text.hpp"
 #include "math/fixed_format.hpp"
@@ -679,30 +681,6 @@ TEST_F(Control_File, BrokenFilesEndTheReadingNamingTheLine) {
 
 // ---- the described lines: reader, writer and comparison follow every row
 
-// The value lines under the first line of `text` that starts with `head`.
-std::vector<std::string> Lines_Under(const std::string& text, const std::string& head, int count) {
-    std::istringstream in(text);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        if (!lines.empty() || line.rfind(head, 0) == 0) lines.push_back(line);
-    if (lines.empty()) return {};
-    lines.erase(lines.begin());
-    lines.resize(std::min(lines.size(), std::size_t(count)));
-    return lines;
-}
-
-std::vector<std::string> Words(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;) words.push_back(w);
-    return words;
-}
-
-// Every field of the described lines of two files that give each field a
-// value other than its neighbours': the reader takes the number under the
-// field's name, the writer gives the file back as it was, and the
-// comparison of two jobs names the field where they differ. A row added to
-// the description that these files do not hold fails here by its name.
 // Each phase block kept as its own lines, every line up to "!END-PHASE".
 void Keep_Each_Phase(Job_State& job) {
     auto blocks = std::make_shared<std::map<int, std::vector<std::string>>>();
@@ -723,53 +701,181 @@ Read_Job Read_Each_Phase(const std::string& code) {
     return r;
 }
 
-TEST_F(Control_File, EveryDescribedFieldIsReadUnderItsNameWrittenBackAndCompared) {
+// A block of a phase's lines: the phase readers' own tests hold it.
+bool Phase_Block(Kvc_Block block) {
+    for (const Kvc_Field& f : Kvc_Fields(block))
+        if (f.holder == Kvc_Holder::Phase || f.holder == Kvc_Holder::Phase_Pattern) return true;
+    return false;
+}
+
+// The entries of a block that stand once for each (a background point, an
+// excluded region) under its head.
+int Entries(Kvc_Block block, const Pattern_Entry& p) {
+    if (!Kvc_Block_Of(block).entries) return 1;
+    return block == Kvc_Block::Background_Point ? p.Nba : p.Nex;
+}
+
+// The text of pattern n's instrument and background block: from its zero
+// line to the next pattern's.
+std::string Pattern_Block_Text(const std::string& text, const Job_State& job, int n) {
+    const auto zero_head = [&](int m) {
+        return text.find(Kvc_Head(Zero_Block_Of(job.patt.pattern[std::size_t(m - 1)]), Kvc_Line::Whole, m));
+    };
+    const std::size_t from = zero_head(n);
+    if (from == std::string::npos) return {};
+    std::size_t to = text.size();
+    for (int m = n + 1; m <= job.dims.NumPATT; ++m) to = std::min(to, zero_head(m));
+    return text.substr(from, to - from);
+}
+
+// The numbers of the job's and the pattern's blocks in `text`, each where
+// the writer puts it, are those their rows hold in the job read from it;
+// the blocks found are added to `found`.
+void Expect_Described_Lines(const std::string& text, const Job_State& job, std::set<Kvc_Block>& found) {
+    const bool single = job.kvc_frame.Single_Pattern_Layout;
+    const Kvc_Held job_records = Kvc_Records_In(job, 1);
+    const std::string cycle_head = Kvc_Head(Kvc_Block::Cycle_Line, Kvc_Line::Multi_Job);
+    for (Kvc_Block block : Kvc_Blocks) {
+        if (Phase_Block(block)) continue;
+        const Kvc_Block_Description& d = Kvc_Block_Of(block);
+        const std::string name(d.line);
+        if (block == Kvc_Block::Job_Line || block == Kvc_Block::Output_Flags || block == Kvc_Block::Cycle_Line) {
+            // The cycle line is the job's alone; the range after it is the pattern's own.
+            const std::vector<std::pair<Kvc_Line, int>> lines =
+                single || block == Kvc_Block::Cycle_Line
+                    ? std::vector<std::pair<Kvc_Line, int>>{{block == Kvc_Block::Cycle_Line ? Kvc_Line::Multi_Job : Kvc_Line::Single, 1}}
+                    : std::vector<std::pair<Kvc_Line, int>>{{Kvc_Line::Multi_Job, 1}, {Kvc_Line::Multi_Pattern, job.dims.NumPATT}};
+            for (const auto& [line, count] : lines) {
+                const std::vector<std::string> values = Testing::Lines_Under(text, Kvc_Head(block, line), count);
+                ASSERT_EQ(int(values.size()), count) << "no line \"" << Kvc_Head(block, line) << "\" in the file";
+                for (int n = 1; n <= count; ++n)
+                    Testing::Expect_Numbers(block, values[std::size_t(n - 1)], 0,
+                                            Testing::Numbers_Of(block, line, Kvc_Records_In(job, n)), name);
+            }
+            found.insert(block);
+            continue;
+        }
+        for (int n = 1; n <= job.dims.NumPATT; ++n) {
+            const Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
+            const std::string where = name + " of pattern " + std::to_string(n);
+            const Kvc_Held r = Kvc_Records_In(job, n);
+            if (single && (block == Kvc_Block::Range_Angle || block == Kvc_Block::Range_Energy || block == Kvc_Block::Range_Tof)) {
+                // The single-pattern layout goes on with the range after the cycle line.
+                const std::vector<std::string> line = Testing::Lines_Under(text, cycle_head + Kvc_Head(block, Kvc_Line::Single), 1);
+                if (line.empty()) continue;
+                found.insert(block);
+                Testing::Expect_Numbers(block, line[0], Testing::Numbers_Of(Kvc_Block::Cycle_Line, Kvc_Line::Multi_Job, job_records).size(),
+                                        Testing::Numbers_Of(block, Kvc_Line::Single, r), where);
+                continue;
+            }
+            const int entries = Entries(block, p), per_entry = d.codes_below ? 2 : 1;
+            // A head without the pattern's number is looked for in the pattern's own block.
+            const std::string part = d.head.number_width > 0 ? text : Pattern_Block_Text(text, job, n);
+            const std::vector<std::string> lines =
+                !d.head.text.empty() ? Testing::Lines_Under(part, Kvc_Head(block, Kvc_Line::Whole, n), entries * per_entry)
+                                     : Testing::Line_Ending(part, std::string(d.tail.text) + LTCX_Format::Fmt_I(n, d.tail.number_width));
+            if (lines.empty()) continue;
+            found.insert(block);
+            ASSERT_EQ(int(lines.size()), entries * per_entry) << where;
+            for (int i = 0; i < entries; ++i) {
+                const Kvc_Held at = Kvc_Records_In(job, n, 0, i);
+                Testing::Expect_Numbers(block, lines[std::size_t(i * per_entry)], 0, Testing::Numbers_Of(block, Kvc_Line::Whole, at), where);
+                if (d.codes_below)
+                    Testing::Expect_Numbers(block, lines[std::size_t(i * per_entry + 1)], 0,
+                                            Testing::Numbers_Of(block, Kvc_Line::Whole, at, true), where + ", its codes");
+            }
+        }
+    }
+}
+
+// The values some columns of the two files give, whatever the rows say:
+// a row that moved a field of its column is caught here.
+void Expect_Columns_Read(const std::string& fixture, const Job_State& job) {
+    const auto& p1 = P(job, 1);
+    if (fixture == "every_field_single.kvc") {
+        EXPECT_EQ(std::tuple(p1.Lambda2, p1.Ratio, p1.Ratio_Sign, p1.Cthm, p1.muR, p1.Iabscor, p1.AsyLim, p1.Rpolarz, p1.muR2),
+                  std::tuple(1.6f, 0.25f, 0, 0.91f, 0.3f, 4, 25.0f, 0.5f, 0.15f));
+        EXPECT_EQ(std::tuple(p1.Thmin, p1.Step, p1.Thmax, p1.PSD, p1.Sent0), std::tuple(1.0f, 0.005f, 9.0f, 2.5f, 4.0f));
+        EXPECT_EQ(std::tuple(G(job, 2, 1), Gc(job, 2, 1), G(job, 9, 1), Gc(job, 9, 1), p1.MORE),
+                  std::tuple(0.02f, 31.0f, 1.594f, 51.0f, 1));
+        EXPECT_EQ(std::tuple(G(job, 11, 1), Gc(job, 11, 1), G(job, 15, 1), Gc(job, 19, 1)), std::tuple(0.2f, 71.0f, -1.0f, 141.0f));
+        return;
+    }
+    const auto &p3 = P(job, 3), &p4 = P(job, 4);
+    EXPECT_EQ(std::tuple(p3.Bkpos, p3.Wdt, p3.Iabscor, p4.Bkpos, p4.Iabscor), std::tuple(5000.0f, 4.0f, 3, 30.0f, 1));
+    EXPECT_EQ(std::tuple(p3.Thmin, p3.Step, p3.Thmax, p4.PSD, p4.Sent0), std::tuple(1000.0f, 5.0f, 20000.0f, 0.5f, 1.5f));
+    EXPECT_EQ(std::tuple(p1.Bkg_Pos[1], G(job, 15, 1), Gc(job, 16, 1), p4.Exc_Low[1], p4.Exc_High[1]),
+              std::tuple(5.0f, 180.0f, 31.0f, 55.0f, 60.0f));
+    // The bank at 2theta 90 degrees is held as 2 sin(theta).
+    EXPECT_EQ(std::tuple(G(job, 2, 3), Gc(job, 3, 3), p3.Bank_2Theta, G(job, 5, 3), Gc(job, 8, 3)),
+              std::tuple(7500.25f, 101.0f, 90.0f, 7400.0f, 161.0f));
+    EXPECT_NEAR(G(job, 9, 3), std::sqrt(2.0), 1e-6);
+    EXPECT_EQ(std::tuple(G(job, 12, 3), Gc(job, 10, 3), G(job, 17, 3), Gc(job, 14, 3)), std::tuple(0.3f, 171.0f, 0.125f, 201.0f));
+    EXPECT_EQ(std::tuple(G(job, 2, 4), Gc(job, 3, 4), p4.Bank_2Theta, p4.Fourier_Window), std::tuple(12.5f, 261.0f, 20.0f, 2.5f));
+}
+
+// Where the comparison of two jobs names a value: the field of its record,
+// or the entry of the table of global parameters.
+std::string Compared_Name(const Job_State& job, const Kvc_Field& f, Kvc_Value_Place v, int n) {
+    const auto in = [&](const std::vector<float>& t) { return v.real >= t.data() && v.real < t.data() + t.size(); };
+    if (in(job.globals.value)) return "globals.value[" + std::to_string(v.real - job.globals.value.data() + 1) + "]";
+    if (in(job.globals.code)) return "globals.code[" + std::to_string(v.real - job.globals.code.data() + 1) + "]";
+    if (f.holder == Kvc_Holder::Job) return "kvc." + std::string(f.name);
+    return "patt[" + std::to_string(n) + "]." + std::string(f.name);
+}
+
+
+
+// Every field of the described lines of two files whose fields mostly
+// hold values other than their neighbours': the reader takes the number
+// where the writer puts it, the writer gives the file back as it was, and
+// the comparison of two jobs names the field (and its code) where they
+// differ. A row added to the description that these files do not show, or
+// a block that stands in neither, fails here by its name.
+TEST_F(Control_File, EveryDescribedFieldIsReadWhereItIsWrittenWrittenBackAndCompared) {
+    std::set<Kvc_Block> found;
     for (const char* fixture : {"every_field_single.kvc", "every_field_multi.kvc"}) {
         SCOPED_TRACE(fixture);
         const std::string original = Fixture(fixture);
         Write_File("job.kvc", original);
         Read_Job a = Read_Each_Phase("job");
         ASSERT_EQ(FindFMT_State.code, 0) << Report_Text();
-        const int npatt = a->dims.NumPATT;
-        const std::vector<std::pair<Kvc_Line, int>> lines =
-            a->kvc_frame.Single_Pattern_Layout
-                ? std::vector<std::pair<Kvc_Line, int>>{{Kvc_Line::Single, 1}}
-                : std::vector<std::pair<Kvc_Line, int>>{{Kvc_Line::Multi_Job, 1}, {Kvc_Line::Multi_Pattern, npatt}};
-        for (Kvc_Block block : Kvc_Blocks)
-            for (const auto& [line, count] : lines) {
-                const std::string head = Kvc_Head(block, line);
-                if (head.empty()) continue;
-                const std::vector<std::string> values = Lines_Under(original, head, count);
-                ASSERT_EQ(int(values.size()), count) << "no line \"" << head << "\" in the file";
-                for (int n = 1; n <= count; ++n) {
-                    const std::vector<std::string> words = Words(values[std::size_t(n - 1)]);
-                    std::size_t k = 0;
-                    for (const Kvc_Field& f : Kvc_Fields(block)) {
-                        if (!On_Line(f, line)) continue;
-                        ASSERT_LT(k, words.size()) << f.name << " has no value under its name";
-                        EXPECT_EQ(float(f.Held(a->kvc, P(*a, n))), std::stof(words[k++])) << f.name << " of pattern " << n;
-                    }
-                }
-            }
+        Expect_Described_Lines(original, *a, found);
+        Expect_Columns_Read(fixture, *a);
         std::ostringstream written;
         Write_Kvc_Lines(*a, written, Kvc_Writer::Editor);
         EXPECT_EQ(written.str(), original);
 
         Read_Job b = Read_Each_Phase("job");
         ASSERT_TRUE(Compare_Job_States(*a, *b).empty());
-        for (Kvc_Block block : Kvc_Blocks)
+        const int npatt = a->dims.NumPATT;
+        for (Kvc_Block block : Kvc_Blocks) {
+            if (Phase_Block(block)) continue;
             for (const Kvc_Field& f : Kvc_Fields(block))
-                for (int n = 1; n <= (f.Per_Pattern() ? npatt : 1); ++n) {
-                    const std::string name =
-                        (f.Per_Pattern() ? "patt[" + std::to_string(n) + "]." : std::string("kvc.")) + std::string(f.name);
-                    const Kvc_Value_Place v = Kvc_Place(*b, f, n);
-                    v.real ? void(*v.real += 1.0f) : void(*v.integer += 1);
-                    const std::vector<std::string> diff = Compare_Job_States(*a, *b);
-                    ASSERT_EQ(diff.size(), 1u) << name;
-                    EXPECT_EQ(diff[0].substr(0, name.size() + 1), name + ":");
-                    v.real ? void(*v.real -= 1.0f) : void(*v.integer -= 1);
-                }
+                for (int n : f.Per_Pattern() && npatt > 1 ? std::vector<int>{1, npatt} : std::vector<int>{1})
+                    for (bool code : {false, true}) {
+                        if (code && !f.Coded()) continue;
+                        const Kvc_Value_Place v = code ? f.code_place(Kvc_Records_In(*b, n)) : Kvc_Place(*b, f, n);
+                        const std::string name = Compared_Name(*b, f, v, n);
+                        v.real ? void(*v.real += 1.0f) : void(*v.integer += 1);
+                        const std::vector<std::string> diff = Compare_Job_States(*a, *b);
+                        // An entry's field is compared with its table ("patt[1].Bkg_Pos[1]"); a
+                        // field another is written by (Iabscor, muR's sign) differs with it.
+                        const std::string named = Kvc_Block_Of(block).entries ? name.substr(0, name.find('.') + 1) : name + ":";
+                        std::string all;
+                        for (const std::string& d : diff) all += d + "\n";
+                        EXPECT_TRUE(std::any_of(diff.begin(), diff.end(), [&](const std::string& d) { return d.rfind(named, 0) == 0; }))
+                            << name << " is not named where it differs:\n" << all;
+                        for (const std::string& d : diff)
+                            EXPECT_EQ(d.substr(0, name.find('.') + 1), name.substr(0, name.find('.') + 1)) << all;
+                        v.real ? void(*v.real -= 1.0f) : void(*v.integer -= 1);
+                    }
+        }
     }
+    for (Kvc_Block block : Kvc_Blocks)
+        if (!Phase_Block(block)) {
+            EXPECT_TRUE(found.count(block)) << Kvc_Block_Of(block).line << " stands in neither file";
+        }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Symbolic parameter names: the naming routines, the dispatcher, the parser
 // and the list of refined parameters.
-#include "setup/param_names.hpp"
+#include "codes/param_names.hpp"
 
 #include <gtest/gtest.h>
 

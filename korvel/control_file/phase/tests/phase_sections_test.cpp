@@ -14,18 +14,21 @@
 #include "control_file/compare_states.hpp"
 #include "control_file/kvc_frame.hpp"
 #include "control_file/phase/tests/phase_reading.hpp"
+#include "control_file/tests/described_lines.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
 #include "state/atom_tables.hpp"
 #include "state/formf_tables.hpp"
 #include "state/job_state.hpp"
 #include "state/kvc_frame.hpp"
+#include "state/kvc_layout.hpp"
 #include "state/mag_domains.hpp"
 #include "state/message_hooks.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
 #include "state/tests/recording.hpp"
 #include "state/tests/temp_folder.hpp"
+#include "state/work_arrays.hpp"
 #include "symmetry/operator_algebra.hpp"
 #include "symmetry/operator_text.hpp"
 #include "symmetry/space_group_builder.hpp"
@@ -999,6 +1002,146 @@ TEST(AtomList, ConnSymbolsAndProfileMatchingCodes) {
     Round_Trip(no_atoms);
     ASSERT_TRUE(Read_Phases(*d, no_atoms));
     EXPECT_NE(Write_Phases(*d).find("! Transpose of IT convention"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace Korvel
+
+// ---- the described phase lines: reader, writer and comparison follow every row
+
+namespace Korvel {
+namespace {
+
+const char* const Phase_Lines_Single =
+    "!-------------------------------------------------------------------------------\n"
+    "!  Data for PHASE number:   1  ==> Current R_Bragg for Pattern#  1:     0.00\n"
+    "!-------------------------------------------------------------------------------\n"
+    "Every field of the phase lines\n"
+    "!\n"
+    "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More\n"
+    "   1   0   0 0.1 0.2 0.3   0   0   1   0   0        123.456   0   5   1\n"
+    "!\n"
+    "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains\n"
+    "   1   3   2   0   0   3  0.8000  0.1000  0.2000  0.3000    0      0      0      0\n"
+    "!\n"
+    "! Max_dst(dist) (angles)  Bond-Valence Calc.\n"
+    "      3.0000    100.0000        BVS\n"
+    "!  N_cations   N_anions     Tolerance(%) / Name or cations/ and Anions\n"
+    "       1           2               10.00\n"
+    "FE+3 \n"
+    "O-2  F-1  \n"
+    "!\n"
+    "!\n"
+    "P -1                     <--Space group symbol\n"
+    "!Nsym Cen Laue MagMat\n"
+    "   1   2   1   0\n"
+    "!S11 S12 S13     T1        S21 S22 S23     T2    S31 S32 S33       T3\n"
+    "   1   0   0    0.000000   0   1   0    0.000000   0   0   1    0.000000\n"
+    "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes\n"
+    "Fe     FE      0.00000  0.00000  0.00000  0.50000   0.02083   0   0   0    0\n"
+    "                  0.00     0.00     0.00     0.00      0.00\n";
+
+const char* const Phase_Lines_Multi =
+    "!-------------------------------------------------------------------------------\n"
+    "!  Data for PHASE number:   1  ==> Current R_Bragg for Pattern#  1:     0.00\n"
+    "!  Data for PHASE number:   1  ==> Current R_Bragg for Pattern#  2:     0.00\n"
+    "!-------------------------------------------------------------------------------\n"
+    "Every field of the phase lines, two patterns\n"
+    "!\n"
+    "!Nat Dis Ang Jbt Isy Str Furth        ATZ     Nvk More\n"
+    "   1   0   0   0   0   0   0        123.4560   0   1\n"
+    "!Jvi Jdi Hel Sol Mom Ter  N_Domains\n"
+    "   1   0   2   0   0   3      0\n"
+    "!Contributions (0/1) of this phase to the  2 patterns\n"
+    " 1 1\n"
+    "!Irf Npr Jtyp  Nsp_Ref Ph_Shift for Pattern#  1\n"
+    "   0   5    0      0      0\n"
+    "! Pr1    Pr2    Pr3   Brind.   Rmua   Rmub   Rmuc     for Pattern#  1\n"
+    "  0.100  0.200  0.300  0.800  0.150  0.250  0.350\n"
+    "!Irf Npr Jtyp  Nsp_Ref Ph_Shift for Pattern#  2\n"
+    "   0   6    1      0      0\n"
+    "! Pr1    Pr2    Pr3   Brind.   Rmua   Rmub   Rmuc     for Pattern#  2\n"
+    "  0.400  0.500  0.600  0.700  0.450  0.550  0.650\n"
+    "!\n"
+    "!\n"
+    "P m -3 m                 <--Space group symbol\n"
+    "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes\n"
+    "Fe     FE      0.00000  0.00000  0.00000  0.50000   0.02083   0   0   0    0\n"
+    "                  0.00     0.00     0.00     0.00      0.00\n";
+
+// A block of a phase's lines.
+bool Of_A_Phase(Kvc_Block block) {
+    for (const Kvc_Field& f : Kvc_Fields(block))
+        if (f.holder == Kvc_Holder::Phase || f.holder == Kvc_Holder::Phase_Pattern) return true;
+    return false;
+}
+
+// The phase lines of both layouts: the reader takes each number where the
+// writer puts it, the writer gives the lines back as they were, and the
+// comparison names each field of the phase (and of the phase in each
+// pattern) where two jobs differ. A phase block found in neither text fails.
+TEST(PhaseLines, EveryFieldIsReadWhereItIsWrittenWrittenBackAndCompared) {
+    std::set<Kvc_Block> found;
+    for (const bool single : {true, false}) {
+        SCOPED_TRACE(single ? "single-pattern layout" : "multi-pattern layout");
+        const std::string text = single ? Phase_Lines_Single : Phase_Lines_Multi;
+        const auto fresh = [&] {
+            Phase_Job j = Fresh(single);
+            j->dims.NumPATT = single ? 1 : 2;
+            j->patt.pattern[1].Job = 1;
+            return j;
+        };
+        Phase_Job a = fresh();
+        ASSERT_TRUE(Read_Phases(*a, text)) << ::testing::PrintToString(Report());
+        EXPECT_EQ(Write_Phases(*a), text);
+        // The values each field's column gives, whatever the rows say.
+        const Phase_Entry& ph = a->phase.phase[0];
+        const Phase_Pattern_Entry& e1 = a->phase.In_Pattern(1, 1);
+        EXPECT_EQ(std::tuple(ph.Nat, ph.More, ph.Jvi, a->stfac.phase[0].Hel, ph.Ter, e1.Npr), std::tuple(1, 1, 1, 2, 3, 5));
+        EXPECT_FLOAT_EQ(ph.ATZ, 123.456f);
+        if (single) {
+            EXPECT_EQ(std::tuple(ph.Nsym, ph.Cen, ph.Laue, ph.N_cations, ph.N_anions), std::tuple(1, 2, 1, 1, 2));
+            EXPECT_FLOAT_EQ(ph.BV_Tolerance, 10.0f);
+        }
+        EXPECT_EQ(std::tuple(e1.Pr[0], e1.Pr[2], e1.Brind, e1.RMuc),
+                  single ? std::tuple(0.1f, 0.3f, 0.8f, 0.3f) : std::tuple(0.1f, 0.3f, 0.8f, 0.35f));
+        if (!single) {
+            const Phase_Pattern_Entry& e2 = a->phase.In_Pattern(1, 2);
+            EXPECT_EQ(std::tuple(e2.Npr, e2.Jtyp, e2.Pr[1], e2.RMua), std::tuple(6, 1, 0.5f, 0.45f));
+        }
+        for (Kvc_Block block : Kvc_Blocks) {
+            if (!Of_A_Phase(block)) continue;
+            for (int n = 1; n <= a->dims.NumPATT; ++n) {
+                const std::vector<std::string> line = Testing::Lines_Under(text, Kvc_Head(block, Kvc_Line::Whole, n), 1);
+                if (line.empty()) continue;
+                found.insert(block);
+                Testing::Expect_Numbers(block, line[0], 0, Testing::Numbers_Of(block, Kvc_Line::Whole, Kvc_Records_In(*a, n, 1)),
+                                        "pattern " + std::to_string(n));
+            }
+        }
+        Phase_Job b = fresh();
+        ASSERT_TRUE(Read_Phases(*b, text));
+        ASSERT_TRUE(Compare_Job_States(*a, *b).empty());
+        for (Kvc_Block block : Kvc_Blocks) {
+            if (!Of_A_Phase(block)) continue;
+            for (const Kvc_Field& f : Kvc_Fields(block))
+                for (int n = 1; n <= (f.holder == Kvc_Holder::Phase_Pattern ? b->dims.NumPATT : 1); ++n) {
+                    const std::string name = f.holder == Kvc_Holder::Phase
+                                                 ? "phase[1]." + std::string(f.name) + ":"
+                                                 : "phase[1].in_pattern[" + std::to_string(n) + "]." + std::string(f.name) + ":";
+                    const Kvc_Value_Place v = Kvc_Place(*b, f, n, 1);
+                    v.real ? void(*v.real += 1.0f) : void(*v.integer += 1);
+                    const std::vector<std::string> diff = Compare_Job_States(*a, *b);
+                    EXPECT_TRUE(std::any_of(diff.begin(), diff.end(), [&](const std::string& d) { return d.rfind(name, 0) == 0; }))
+                        << name << " " << ::testing::PrintToString(diff);
+                    v.real ? void(*v.real -= 1.0f) : void(*v.integer -= 1);
+                }
+        }
+    }
+    for (Kvc_Block block : Kvc_Blocks)
+        if (Of_A_Phase(block)) {
+            EXPECT_TRUE(found.count(block)) << Kvc_Block_Of(block).line << " stands in neither text";
+        }
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <new>
 
-#include "setup/param_names.hpp"
+#include "codes/param_names.hpp"
 #include "state/atom_tables.hpp"
 #include "state/code_numbering.hpp"
 #include "state/mag_domains.hpp"

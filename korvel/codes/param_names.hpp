@@ -19,7 +19,7 @@
 
 #include "state/job_state.hpp"
 #include "state/run_scalars.hpp"
-#include "state/work_arrays.hpp"
+#include "state/run_dimensions.hpp"
 
 namespace Korvel {
 

@@ -9,8 +9,8 @@
 
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
+#include "codes/param_names.hpp"
 #include "math/number_words.hpp"
-#include "setup/param_names.hpp"
 #include "state/atom_tables.hpp"
 #include "state/phase_flags.hpp"
 #include "state/stfac_kernel_codes.hpp"

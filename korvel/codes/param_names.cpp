@@ -1,5 +1,5 @@
 // The naming routines of the refinable parameters and the name dispatcher.
-#include "setup/param_names.hpp"
+#include "codes/param_names.hpp"
 
 #include <algorithm>
 #include <cmath>

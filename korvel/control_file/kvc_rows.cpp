@@ -1,0 +1,95 @@
+// The lines of the described blocks read and written by their rows.
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "control_file/kvc_fields.hpp"
+#include "control_file/kvc_frame.hpp"
+#include "math/fixed_format.hpp"
+#include "state/pattern_flags.hpp"
+
+namespace Korvel {
+
+namespace {
+
+std::string Number_Text(Kvc_Type type, double v, int width, int decimals, bool tight) {
+    if (type == Kvc_Type::Real) return Kvc_F(v, width, decimals);
+    const std::string fitted = LTCX_Format::Fmt_I(static_cast<long long>(v), width);
+    if (tight && fitted.find('*') == std::string::npos) return fitted;
+    return Kvc_I(static_cast<long long>(v), width);
+}
+
+}  // namespace
+
+Kvc_Line_Places Kvc_Fields_Places(Kvc_Block block, Kvc_Line line, const Kvc_Records& records, bool codes) {
+    Kvc_Line_Places p;
+    const bool below = Kvc_Block_Of(block).codes_below;
+    for (const Kvc_Field& f : Kvc_Fields(block)) {
+        if (line != Kvc_Line::Whole && !On_Line(f, line)) continue;
+        if (!codes) p.Add_Made([&] { return f.place(records); }).bound = f.bound;
+        if (f.Coded() && below == codes) p.Add_Made([&] { return f.code_place(records); });
+    }
+    return p;
+}
+
+bool Kvc_Lines::Read_Fields(Kvc_Block block, Kvc_Line line, const Kvc_Records& records) {
+    if (!Place_Items(Kvc_Fields_Places(block, line, records).All())) return false;
+    return !Kvc_Block_Of(block).codes_below || Place_Items(Kvc_Fields_Places(block, line, records, true).All());
+}
+
+// The texts of a block's line in their order, each given to `put`, which
+// gathers them in the line's string (one string a line, made once, not one
+// for each text: the background points are written a line each).
+template <class Put>
+void Put_Fields_Text(Kvc_Block block, Kvc_Line line, const Kvc_Held& records, Put&& put) {
+    static constexpr std::string_view blanks = "                                ";
+    const auto put_blanks = [&](int n) {
+        for (; n > 0; n -= int(blanks.size())) put(blanks.substr(0, std::size_t(std::min<int>(n, int(blanks.size())))));
+    };
+    const Kvc_Block_Description& d = Kvc_Block_Of(block);
+    for (const Kvc_Field& f : d.rows) {
+        if (!On_Line(f, line) || !f.Written(records, line)) continue;
+        put_blanks(f.blanks_before);
+        put(Number_Text(f.type, f.Held(records), f.width, f.decimals, f.tight));
+        if (f.Coded() && !d.codes_below) put(Kvc_F(f.code_held(records), f.code_width, f.code_decimals));
+        put_blanks(f.blanks_after);
+    }
+    if (!d.tail.text.empty()) {
+        put(d.tail.text);
+        if (d.tail.number_width > 0) put(LTCX_Format::Fmt_I(records.n, d.tail.number_width));
+    }
+}
+
+std::string Kvc_Fields_Text(Kvc_Block block, Kvc_Line line, const Kvc_Held& records) {
+    std::string s;
+    Put_Fields_Text(block, line, records, [&](std::string_view t) { s += t; });
+    return s;
+}
+
+std::string Kvc_Codes_Text(Kvc_Block block, Kvc_Line line, const Kvc_Held& records) {
+    std::string s;
+    for (const Kvc_Field& f : Kvc_Fields(block))
+        if (On_Line(f, line) && f.Coded() && f.Written(records, line))
+            s += Kvc_F(f.code_held(records), f.code_width, f.code_decimals);
+    return s;
+}
+
+void Write_Kvc_Block(std::ostream& out, Kvc_Block block, const Kvc_Held& records, bool head) {
+    if (head) out << Kvc_Head(block, Kvc_Line::Whole, records.n) << '\n';
+    std::string text;
+    text.reserve(160);
+    Put_Fields_Text(block, Kvc_Line::Whole, records, [&](std::string_view t) { text += t; });
+    text += '\n';
+    out << text;
+    if (Kvc_Block_Of(block).codes_below) out << Kvc_Codes_Text(block, Kvc_Line::Whole, records) << '\n';
+}
+
+Kvc_Block Range_Block_Of(const Pattern_Entry& p) {
+    return p.Uni == 1 ? Kvc_Block::Range_Tof : p.Uni == 2 ? Kvc_Block::Range_Energy : Kvc_Block::Range_Angle;
+}
+Kvc_Block Zero_Block_Of(const Pattern_Entry& p) {
+    return p.Uni == 1 ? Kvc_Block::Zero_Tof : p.Uni == 2 ? Kvc_Block::Zero_Energy : Kvc_Block::Zero_Angle;
+}
+
+}  // namespace Korvel
