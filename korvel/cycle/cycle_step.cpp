@@ -80,6 +80,107 @@ bool Cycles::Solve() {
     return true;
 }
 
+// The refined Gaussian width terms (U, V, W, the Gaussian size and the
+// second wavelength's U, V, W) of each phase of a constant-wavelength
+// pattern whose pass held the Gaussian width at its floor at some of its
+// reflections. A Voigt-like width whose Gaussian part the data do not need
+// goes there: its total hardly moves as the Lorentzian part takes it up,
+// and a reflection so held tells the normal equations nothing of these
+// terms; the few left may not tell them apart (a measured pattern of two
+// phases, of 7 and 12 reflections, went from U, V and W determined to a
+// matrix singular in them within a few cycles, 5 and 8 reflections held).
+// `why` says which phases, and how many reflections.
+std::vector<int> Cycles::Lost_Gaussian_Widths(std::string& why) const {
+    std::vector<int> numbers;
+    why.clear();
+    const int n = nparam_;
+    if (n < 2 || job_.kvc.Cry != 0) return numbers;
+    const auto& refl = job_.work.refl;
+    constexpr float Held = 1.0e-9f;   // a width held at its floor
+    constexpr int Terms[] = {Phase_Slot::U,      Phase_Slot::V,      Phase_Slot::W,     Phase_Slot::G_Size,
+                             Phase_Slot::U_Lam2, Phase_Slot::V_Lam2, Phase_Slot::W_Lam2};
+    const int nph = std::clamp(job_.kvc.Nph, 0, NPHT);
+    std::vector<int> real(std::size_t(nph) + 1), held(std::size_t(nph) + 1);
+    for (int p = 1; p <= npatt_; ++p) {
+        if (!Refined(job_, p) || Intint(job_, p)) continue;
+        const Pattern_Entry& pf = Pattern(job_, p);
+        if (pf.Uni == 1 || pf.Uni == 2) continue;   // time of flight and energy have widths of their own
+        int nref = 0;
+        for (int k = 1; k <= NPHT; ++k) nref += job_.data.NREF(k, p);
+        nref = std::min(nref, job_.dims.MaxREFLX);
+        const std::size_t col = std::size_t(p - 1);
+        std::fill(real.begin(), real.end(), 0);
+        std::fill(held.begin(), held.end(), 0);
+        for (int r = 1; r <= nref; ++r) {
+            const std::size_t row = std::size_t(r - 1);
+            const Decoded_Reflection id = Decode_Reflection(refl.IREFS(row, col));
+            // A second wavelength's reflection lies beside the first's and
+            // tells nothing more of the width's polynomial.
+            if (id.phase < 1 || id.phase > nph || id.wavelength == 2) continue;
+            if (Profile_Of(job_.phase.In_Pattern(id.phase, p).Npr).width == Width_Rule::Split) continue;
+            const float hg = refl.HALFG(row, col);
+            if (std::isfinite(hg)) ++(hg > Held ? real : held)[std::size_t(id.phase)];
+        }
+        for (int ph = 1; ph <= nph; ++ph) {
+            if (held[std::size_t(ph)] == 0) continue;
+            bool any = false;
+            for (const int slot : Terms) {
+                const int num = Phase_Param_Number(job_, ph, slot, p);
+                if (num < 1 || num > n || std::find(numbers.begin(), numbers.end(), num) != numbers.end()) continue;
+                numbers.push_back(num);
+                any = true;
+            }
+            if (!any) continue;
+            const int all = real[std::size_t(ph)] + held[std::size_t(ph)];
+            why += std::string(why.empty() ? "" : "; ") + "the Gaussian width of phase " + std::to_string(ph) +
+                   " in pattern " + std::to_string(p) + " is held at its floor at " +
+                   std::to_string(held[std::size_t(ph)]) + " of its " + std::to_string(all) + " reflections";
+        }
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+// A matrix singular in the Gaussian width terms of phases that lost their
+// Gaussian widths (Lost_Gaussian_Widths) is solved again from the
+// equations as formed with those terms held: their shifts 0, and no
+// variance of their own. False when the singularity is not theirs, or
+// remains without them (the verdict then judges that matrix).
+bool Cycles::Hold_Lost_Widths(int c, const std::vector<int>& lost, const std::string& why) {
+    const int n = nparam_;
+    if (before_solve_.size() != std::size_t(n) * std::size_t(n + 1)) return false;
+    const auto is_lost = [&](int i) { return std::binary_search(lost.begin(), lost.end(), i); };
+    bool theirs = singular_at_ > 0 ? is_lost(singular_at_) : unresolved_.empty();
+    for (int i = 1; i <= n && std::size_t(i) <= unresolved_.size(); ++i)
+        theirs = theirs || (unresolved_[std::size_t(i - 1)] && is_lost(i));
+    if (!theirs) return false;
+    for (int j = 1; j <= n; ++j) std::copy_n(before_solve_.begin() + std::ptrdiff_t(j - 1) * n, n, &A(1, j));
+    std::copy_n(before_solve_.begin() + std::ptrdiff_t(n) * n, n, job_.work.param.VX.data.begin());
+    const auto take_out = [&](int i, float diagonal) {
+        for (int j = 1; j <= n; ++j) A(i, j) = A(j, i) = 0.0f;
+        A(i, i) = diagonal;
+        VX(i) = 0.0f;
+    };
+    for (const int i : lost) take_out(i, 1.0f);
+    if (!Solve()) return false;
+    held_.assign(std::size_t(n), 0);
+    for (const int i : lost) {
+        take_out(i, 0.0f);
+        held_[std::size_t(i - 1)] = 1;
+        full_shift_[std::size_t(i - 1)] = 0.0f;
+    }
+    most_correlated_ = Most_Correlated();
+    std::string names = Name_Of(job_, lost[0]);
+    for (std::size_t k = 1; k < lost.size(); ++k) names += (k + 1 == lost.size() ? " and " : ", ") + Name_Of(job_, lost[k]);
+    if (held_from_ == 0) held_from_ = c;
+    held_names_ = names;
+    held_why_ = why;
+    const std::string text = " => " + names + " held in cycle " + std::to_string(c) + ": " + why;
+    Listing() << text << '\n';
+    WRITE_MESSAGE(job_, text);
+    return true;
+}
+
 // Two parameters whose derivatives are the same to single precision leave
 // the matrix singular though its inversion passes: the inverse of a positive
 // definite matrix has a_ii (a^-1)_ii >= 1 (Cauchy-Schwarz), and a parameter
