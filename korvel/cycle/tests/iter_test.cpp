@@ -15,6 +15,7 @@
 #include "state/kvc_frame.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/stfac_kernel_codes.hpp"
@@ -443,6 +444,44 @@ TEST(Iter, SceneFilesWriteAMagneticPhaseIntoItsHost) {
     EXPECT_EQ(Testing::Read_File("job1.kvw"), "phase 1\nphase 3\n");
     EXPECT_TRUE(Testing::Exists("job2.kvw"));
     EXPECT_FALSE(Testing::Exists("job3.kvw"));
+}
+
+// A matrix singular in U and V of a phase whose pass held its Gaussian
+// width at the floor: the cycle goes on with U and V held (no shift, no
+// variance) and the rest solved, and the end names them. The same matrix
+// with a real Gaussian width, or singular in a pair that is not those
+// terms, is refused as before.
+TEST(Iter, SingularGaussianTermsOfAHeldWidthAreHeldNotRefused) {
+    struct Case { float halfg; int pair_i, pair_j; bool held; };
+    for (const Case& c : {Case{1.0e-10f, 1, 2, true}, Case{0.5f, 1, 2, false}, Case{1.0e-10f, 3, 4, false}}) {
+        Scripted s(4);
+        s.job->kvc.NCY = 1;
+        s.job->phase_params.number[Phase_Params::Index(1, Phase_Slot::U, 1)] = 1;
+        s.job->phase_params.number[Phase_Params::Index(1, Phase_Slot::V, 1)] = 2;
+        s.diag = {{1.0f, 1.0f, 1.0f, 1.0f}};
+        s.rhs = {{1.0f, 1.0f, 2.0f, 3.0f}};
+        // Two parameters of the same derivatives.
+        s.off = {{c.pair_i, c.pair_j, 1.0f}};
+        auto restraint = s.job->cycle_routines.DISTANCE_CONSTRAINTS;
+        s.job->cycle_routines.DISTANCE_CONSTRAINTS = [&, restraint](Job_State& j, float chi2) {
+            restraint(j, chi2);
+            j.work.refl.HALFG(0, 0) = c.halfg;
+        };
+        const int abort = s.Run();
+        const std::string said = "==> Par_1 and Par_2 held from cycle 1 on: the Gaussian width of phase 1 in pattern 1 "
+                                 "is held at its floor at 1 of its 1 reflections";
+        if (c.held) {
+            EXPECT_EQ(abort, 0);
+            ASSERT_FALSE(s.shifts.empty());
+            EXPECT_EQ(s.shifts[0], (std::vector<float>{0.0f, 0.0f, 2.0f, 3.0f}));
+            EXPECT_TRUE(Contains(s.hooks->messages, said));
+            EXPECT_FALSE(Has(s.hooks->stop_boxes, " Singular Matrix!!"));
+        } else {
+            EXPECT_EQ(abort, 1) << c.halfg << " " << c.pair_i;
+            EXPECT_TRUE(Has(s.hooks->stop_boxes, " Singular Matrix!!"));
+            EXPECT_FALSE(Contains(s.hooks->messages, "held from cycle"));
+        }
+    }
 }
 
 TEST(Iter, NegativeWidthWarningsOfEveryPatternReachTheClosingLines) {
