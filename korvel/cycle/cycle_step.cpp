@@ -8,6 +8,7 @@
 #include "codes/refinement_code.hpp"
 #include "cycle/cycles.hpp"
 #include "cycle/normal_matrix.hpp"
+#include "cycle/tof.hpp"
 #include "cycle/verdict.hpp"
 #include "data/data.hpp"
 #include "math/files.hpp"
@@ -30,6 +31,12 @@
 #include "state/work_arrays.hpp"
 
 namespace Korvel::Cycle_Run {
+
+namespace {
+
+constexpr float Held = 1.0e-9f;   // a width held at its floor
+
+}  // namespace
 
 // Symmetric fill, singular test and solution; false on a singular matrix.
 bool Cycles::Solve() {
@@ -96,7 +103,6 @@ std::vector<int> Cycles::Lost_Gaussian_Widths(std::string& why) const {
     const int n = nparam_;
     if (n < 2 || job_.kvc.Cry != 0) return numbers;
     const auto& refl = job_.work.refl;
-    constexpr float Held = 1.0e-9f;   // a width held at its floor
     constexpr int Terms[] = {Phase_Slot::U,      Phase_Slot::V,      Phase_Slot::W,     Phase_Slot::G_Size,
                              Phase_Slot::U_Lam2, Phase_Slot::V_Lam2, Phase_Slot::W_Lam2};
     const int nph = std::clamp(job_.kvc.Nph, 0, NPHT);
@@ -328,6 +334,46 @@ Cycles::Scale_Step Cycles::Scale_Guard(int c) {
     return Scale_Step::Cut;
 }
 
+// The rows of Width_Share of time-of-flight pattern p: the Gaussian variance
+// sigma^2 = Sig-0 + (Sig-1 + (Sig-2 + Z1) d^2) d^2 and the Lorentzian width
+// Gam-0 + (Gam-1 + LStr) d + Gam-2 d^2 of each reflection (their terms of
+// the microstructure left out) and their changes by the whole step; the
+// Gaussian width sqrt(8 ln 2) sigma. A variance held at its floor starts
+// from 0.
+template <class Change>
+void Cycles::Tof_Width_Rows(int p, int nph, int nref, const Change& change, std::vector<Width_Row>& rows) const {
+    const auto& refl = job_.work.refl;
+    struct Step {
+        double s2, s1, s0, z1, g2, g1, g0, ls;
+    };
+    std::vector<Step> steps(std::size_t(nph) + 1);
+    bool any = false;
+    for (int ph = 1; ph <= nph; ++ph) {
+        Step& s = steps[std::size_t(ph)];
+        s = {change(ph, Phase_Slot::Sig2, p), change(ph, Phase_Slot::Sig1, p), change(ph, Phase_Slot::Sig0, p),
+             change(ph, Phase_Slot::Z1, p),   change(ph, Phase_Slot::Gam2, p), change(ph, Phase_Slot::Gam1, p),
+             change(ph, Phase_Slot::Gam0, p), change(ph, Phase_Slot::LStr, p)};
+        any = any || s.s2 != 0.0 || s.s1 != 0.0 || s.s0 != 0.0 || s.z1 != 0.0 || s.g2 != 0.0 || s.g1 != 0.0 ||
+              s.g0 != 0.0 || s.ls != 0.0;
+    }
+    if (!any) return;
+    const std::size_t col = std::size_t(p - 1);
+    const double f2 = double(Tof_Fwhm_Sigma) * double(Tof_Fwhm_Sigma);
+    for (int r = 1; r <= nref; ++r) {
+        const std::size_t row = std::size_t(r - 1);
+        const Decoded_Reflection id = Decode_Reflection(refl.IREFS(row, col));
+        if (id.phase < 1 || id.phase > nph) continue;
+        const float h = refl.REFS(row, 0, col), d = refl.REFS(row, 3, col);
+        if (!(h > Held) || !std::isfinite(h) || !(d > 0.0f)) continue;
+        const Step& s = steps[std::size_t(id.phase)];
+        const double d2 = double(d) * d;
+        const double ds2 = s.s0 + (s.s1 + (s.s2 + s.z1) * d2) * d2, dl = s.g0 + (s.g1 + s.ls) * d + s.g2 * d2;
+        if (ds2 == 0.0 && dl == 0.0) continue;
+        const float sigma2 = refl.HALFG(row, col), gamma = refl.HALFL(row, col);
+        rows.push_back({h, sigma2 > Held ? f2 * sigma2 : 0.0, gamma > Held ? double(gamma) : 0.0, f2 * ds2, dl, true});
+    }
+}
+
 // The peak widths of a constant-wavelength pattern are far from linear in
 // their parameters: a whole Gauss-Newton step of U, V, W and X can send a
 // width to several times its size, or a Gaussian width squared below 0
@@ -337,8 +383,10 @@ Cycles::Scale_Step Cycles::Scale_Guard(int c) {
 // step is cut to the largest share (to a hundredth) that moves no
 // reflection's full width at half maximum beyond Width_Far times or a
 // Width_Far-th of its size, the widths taken from the same formulas as the
-// pass with the step's changes of U, V, W, the Gaussian size, X and Y.
-// Returns the share of the step kept (1: the whole step).
+// pass with the step's changes of U, V, W, the Gaussian size, X and Y; of a
+// time-of-flight pattern, of its Sig and Gam terms (Tof_Width_Rows), whose
+// whole steps go as far. Returns the share of the step kept (1: the whole
+// step).
 double Cycles::Width_Share() const {
     const int n = nparam_;
     if (n < 1 || job_.kvc.Cry != 0) return 1.0;
@@ -352,22 +400,20 @@ double Cycles::Width_Share() const {
         const double m = Code_Multiplier(job_.phase_params.code[Phase_Params::Index(ph, slot, p)], job_.codes.Codes_Split);
         return double(relax) * m * double(vx[num - 1]);
     };
-    constexpr float Held = 1.0e-9f;   // a width held at its floor
-    struct Row {
-        float h;   // the width of the pass
-        double hg2, hl, dg2, dl;   // the Gaussian width squared and the Lorentzian width, and their changes
-        bool tch;
-    };
-    std::vector<Row> rows;
+    std::vector<Width_Row> rows;
     for (int p = 1; p <= npatt_; ++p) {
         if (!Refined(job_, p) || Intint(job_, p)) continue;
         const Pattern_Entry& pf = Pattern(job_, p);
-        if (pf.Uni == 1 || pf.Uni == 2) continue;   // time of flight and energy have widths of their own
+        if (pf.Uni == 2) continue;   // energy has widths of its own
         const int nph = std::clamp(job_.kvc.Nph, 0, NPHT);
         int nref = 0;
         for (int k = 1; k <= NPHT; ++k) nref += job_.data.NREF(k, p);
         nref = std::min(nref, job_.dims.MaxREFLX);
         const std::size_t col = std::size_t(p - 1);
+        if (pf.Uni == 1) {
+            Tof_Width_Rows(p, nph, nref, change, rows);
+            continue;
+        }
         // The changes of each phase's widths, and whether any moves.
         struct Step {
             double u, v, w, ig, x, y, u2, v2, w2;
@@ -419,7 +465,7 @@ double Cycles::Width_Share() const {
         return ratio <= Width_Far && ratio >= 1.0 / Width_Far;
     };
     const auto within = [&](double share) {
-        for (const Row& w : rows) {
+        for (const Width_Row& w : rows) {
             const double hg = std::sqrt(std::max(w.hg2 + share * w.dg2, 0.0));
             const double hl = std::max(w.hl + share * w.dl, 0.0);
             float h = float(hg), eta = 0.0f;

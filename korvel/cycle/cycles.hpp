@@ -181,6 +181,16 @@ private:
     bool Hold_Lost_Widths(int c, const std::vector<int>& lost, const std::string& why);
     Scale_Step Scale_Guard(int c);
     double Width_Share() const;
+    // A reflection's width before the step and its parts: the Gaussian
+    // width squared and the Lorentzian width, and their changes by the
+    // whole step; whether the two make a Voigt-like width.
+    struct Width_Row {
+        float h;
+        double hg2, hl, dg2, dl;
+        bool tch;
+    };
+    template <class Change>
+    void Tof_Width_Rows(int p, int nph, int nref, const Change& change, std::vector<Width_Row>& rows) const;
     float Predicted_Drop() const;
     Correlated_Pair Most_Correlated();
     bool Same_Derivatives();

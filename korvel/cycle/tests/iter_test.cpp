@@ -484,6 +484,37 @@ TEST(Iter, SingularGaussianTermsOfAHeldWidthAreHeldNotRefused) {
     }
 }
 
+// A whole step of a time-of-flight Gaussian variance that would take a
+// reflection's width to several times its size is cut, as a
+// constant-wavelength width's is, to the share that doubles it: sigma^2
+// from (1/sqrt(8 ln 2))^2 by at most three times itself.
+TEST(Iter, TimeOfFlightWidthStepIsCutToItsLinearRange) {
+    Scripted s(1);
+    s.job->kvc.NCY = 1;
+    s.job->kvc.R_pr = 1.0f;
+    s.job->patt.pattern[0].Uni = 1;
+    s.job->codes.Codes_Split = true;
+    const std::size_t slot = Phase_Params::Index(1, Phase_Slot::Sig0, 1);
+    s.job->phase_params.number[slot] = 1;
+    s.job->phase_params.code[slot] = 1.0f;
+    const float sigma2 = 1.0f / (2.35482f * 2.35482f);
+    s.rhs = {{10.0f}};
+    auto restraint = s.job->cycle_routines.DISTANCE_CONSTRAINTS;
+    s.job->cycle_routines.DISTANCE_CONSTRAINTS = [&, restraint](Job_State& j, float chi2) {
+        restraint(j, chi2);
+        s.REFS(1, 1, 1) = 1.0f;   // FWHM
+        s.REFS(1, 4, 1) = 1.5f;   // d
+        j.work.refl.HALFG(0, 0) = sigma2;
+        j.work.refl.HALFL(0, 0) = 0.0f;
+    };
+    s.Run();
+    ASSERT_FALSE(s.shifts.empty());
+    const float shift = s.shifts[0][0];
+    EXPECT_LE(shift, 3.0f * sigma2 * 1.0001f);
+    EXPECT_GE(shift, 3.0f * sigma2 - 0.1f);   // the share is found to a hundredth of the step
+    EXPECT_TRUE(Contains(s.hooks->messages, "Peak widths beyond their linear range: the step of cycle 1 is cut to"));
+}
+
 TEST(Iter, NegativeWidthWarningsOfEveryPatternReachTheClosingLines) {
     // Pattern 1 has a negative width, pattern 2 none: the closing warning stays.
     Scripted s(1, 2);
