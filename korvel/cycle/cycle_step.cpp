@@ -2,6 +2,7 @@
 // inversion and its tests, the guard against a scale factor far off, the
 // damping of the shifts.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -340,23 +341,33 @@ Cycles::Scale_Step Cycles::Scale_Guard(int c) {
 // the microstructure left out) and their changes by the whole step; the
 // Gaussian width sqrt(8 ln 2) sigma. A variance held at its floor starts
 // from 0.
+namespace {
+
+// The changes a whole step makes of the slots of each phase in pattern p
+// (steps[ph][j] of slots[j]); false when none moves.
+template <std::size_t N, class Change>
+bool Phase_Changes(int nph, int p, const std::array<int, N>& slots, const Change& change,
+                   std::vector<std::array<double, N>>& steps) {
+    steps.assign(std::size_t(nph) + 1, {});
+    bool any = false;
+    for (int ph = 1; ph <= nph; ++ph)
+        for (std::size_t j = 0; j < N; ++j) {
+            steps[std::size_t(ph)][j] = change(ph, slots[j], p);
+            any = any || steps[std::size_t(ph)][j] != 0.0;
+        }
+    return any;
+}
+
+}  // namespace
+
 template <class Change>
 void Cycles::Tof_Width_Rows(int p, int nph, int nref, const Change& change, std::vector<Width_Row>& rows) const {
     const auto& refl = job_.work.refl;
-    struct Step {
-        double s2, s1, s0, z1, g2, g1, g0, ls;
-    };
-    std::vector<Step> steps(std::size_t(nph) + 1);
-    bool any = false;
-    for (int ph = 1; ph <= nph; ++ph) {
-        Step& s = steps[std::size_t(ph)];
-        s = {change(ph, Phase_Slot::Sig2, p), change(ph, Phase_Slot::Sig1, p), change(ph, Phase_Slot::Sig0, p),
-             change(ph, Phase_Slot::Z1, p),   change(ph, Phase_Slot::Gam2, p), change(ph, Phase_Slot::Gam1, p),
-             change(ph, Phase_Slot::Gam0, p), change(ph, Phase_Slot::LStr, p)};
-        any = any || s.s2 != 0.0 || s.s1 != 0.0 || s.s0 != 0.0 || s.z1 != 0.0 || s.g2 != 0.0 || s.g1 != 0.0 ||
-              s.g0 != 0.0 || s.ls != 0.0;
-    }
-    if (!any) return;
+    enum { S2, S1, S0, Z1, G2, G1, G0, LS };
+    constexpr std::array<int, 8> Slots{Phase_Slot::Sig2, Phase_Slot::Sig1, Phase_Slot::Sig0, Phase_Slot::Z1,
+                                       Phase_Slot::Gam2, Phase_Slot::Gam1, Phase_Slot::Gam0, Phase_Slot::LStr};
+    std::vector<std::array<double, 8>> steps;
+    if (!Phase_Changes(nph, p, Slots, change, steps)) return;
     const std::size_t col = std::size_t(p - 1);
     const double f2 = double(Tof_Fwhm_Sigma) * double(Tof_Fwhm_Sigma);
     for (int r = 1; r <= nref; ++r) {
@@ -365,9 +376,9 @@ void Cycles::Tof_Width_Rows(int p, int nph, int nref, const Change& change, std:
         if (id.phase < 1 || id.phase > nph) continue;
         const float h = refl.REFS(row, 0, col), d = refl.REFS(row, 3, col);
         if (!(h > Held) || !std::isfinite(h) || !(d > 0.0f)) continue;
-        const Step& s = steps[std::size_t(id.phase)];
+        const auto& s = steps[std::size_t(id.phase)];
         const double d2 = double(d) * d;
-        const double ds2 = s.s0 + (s.s1 + (s.s2 + s.z1) * d2) * d2, dl = s.g0 + (s.g1 + s.ls) * d + s.g2 * d2;
+        const double ds2 = s[S0] + (s[S1] + (s[S2] + s[Z1]) * d2) * d2, dl = s[G0] + (s[G1] + s[LS]) * d + s[G2] * d2;
         if (ds2 == 0.0 && dl == 0.0) continue;
         const float sigma2 = refl.HALFG(row, col), gamma = refl.HALFL(row, col);
         rows.push_back({h, sigma2 > Held ? f2 * sigma2 : 0.0, gamma > Held ? double(gamma) : 0.0, f2 * ds2, dl, true});
@@ -401,6 +412,10 @@ double Cycles::Width_Share() const {
         return double(relax) * m * double(vx[num - 1]);
     };
     std::vector<Width_Row> rows;
+    enum { U, V, W, IG, X, Y, U2, V2, W2 };
+    constexpr std::array<int, 9> Cw_Width_Slots{Phase_Slot::U,      Phase_Slot::V,      Phase_Slot::W,
+                                                Phase_Slot::G_Size, Phase_Slot::X,      Phase_Slot::Y,
+                                                Phase_Slot::U_Lam2, Phase_Slot::V_Lam2, Phase_Slot::W_Lam2};
     for (int p = 1; p <= npatt_; ++p) {
         if (!Refined(job_, p) || Intint(job_, p)) continue;
         const Pattern_Entry& pf = Pattern(job_, p);
@@ -415,20 +430,8 @@ double Cycles::Width_Share() const {
             continue;
         }
         // The changes of each phase's widths, and whether any moves.
-        struct Step {
-            double u, v, w, ig, x, y, u2, v2, w2;
-        };
-        std::vector<Step> steps(std::size_t(nph) + 1);
-        bool any = false;
-        for (int ph = 1; ph <= nph; ++ph) {
-            Step& s = steps[std::size_t(ph)];
-            s = {change(ph, Phase_Slot::U, p),      change(ph, Phase_Slot::V, p),      change(ph, Phase_Slot::W, p),
-                 change(ph, Phase_Slot::G_Size, p), change(ph, Phase_Slot::X, p),      change(ph, Phase_Slot::Y, p),
-                 change(ph, Phase_Slot::U_Lam2, p), change(ph, Phase_Slot::V_Lam2, p), change(ph, Phase_Slot::W_Lam2, p)};
-            any = any || s.u != 0.0 || s.v != 0.0 || s.w != 0.0 || s.ig != 0.0 || s.x != 0.0 || s.y != 0.0 ||
-                  s.u2 != 0.0 || s.v2 != 0.0 || s.w2 != 0.0;
-        }
-        if (!any) continue;
+        std::vector<std::array<double, 9>> steps;
+        if (!Phase_Changes(nph, p, Cw_Width_Slots, change, steps)) continue;
         for (int r = 1; r <= nref; ++r) {
             const std::size_t row = std::size_t(r - 1);
             const Decoded_Reflection id = Decode_Reflection(refl.IREFS(row, col));
@@ -441,12 +444,12 @@ double Cycles::Width_Share() const {
             const double sn = double(lam) / (2.0 * double(d));
             if (!(sn < 1.0)) continue;
             const double cs2 = 1.0 - sn * sn, t = sn / std::sqrt(cs2);
-            const Step& s = steps[std::size_t(id.phase)];
+            const auto& s = steps[std::size_t(id.phase)];
             const bool second = id.wavelength == 2 && pf.Ratio_Sign == 1;
-            const double du = second ? s.u2 : s.u, dv = second ? s.v2 : s.v, dw = second ? s.w2 : s.w;
-            const double dg2 = du * t * t + dv * t + dw + s.ig / cs2;
+            const double du = s[second ? U2 : U], dv = s[second ? V2 : V], dw = s[second ? W2 : W];
+            const double dg2 = du * t * t + dv * t + dw + s[IG] / cs2;
             const bool tch = code.width == Width_Rule::Tch;
-            const double dl = tch ? s.x * t + s.y / std::sqrt(cs2) : 0.0;
+            const double dl = tch ? s[X] * t + s[Y] / std::sqrt(cs2) : 0.0;
             if (dg2 == 0.0 && dl == 0.0) continue;
             // A Gaussian width held at its floor has its square below 0,
             // which the pass does not keep: the phase's U, V, W and size
