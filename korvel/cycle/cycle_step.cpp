@@ -89,9 +89,9 @@ bool Cycles::Solve() {
 }
 
 // The refined Gaussian width terms (U, V, W, the Gaussian size and the
-// second wavelength's U, V, W) of each phase of a constant-wavelength
-// pattern whose pass held the Gaussian width at its floor at some of its
-// reflections. A Voigt-like width whose Gaussian part the data do not need
+// second wavelength's U, V, W; of time of flight, Sig-2, Sig-1, Sig-0 and
+// the Gaussian size) of each phase of a pattern whose pass held the
+// Gaussian width at its floor at some of its reflections. A Voigt-like width whose Gaussian part the data do not need
 // goes there: its total hardly moves as the Lorentzian part takes it up,
 // and a reflection so held tells the normal equations nothing of these
 // terms; the few left may not tell them apart (a measured pattern of two
@@ -104,14 +104,19 @@ std::vector<int> Cycles::Lost_Gaussian_Widths(std::string& why) const {
     const int n = nparam_;
     if (n < 2 || job_.kvc.Cry != 0) return numbers;
     const auto& refl = job_.work.refl;
-    constexpr int Terms[] = {Phase_Slot::U,      Phase_Slot::V,      Phase_Slot::W,     Phase_Slot::G_Size,
-                             Phase_Slot::U_Lam2, Phase_Slot::V_Lam2, Phase_Slot::W_Lam2};
+    constexpr std::array<int, 7> Cw_Terms{Phase_Slot::U,      Phase_Slot::V,      Phase_Slot::W,     Phase_Slot::G_Size,
+                                          Phase_Slot::U_Lam2, Phase_Slot::V_Lam2, Phase_Slot::W_Lam2};
+    // Of time of flight, the terms of the Gaussian variance (held at its
+    // floor as the width squared is).
+    constexpr std::array<int, 7> Tof_Terms{Phase_Slot::Sig2, Phase_Slot::Sig1, Phase_Slot::Sig0, Phase_Slot::Z1,
+                                           0,                0,                0};
     const int nph = std::clamp(job_.kvc.Nph, 0, NPHT);
     std::vector<int> real(std::size_t(nph) + 1), held(std::size_t(nph) + 1);
     for (int p = 1; p <= npatt_; ++p) {
         if (!Refined(job_, p) || Intint(job_, p)) continue;
         const Pattern_Entry& pf = Pattern(job_, p);
-        if (pf.Uni == 1 || pf.Uni == 2) continue;   // time of flight and energy have widths of their own
+        if (pf.Uni == 2) continue;   // energy has widths of its own
+        const auto& terms = pf.Uni == 1 ? Tof_Terms : Cw_Terms;
         int nref = 0;
         for (int k = 1; k <= NPHT; ++k) nref += job_.data.NREF(k, p);
         nref = std::min(nref, job_.dims.MaxREFLX);
@@ -131,7 +136,8 @@ std::vector<int> Cycles::Lost_Gaussian_Widths(std::string& why) const {
         for (int ph = 1; ph <= nph; ++ph) {
             if (held[std::size_t(ph)] == 0) continue;
             bool any = false;
-            for (const int slot : Terms) {
+            for (const int slot : terms) {
+                if (slot == 0) continue;
                 const int num = Phase_Param_Number(job_, ph, slot, p);
                 if (num < 1 || num > n || std::find(numbers.begin(), numbers.end(), num) != numbers.end()) continue;
                 numbers.push_back(num);

@@ -9,7 +9,8 @@
 namespace Korvel {
 
 // The weight of a point, false when its denominator is not positive.
-inline bool Point_Weight(const Pattern_Entry& pf, float varfac, float yo, float yt, float& var, int iww, float& w) {
+// (Always inlined: it sits in the point pass, once per point.)
+[[gnu::always_inline]] inline bool Point_Weight(const Pattern_Entry& pf, float varfac, float yo, float yt, float& var, int iww, float& w) {
     float den = var;
     switch (pf.Iwg) {
         case 1:

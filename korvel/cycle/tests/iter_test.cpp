@@ -452,10 +452,14 @@ TEST(Iter, SceneFilesWriteAMagneticPhaseIntoItsHost) {
 // with a real Gaussian width, or singular in a pair that is not those
 // terms, is refused as before.
 TEST(Iter, SingularGaussianTermsOfAHeldWidthAreHeldNotRefused) {
-    struct Case { float halfg; int pair_i, pair_j; bool held; };
-    for (const Case& c : {Case{1.0e-10f, 1, 2, true}, Case{0.5f, 1, 2, false}, Case{1.0e-10f, 3, 4, false}}) {
+    // (Of time of flight, Sig-2 and Sig-1 of the Gaussian variance, in the
+    // slots of U and V.)
+    struct Case { float halfg; int pair_i, pair_j; bool held; int uni; };
+    for (const Case& c : {Case{1.0e-10f, 1, 2, true, 0}, Case{0.5f, 1, 2, false, 0}, Case{1.0e-10f, 3, 4, false, 0},
+                          Case{1.0e-10f, 1, 2, true, 1}}) {
         Scripted s(4);
         s.job->kvc.NCY = 1;
+        s.job->patt.pattern[0].Uni = c.uni;
         s.job->phase_params.number[Phase_Params::Index(1, Phase_Slot::U, 1)] = 1;
         s.job->phase_params.number[Phase_Params::Index(1, Phase_Slot::V, 1)] = 2;
         s.diag = {{1.0f, 1.0f, 1.0f, 1.0f}};
