@@ -12,7 +12,6 @@
 
 #include "cycle/cw_general.hpp"
 #include "cycle/cycle.hpp"
-#include "cycle/point_weight.hpp"
 #include "data/data.hpp"
 #include "math/fixed_format.hpp"
 #include "math/sorting.hpp"
@@ -62,13 +61,10 @@ void Value_Lines(Job_State& job, bool to_listing, int ph, std::initializer_list<
 // energy (2).
 // What a point adds to the sums of the reflections reaching it, the same for
 // every phase: its step (0 where no reflection lies), and its observed
-// intensity above the background divided by the calculated one; for the
-// share-out of profile-matching intensities (`weighted`), its weight in the
-// fit times each of those two intensities.
+// intensity above the background divided by the calculated one.
 struct Point_Terms {
     std::vector<float> dx;
-    std::vector<double> q, wo, wc;
-    bool weighted = false;
+    std::vector<double> q;
 };
 
 // Points i0 + 1 .. i1 of the terms, sized for the pattern's points.
@@ -80,29 +76,18 @@ void Fill_Point_Terms(const Job_State& job, int n, float tiny, Point_Terms& t, i
     const std::int64_t* const KR = Column(job.work.point.KR, n);
     const float* const BK = Column(job.work.point.BK, n);
     const bool column = Background_Is_Column(job, n);
-    const Pattern_Entry& pf = Pattern(job, n);
-    const float varfac = job.data.pattern[std::size_t(n - 1)].VARFAC;
-    const float* const VAR = Column(job.work.point.VAR, n);
-    const std::int32_t* const IWW = Column(job.work.point.IWW, n);
     for (int i = i0 + 1; i <= i1; ++i) {
         const std::int64_t kr = KR[i - 1];
         t.dx[std::size_t(i - 1)] = 0.0f;
         t.q[std::size_t(i - 1)] = 0.0;
-        if (t.weighted) t.wo[std::size_t(i - 1)] = t.wc[std::size_t(i - 1)] = 0.0;
         if (kr == 0 || kr == maxr) continue;
         // The last point has no next one: it takes the previous step.
         const float x = TXV[i - 1];
         t.dx[std::size_t(i - 1)] = i < npts ? TXV[i] - x : (npts > 1 ? x - TXV[i - 2] : 0.0f);
-        const float b = column ? BK[i - 1] : BACKGROUND_AT_POINT(job, i, n);
-        const double o = Y[i - 1] - double(b);
+        const double o = Y[i - 1] - double(column ? BK[i - 1] : BACKGROUND_AT_POINT(job, i, n));
         // A point where nothing is calculated has no share to give out:
         // its counts, not a ratio, would enter the sums in another unit.
         t.q[std::size_t(i - 1)] = std::fabs(YC[i - 1]) <= tiny ? 0.0 : o / YC[i - 1];
-        if (!t.weighted) continue;
-        float var = VAR[i - 1], w = 0.0f;
-        if (!Point_Weight(pf, varfac, Y[i - 1], YC[i - 1] + b, var, IWW[i - 1], w)) w = 0.0f;
-        t.wo[std::size_t(i - 1)] = double(w) * o;
-        t.wc[std::size_t(i - 1)] = double(w) * double(YC[i - 1]);
     }
 }
 
@@ -170,17 +155,7 @@ KORVEL_SIMD_CLONES void Window_Sums(const float* v, const float* inside, const f
 constexpr double Io_Floor = 1.0e-8;
 
 // The ratio a profile-matching reflection's intensity takes on into the next
-// cycle is that of the weighted sums of the points under its peak, the
-// observed intensity above the background over the calculated one, each
-// point weighted by its weight in the fit and the reflection's share of its
-// profile: the step of the intensities that lowers the Chi2 the fit
-// minimises (a multiplicative step of the weighted least squares). The
-// share-out of the R-factors, without the weights, weighs the tails of a
-// peak on a background by their calculated counts alone: taken for the
-// intensities, each cycle's ratios and the step of the background fitted
-// the same counts in two senses, and brucite's Chi2 rose from 7.13 to 8.0
-// over 200 cycles while its background ran from 7.8 to -20 in one term.
-// The ratio found is taken within a factor Matching_Far either way, and half
+// cycle: the ratio found, within a factor Matching_Far either way, and half
 // its step (its square root) when it turns against the last one taken, as a
 // parameter's shift is halved. The cycle's step of the profile parameters
 // and the whole ratio both took up the same counts: a weak reflection and
@@ -212,22 +187,14 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
     if (fill) {
         terms.dx.resize(std::size_t(std::max(npts, 0)));
         terms.q.resize(std::size_t(std::max(npts, 0)));
-        if (terms.weighted) {
-            terms.wo.resize(std::size_t(std::max(npts, 0)));
-            terms.wc.resize(std::size_t(std::max(npts, 0)));
-        }
     }
     const float* const DX = terms.dx.data();
     const double* const Q = terms.q.data();
-    const double* const WO = terms.wo.data();
-    const double* const WC = terms.wc.data();
     const int code = job.phase.In_Pattern(ph, n).Npr;
     const Profile_Code& row_code = Profile_Of(code);
     const Peak_Shape shape = row_code.shape;
     const bool split = row_code.width == Width_Rule::Split;
     const int jbt = job.stfac.phase[std::size_t(ph - 1)].Jbt;
-    // The intensities this phase shares out for the next cycle.
-    const bool weigh = std::abs(jbt) == 2 && carry != Matching_Carry::None && terms.weighted;
     const bool shubnikov = job.phase.phase[std::size_t(ph - 1)].Magnetic_SG_Phase;
     auto P = [&](int slot) { return Phase_Param(job, ph, slot, n); };
     const float scale = P(Phase_Slot::Scale);
@@ -256,7 +223,6 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
         bool used = false;
         double Io = 0, Ic = 0, ratio = 1;
         double Sw = 0, So = 0, base = 0;   // profile and observed sums, the intensity factor
-        double Wo = 0, Wc = 0;             // the weighted sums of a profile-matching share-out
         double Fo = 0, Fc = 0;             // the structure factors of Io and Ic
     };
     auto one = [&](int k, PROFILE_POINT& pp, Profile_Shape_Tables& sh, std::vector<float>& values) {
@@ -347,7 +313,7 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
         }
         const std::array<float, 4> asy{P(Phase_Slot::Asym1), P(Phase_Slot::Asym2), P(Phase_Slot::Asym3),
                                        P(Phase_Slot::Asym4)};
-        double Sw = 0.0, So = 0.0, Wo = 0.0, Wc = 0.0;
+        double Sw = 0.0, So = 0.0;
         // The pseudo-Voigts of the axial-asymmetry codes without asymmetry:
         // the values of all the points of the window at once.
         const float eta = sh.ETA_CUR[si];
@@ -362,12 +328,6 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
             Window_Inside(TXV + (i1 - 1), m, pos, H, wdt, inside);
             if (split_sums) Window_Sums(values.data(), inside, DX + (i1 - 1), Q + (i1 - 1), m, Sw, So);
             else Window_Sums_In_Order(values.data(), inside, DX + (i1 - 1), Q + (i1 - 1), m, Sw, So);
-            if (weigh)
-                for (int j = 0; j < m; ++j)
-                    if (inside[j] != 0.0f) {
-                        Wo += double(values[std::size_t(j)]) * WO[i1 - 1 + j];
-                        Wc += double(values[std::size_t(j)]) * WC[i1 - 1 + j];
-                    }
         }
         for (int i = i1; i <= i2 && i >= 1 && !lanes; ++i) {
             const std::int64_t kr = KR[i - 1];
@@ -384,10 +344,6 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
             const double w = double(DX[i - 1]) * v;
             Sw += w;
             So += w * Q[i - 1];
-            if (weigh) {
-                Wo += double(v) * WO[i - 1];
-                Wc += double(v) * WC[i - 1];
-            }
         }
         double Ic = Sw * Icalc;
         // The share of a reflection of any size; only one of no intensity
@@ -403,8 +359,6 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
         double ratio = 1.0;
         if (Ic > 0.0) ratio = Io / Ic;
         r.used = true;
-        r.Wo = Wo;
-        r.Wc = Wc;
         r.Io = Io;
         r.Ic = Ic;
         r.ratio = ratio;
@@ -464,8 +418,7 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
             if (steps[col].size() < std::size_t(nref)) steps[col].resize(std::size_t(nref), 0.0f);
             float& last = steps[col][row];
             if (carry == Matching_Carry::Whole) last = 0.0f;
-            const double share = r.Wc > 0.0 ? std::max(r.Wo / r.Wc, Io_Floor) : 1.0;
-            const double ratio = Carried_Ratio(share, last);
+            const double ratio = Carried_Ratio(r.ratio, last);
             refl.FF(row, col) = twin > 0 ? refl.FF(std::size_t(twin - 1), col) : float(ratio * refl.FF(row, col));
         }
     };
@@ -534,10 +487,6 @@ void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra, Matching_Carry 
         for (int q = 1; q <= NPHT; ++q) nref += job.data.NREF(q, n);
         const float tiny = 1.0e-6f * job.data.pattern[std::size_t(n - 1)].YMAX;
         bool terms_filled = false;
-        terms.weighted = false;
-        for (int ph = 1; ph <= job.kvc.Nph && carry != Matching_Carry::None; ++ph)
-            terms.weighted = terms.weighted || (job.phase.In_Pattern(ph, n).Contribution != 0 &&
-                                                std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt) == 2);
         for (int ph = 1; ph <= job.kvc.Nph; ++ph) {
             const Phase_Pattern_Entry& pp = job.phase.In_Pattern(ph, n);
             if ((std::abs(pp.Irf) == 4 && pp.Contribution != 0) || job.kvc.Cry == 4) {

@@ -213,18 +213,18 @@ TEST_F(Diverging_Refinement, FitSentFarDivergesOnceItsRangesFollowTheWidths) {
     EXPECT_FALSE(Contains(r.console, "cannot be refined together"));
 }
 
-// Profile matching of the same start, relaxed eight times: chi2 398, 4442,
-// 1052 (Bragg contribution; 326.3, 3597, 749.1 on the cycle lines); too
-// few points with reflections are left at cycle 4.
+// Profile matching of the same start, relaxed eight times: chi2 4000,
+// 5849, 13130 (Bragg contribution; 3271, 4850, 11500 on the cycle lines);
+// the peaks leave the pattern and too few points with reflections are left
+// at cycle 4.
 TEST_F(Diverging_Refinement, TooFewPointsOfAFitRunAwayIsADivergence) {
     Copy_Corundum("corundum_pm_relaxed.kvc");
     const Run_Result r = Testing::Expect_Failed_Run("corundum_xray", "corundum_xray", "==> Refinement diverged at cycle no.: 4");
-    // The Chi2 of the cycle lines (0.360E+04 at cycle 2), not the Bragg
-    // contribution's 4442.
-    EXPECT_TRUE(Contains(r.console, " => R-Factors:   105.      228.     Chi2: 0.360E+04 ")) << r.console;
-    EXPECT_TRUE(Contains(r.console, "Chi2 from 326.3 (cycle 1) to 3597. (cycle 2), and too few points with reflections "
-                                    "are left in pattern 1"))
-        << r.console;
+    // The Chi2 of the cycle lines (0.327E+04), not the Bragg contribution's
+    // 4000.
+    EXPECT_TRUE(Contains(r.console, " => R-Factors:   76.2      218.     Chi2: 0.327E+04 ")) << r.console;
+    EXPECT_TRUE(Contains(r.console, "Chi2 from 3271. (cycle 1); the peaks of pattern 1 left the pattern")) << r.console;
+    EXPECT_TRUE(Contains(r.console, "too few points with reflections are left in pattern 1"));
 }
 
 // One value of the tables made not finite just before the control file is

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "cycle/cw_general.hpp"
 #include "cycle/tests/cycle_job.hpp"
@@ -230,42 +228,6 @@ TEST(PhaseRFactors, ProfileMatchingTakesTheObservedShareAndKeepsAnEmptyWindow) {
     EXPECT_NEAR(t.cj.Refl(t.j.work.refl.FF, 3, 1), 400.0f / 1.2f, 0.05f);
     EXPECT_NEAR(t.cj.Refl(t.j.work.refl.FF, 1, 1), 500.0f, 0.05f);
     EXPECT_EQ(t.cj.Refl(t.j.work.refl.FF, 5, 1), 77.0f);
-}
-
-// A profile-matching intensity takes the step of weighted least squares:
-// an isolated reflection whose observed peak has counts added on one flank,
-// weighed by 1/VAR with VAR the counts, takes sum w phi y / sum w phi^2 of
-// its profile phi per unit intensity, not the ratio of the areas (each
-// point weighed by its calculated counts alone).
-TEST(PhaseRFactors, ProfileMatchingTakesTheWeightedLeastSquaresIntensity) {
-    Two_Phases t;
-    auto& ff = t.j.work.refl.FF;
-    const float start[] = {500.0f, 300.0f, 400.0f, 200.0f};
-    for (int r = 1; r <= 4; ++r) t.cj.Refl(ff, r, 1) = r == 3 ? 1.0f : 0.0f;
-    t.Pattern_Into(false);
-    std::vector<double> phi(std::size_t(Two_Phases::Npts));
-    for (int i = 1; i <= Two_Phases::Npts; ++i) phi[std::size_t(i - 1)] = t.cj.YC(i, 1);
-    for (int r = 1; r <= 4; ++r) t.cj.Refl(ff, r, 1) = start[r - 1];
-    t.Pattern_Into(true);
-    t.Pattern_Into(false);
-    // The reflection's window, and counts on its low flank.
-    const double x0 = t.cj.REFS(3, 2, 1), h = t.cj.REFS(3, 1, 1), reach = t.j.patt.pattern[0].Wdt * h;
-    double wpy = 0.0, wpp = 0.0, area_y = 0.0, area_p = 0.0;
-    for (int i = 1; i <= Two_Phases::Npts; ++i) {
-        const double x = t.cj.TXV(i, 1);
-        if (x > x0 - 4.0 * h && x < x0 - 0.5 * h) t.cj.Y(i, 1) += 40.0f;
-        t.cj.VAR(i, 1) = std::max(t.cj.Y(i, 1), 1.0f);
-        if (std::fabs(x - x0) > reach) continue;
-        const double p = phi[std::size_t(i - 1)], w = 1.0 / t.cj.VAR(i, 1);
-        wpy += w * p * t.cj.Y(i, 1);
-        wpp += w * p * p;
-        area_y += t.cj.Y(i, 1);
-        area_p += p;
-    }
-    PHASE_R_FACTORS(t.j, false, 0);
-    const double weighted = wpy / wpp, areas = area_y / area_p;
-    ASSERT_GT(std::fabs(areas - weighted), 5.0e-3 * weighted);   // the two tell apart
-    EXPECT_NEAR(t.cj.Refl(ff, 3, 1), weighted, 2.0e-3 * weighted);
 }
 
 TEST(PhaseRFactors, ExcludedReflectionsAndTheMargin) {
