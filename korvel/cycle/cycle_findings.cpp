@@ -72,6 +72,8 @@ void Cycles::Degenerate_Set(float chi2) {
     int worst = 0;
     double most = Degenerate_Inflation;
     for (int i = 1; i <= n && std::size_t(i) < v.size(); ++i) {
+        // (A width term held in the cycle has no variance of its own.)
+        if (!held_.empty() && held_[std::size_t(i - 1)]) continue;
         // A variance that is not positive is an inverse garbled by such a
         // set: the matrix is singular in all but name.
         const double variance = double(A(i, i));

@@ -22,6 +22,7 @@
 #include "cycle/cw_general.hpp"
 #include "cycle/cycle.hpp"
 #include "cycle/normal_matrix.hpp"
+#include "cycle/point_weight.hpp"
 #include "math/threads.hpp"
 #include "state/calc_mode.hpp"
 #include "state/code_numbering.hpp"
@@ -80,34 +81,6 @@ constexpr int Zero_Share = 4;
 // The most floats the blocks of a pass may hold (32 MB).
 constexpr std::size_t Max_Dense_Values = std::size_t(8) << 20;
 
-
-// The weight of a point, false when its denominator is not positive.
-bool Point_Weight(const Pattern_Entry& pf, float varfac, float yo, float yt, float& var, int iww, float& w) {
-    float den = var;
-    switch (pf.Iwg) {
-        case 1:
-            if (iww == 0) return false;
-            var = std::fabs(yt / float(iww)) * varfac;
-            den = var;
-            break;
-        // Iwg 2, unit weights: the set-up made every variance that of one
-        // count, so 1/VAR is the unit weight. The Chi2 that scales the
-        // deviations and judges convergence weighs with 1/VAR; a weight of
-        // its own here (the integrated intensities' modified weight of
-        // (0.2 (2 yt + yo) / 3)^2 + VAR) made the deviations hundreds of
-        // times too large and every first step look converged.
-        case 3: {
-            const auto& c = pf.Wght;
-            const float t = c[5] * yo + (1.0f - c[5]) * yt;
-            den = (c[0] * t) * (c[0] * t) + var + c[1] * t + c[3];
-            break;
-        }
-        default: break;
-    }
-    if (!(den > 0.0f) || !std::isfinite(den)) return false;
-    w = 1.0f / den;
-    return true;
-}
 
 // The work of a point with its row, and of one pair of a point and a
 // reflection reaching it (measured on the benchmarked jobs: a pair costs

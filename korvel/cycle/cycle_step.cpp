@@ -2,12 +2,14 @@
 // inversion and its tests, the guard against a scale factor far off, the
 // damping of the shifts.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
 #include "codes/refinement_code.hpp"
 #include "cycle/cycles.hpp"
 #include "cycle/normal_matrix.hpp"
+#include "cycle/tof.hpp"
 #include "cycle/verdict.hpp"
 #include "data/data.hpp"
 #include "math/files.hpp"
@@ -30,6 +32,12 @@
 #include "state/work_arrays.hpp"
 
 namespace Korvel::Cycle_Run {
+
+namespace {
+
+constexpr float Held = 1.0e-9f;   // a width held at its floor
+
+}  // namespace
 
 // Symmetric fill, singular test and solution; false on a singular matrix.
 bool Cycles::Solve() {
@@ -77,6 +85,112 @@ bool Cycles::Solve() {
     }
     most_correlated_ = Most_Correlated();
     full_shift_.assign(job_.work.param.VX.data.begin(), job_.work.param.VX.data.begin() + n);
+    return true;
+}
+
+// The refined Gaussian width terms (U, V, W, the Gaussian size and the
+// second wavelength's U, V, W; of time of flight, Sig-2, Sig-1, Sig-0 and
+// the Gaussian size) of each phase of a pattern whose pass held the
+// Gaussian width at its floor at some of its reflections. A Voigt-like width whose Gaussian part the data do not need
+// goes there: its total hardly moves as the Lorentzian part takes it up,
+// and a reflection so held tells the normal equations nothing of these
+// terms; the few left may not tell them apart (a measured pattern of two
+// phases, of 7 and 12 reflections, went from U, V and W determined to a
+// matrix singular in them within a few cycles, 5 and 8 reflections held).
+// `why` says which phases, and how many reflections.
+std::vector<int> Cycles::Lost_Gaussian_Widths(std::string& why) const {
+    std::vector<int> numbers;
+    why.clear();
+    const int n = nparam_;
+    if (n < 2 || job_.kvc.Cry != 0) return numbers;
+    const auto& refl = job_.work.refl;
+    constexpr std::array<int, 7> Cw_Terms{Phase_Slot::U,      Phase_Slot::V,      Phase_Slot::W,     Phase_Slot::G_Size,
+                                          Phase_Slot::U_Lam2, Phase_Slot::V_Lam2, Phase_Slot::W_Lam2};
+    // Of time of flight, the terms of the Gaussian variance (held at its
+    // floor as the width squared is).
+    constexpr std::array<int, 7> Tof_Terms{Phase_Slot::Sig2, Phase_Slot::Sig1, Phase_Slot::Sig0, Phase_Slot::Z1,
+                                           0,                0,                0};
+    const int nph = std::clamp(job_.kvc.Nph, 0, NPHT);
+    std::vector<int> real(std::size_t(nph) + 1), held(std::size_t(nph) + 1);
+    for (int p = 1; p <= npatt_; ++p) {
+        if (!Refined(job_, p) || Intint(job_, p)) continue;
+        const Pattern_Entry& pf = Pattern(job_, p);
+        if (pf.Uni == 2) continue;   // energy has widths of its own
+        const auto& terms = pf.Uni == 1 ? Tof_Terms : Cw_Terms;
+        int nref = 0;
+        for (int k = 1; k <= NPHT; ++k) nref += job_.data.NREF(k, p);
+        nref = std::min(nref, job_.dims.MaxREFLX);
+        const std::size_t col = std::size_t(p - 1);
+        std::fill(real.begin(), real.end(), 0);
+        std::fill(held.begin(), held.end(), 0);
+        for (int r = 1; r <= nref; ++r) {
+            const std::size_t row = std::size_t(r - 1);
+            const Decoded_Reflection id = Decode_Reflection(refl.IREFS(row, col));
+            // A second wavelength's reflection lies beside the first's and
+            // tells nothing more of the width's polynomial.
+            if (id.phase < 1 || id.phase > nph || id.wavelength == 2) continue;
+            if (Profile_Of(job_.phase.In_Pattern(id.phase, p).Npr).width == Width_Rule::Split) continue;
+            const float hg = refl.HALFG(row, col);
+            if (std::isfinite(hg)) ++(hg > Held ? real : held)[std::size_t(id.phase)];
+        }
+        for (int ph = 1; ph <= nph; ++ph) {
+            if (held[std::size_t(ph)] == 0) continue;
+            bool any = false;
+            for (const int slot : terms) {
+                if (slot == 0) continue;
+                const int num = Phase_Param_Number(job_, ph, slot, p);
+                if (num < 1 || num > n || std::find(numbers.begin(), numbers.end(), num) != numbers.end()) continue;
+                numbers.push_back(num);
+                any = true;
+            }
+            if (!any) continue;
+            const int all = real[std::size_t(ph)] + held[std::size_t(ph)];
+            why += std::string(why.empty() ? "" : "; ") + "the Gaussian width of phase " + std::to_string(ph) +
+                   " in pattern " + std::to_string(p) + " is held at its floor at " +
+                   std::to_string(held[std::size_t(ph)]) + " of its " + std::to_string(all) + " reflections";
+        }
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+// A matrix singular in the Gaussian width terms of phases that lost their
+// Gaussian widths (Lost_Gaussian_Widths) is solved again from the
+// equations as formed with those terms held: their shifts 0, and no
+// variance of their own. False when the singularity is not theirs, or
+// remains without them (the verdict then judges that matrix).
+bool Cycles::Hold_Lost_Widths(int c, const std::vector<int>& lost, const std::string& why) {
+    const int n = nparam_;
+    if (before_solve_.size() != std::size_t(n) * std::size_t(n + 1)) return false;
+    const auto is_lost = [&](int i) { return std::binary_search(lost.begin(), lost.end(), i); };
+    bool theirs = singular_at_ > 0 ? is_lost(singular_at_) : unresolved_.empty();
+    for (int i = 1; i <= n && std::size_t(i) <= unresolved_.size(); ++i)
+        theirs = theirs || (unresolved_[std::size_t(i - 1)] && is_lost(i));
+    if (!theirs) return false;
+    for (int j = 1; j <= n; ++j) std::copy_n(before_solve_.begin() + std::ptrdiff_t(j - 1) * n, n, &A(1, j));
+    std::copy_n(before_solve_.begin() + std::ptrdiff_t(n) * n, n, job_.work.param.VX.data.begin());
+    const auto take_out = [&](int i, float diagonal) {
+        for (int j = 1; j <= n; ++j) A(i, j) = A(j, i) = 0.0f;
+        A(i, i) = diagonal;
+        VX(i) = 0.0f;
+    };
+    for (const int i : lost) take_out(i, 1.0f);
+    if (!Solve()) return false;
+    held_.assign(std::size_t(n), 0);
+    for (const int i : lost) {
+        take_out(i, 0.0f);
+        held_[std::size_t(i - 1)] = 1;
+        full_shift_[std::size_t(i - 1)] = 0.0f;
+    }
+    most_correlated_ = Most_Correlated();
+    std::string names = Name_Of(job_, lost[0]);
+    for (std::size_t k = 1; k < lost.size(); ++k) names += (k + 1 == lost.size() ? " and " : ", ") + Name_Of(job_, lost[k]);
+    if (held_from_ == 0) held_from_ = c;
+    held_names_ = names;
+    held_why_ = why;
+    const std::string text = " => " + names + " held in cycle " + std::to_string(c) + ": " + why;
+    Listing() << text << '\n';
+    WRITE_MESSAGE(job_, text);
     return true;
 }
 
@@ -227,6 +341,56 @@ Cycles::Scale_Step Cycles::Scale_Guard(int c) {
     return Scale_Step::Cut;
 }
 
+// The rows of Width_Share of time-of-flight pattern p: the Gaussian variance
+// sigma^2 = Sig-0 + (Sig-1 + (Sig-2 + Z1) d^2) d^2 and the Lorentzian width
+// Gam-0 + (Gam-1 + LStr) d + Gam-2 d^2 of each reflection (their terms of
+// the microstructure left out) and their changes by the whole step; the
+// Gaussian width sqrt(8 ln 2) sigma. A variance held at its floor starts
+// from 0.
+namespace {
+
+// The changes a whole step makes of the slots of each phase in pattern p
+// (steps[ph][j] of slots[j]); false when none moves.
+template <std::size_t N, class Change>
+bool Phase_Changes(int nph, int p, const std::array<int, N>& slots, const Change& change,
+                   std::vector<std::array<double, N>>& steps) {
+    steps.assign(std::size_t(nph) + 1, {});
+    bool any = false;
+    for (int ph = 1; ph <= nph; ++ph)
+        for (std::size_t j = 0; j < N; ++j) {
+            steps[std::size_t(ph)][j] = change(ph, slots[j], p);
+            any = any || steps[std::size_t(ph)][j] != 0.0;
+        }
+    return any;
+}
+
+}  // namespace
+
+template <class Change>
+void Cycles::Tof_Width_Rows(int p, int nph, int nref, const Change& change, std::vector<Width_Row>& rows) const {
+    const auto& refl = job_.work.refl;
+    enum { S2, S1, S0, Z1, G2, G1, G0, LS };
+    constexpr std::array<int, 8> Slots{Phase_Slot::Sig2, Phase_Slot::Sig1, Phase_Slot::Sig0, Phase_Slot::Z1,
+                                       Phase_Slot::Gam2, Phase_Slot::Gam1, Phase_Slot::Gam0, Phase_Slot::LStr};
+    std::vector<std::array<double, 8>> steps;
+    if (!Phase_Changes(nph, p, Slots, change, steps)) return;
+    const std::size_t col = std::size_t(p - 1);
+    const double f2 = double(Tof_Fwhm_Sigma) * double(Tof_Fwhm_Sigma);
+    for (int r = 1; r <= nref; ++r) {
+        const std::size_t row = std::size_t(r - 1);
+        const Decoded_Reflection id = Decode_Reflection(refl.IREFS(row, col));
+        if (id.phase < 1 || id.phase > nph) continue;
+        const float h = refl.REFS(row, 0, col), d = refl.REFS(row, 3, col);
+        if (!(h > Held) || !std::isfinite(h) || !(d > 0.0f)) continue;
+        const auto& s = steps[std::size_t(id.phase)];
+        const double d2 = double(d) * d;
+        const double ds2 = s[S0] + (s[S1] + (s[S2] + s[Z1]) * d2) * d2, dl = s[G0] + (s[G1] + s[LS]) * d + s[G2] * d2;
+        if (ds2 == 0.0 && dl == 0.0) continue;
+        const float sigma2 = refl.HALFG(row, col), gamma = refl.HALFL(row, col);
+        rows.push_back({h, sigma2 > Held ? f2 * sigma2 : 0.0, gamma > Held ? double(gamma) : 0.0, f2 * ds2, dl, true});
+    }
+}
+
 // The peak widths of a constant-wavelength pattern are far from linear in
 // their parameters: a whole Gauss-Newton step of U, V, W and X can send a
 // width to several times its size, or a Gaussian width squared below 0
@@ -236,8 +400,10 @@ Cycles::Scale_Step Cycles::Scale_Guard(int c) {
 // step is cut to the largest share (to a hundredth) that moves no
 // reflection's full width at half maximum beyond Width_Far times or a
 // Width_Far-th of its size, the widths taken from the same formulas as the
-// pass with the step's changes of U, V, W, the Gaussian size, X and Y.
-// Returns the share of the step kept (1: the whole step).
+// pass with the step's changes of U, V, W, the Gaussian size, X and Y; of a
+// time-of-flight pattern, of its Sig and Gam terms (Tof_Width_Rows), whose
+// whole steps go as far. Returns the share of the step kept (1: the whole
+// step).
 double Cycles::Width_Share() const {
     const int n = nparam_;
     if (n < 1 || job_.kvc.Cry != 0) return 1.0;
@@ -251,37 +417,27 @@ double Cycles::Width_Share() const {
         const double m = Code_Multiplier(job_.phase_params.code[Phase_Params::Index(ph, slot, p)], job_.codes.Codes_Split);
         return double(relax) * m * double(vx[num - 1]);
     };
-    constexpr float Held = 1.0e-9f;   // a width held at its floor
-    struct Row {
-        float h;   // the width of the pass
-        double hg2, hl, dg2, dl;   // the Gaussian width squared and the Lorentzian width, and their changes
-        bool tch;
-    };
-    std::vector<Row> rows;
+    std::vector<Width_Row> rows;
+    enum { U, V, W, IG, X, Y, U2, V2, W2 };
+    constexpr std::array<int, 9> Cw_Width_Slots{Phase_Slot::U,      Phase_Slot::V,      Phase_Slot::W,
+                                                Phase_Slot::G_Size, Phase_Slot::X,      Phase_Slot::Y,
+                                                Phase_Slot::U_Lam2, Phase_Slot::V_Lam2, Phase_Slot::W_Lam2};
     for (int p = 1; p <= npatt_; ++p) {
         if (!Refined(job_, p) || Intint(job_, p)) continue;
         const Pattern_Entry& pf = Pattern(job_, p);
-        if (pf.Uni == 1 || pf.Uni == 2) continue;   // time of flight and energy have widths of their own
+        if (pf.Uni == 2) continue;   // energy has widths of its own
         const int nph = std::clamp(job_.kvc.Nph, 0, NPHT);
         int nref = 0;
         for (int k = 1; k <= NPHT; ++k) nref += job_.data.NREF(k, p);
         nref = std::min(nref, job_.dims.MaxREFLX);
         const std::size_t col = std::size_t(p - 1);
-        // The changes of each phase's widths, and whether any moves.
-        struct Step {
-            double u, v, w, ig, x, y, u2, v2, w2;
-        };
-        std::vector<Step> steps(std::size_t(nph) + 1);
-        bool any = false;
-        for (int ph = 1; ph <= nph; ++ph) {
-            Step& s = steps[std::size_t(ph)];
-            s = {change(ph, Phase_Slot::U, p),      change(ph, Phase_Slot::V, p),      change(ph, Phase_Slot::W, p),
-                 change(ph, Phase_Slot::G_Size, p), change(ph, Phase_Slot::X, p),      change(ph, Phase_Slot::Y, p),
-                 change(ph, Phase_Slot::U_Lam2, p), change(ph, Phase_Slot::V_Lam2, p), change(ph, Phase_Slot::W_Lam2, p)};
-            any = any || s.u != 0.0 || s.v != 0.0 || s.w != 0.0 || s.ig != 0.0 || s.x != 0.0 || s.y != 0.0 ||
-                  s.u2 != 0.0 || s.v2 != 0.0 || s.w2 != 0.0;
+        if (pf.Uni == 1) {
+            Tof_Width_Rows(p, nph, nref, change, rows);
+            continue;
         }
-        if (!any) continue;
+        // The changes of each phase's widths, and whether any moves.
+        std::vector<std::array<double, 9>> steps;
+        if (!Phase_Changes(nph, p, Cw_Width_Slots, change, steps)) continue;
         for (int r = 1; r <= nref; ++r) {
             const std::size_t row = std::size_t(r - 1);
             const Decoded_Reflection id = Decode_Reflection(refl.IREFS(row, col));
@@ -294,12 +450,12 @@ double Cycles::Width_Share() const {
             const double sn = double(lam) / (2.0 * double(d));
             if (!(sn < 1.0)) continue;
             const double cs2 = 1.0 - sn * sn, t = sn / std::sqrt(cs2);
-            const Step& s = steps[std::size_t(id.phase)];
+            const auto& s = steps[std::size_t(id.phase)];
             const bool second = id.wavelength == 2 && pf.Ratio_Sign == 1;
-            const double du = second ? s.u2 : s.u, dv = second ? s.v2 : s.v, dw = second ? s.w2 : s.w;
-            const double dg2 = du * t * t + dv * t + dw + s.ig / cs2;
+            const double du = s[second ? U2 : U], dv = s[second ? V2 : V], dw = s[second ? W2 : W];
+            const double dg2 = du * t * t + dv * t + dw + s[IG] / cs2;
             const bool tch = code.width == Width_Rule::Tch;
-            const double dl = tch ? s.x * t + s.y / std::sqrt(cs2) : 0.0;
+            const double dl = tch ? s[X] * t + s[Y] / std::sqrt(cs2) : 0.0;
             if (dg2 == 0.0 && dl == 0.0) continue;
             // A Gaussian width held at its floor has its square below 0,
             // which the pass does not keep: the phase's U, V, W and size
@@ -318,7 +474,7 @@ double Cycles::Width_Share() const {
         return ratio <= Width_Far && ratio >= 1.0 / Width_Far;
     };
     const auto within = [&](double share) {
-        for (const Row& w : rows) {
+        for (const Width_Row& w : rows) {
             const double hg = std::sqrt(std::max(w.hg2 + share * w.dg2, 0.0));
             const double hl = std::max(w.hl + share * w.dl, 0.0);
             float h = float(hg), eta = 0.0f;

@@ -126,6 +126,13 @@ private:
     bool cycle_listed_ = false;   // the lines of the cycle's values (its Chi2) are written
     bool linear_ = false;   // every refined parameter acts linearly on the calculated pattern
     std::string background_degenerate_;   // background terms of the last cycle no matrix tells apart
+    // The Gaussian width terms held in the cycle (their reflections' widths
+    // held at the floor), the normal equations they were taken out of, the
+    // first cycle that held any and what is said of them.
+    std::vector<unsigned char> held_;
+    std::vector<float> before_solve_;
+    int held_from_ = 0;
+    std::string held_names_, held_why_;
 
     float* Rjac() { return job_.work.lsq.RJAC.data.data(); }
     int Ld() const { return int(job_.work.lsq.RJAC.extent[0]); }
@@ -170,8 +177,20 @@ private:
 
     // The solution and the step (cycle_step.cpp).
     bool Solve();
+    std::vector<int> Lost_Gaussian_Widths(std::string& why) const;
+    bool Hold_Lost_Widths(int c, const std::vector<int>& lost, const std::string& why);
     Scale_Step Scale_Guard(int c);
     double Width_Share() const;
+    // A reflection's width before the step and its parts: the Gaussian
+    // width squared and the Lorentzian width, and their changes by the
+    // whole step; whether the two make a Voigt-like width.
+    struct Width_Row {
+        float h;
+        double hg2, hl, dg2, dl;
+        bool tch;
+    };
+    template <class Change>
+    void Tof_Width_Rows(int p, int nph, int nref, const Change& change, std::vector<Width_Row>& rows) const;
     float Predicted_Drop() const;
     Correlated_Pair Most_Correlated();
     bool Same_Derivatives();

@@ -174,7 +174,20 @@ bool Cycles::Form_Equations(int c, float chi2) {
 // deviations, and the verdict on a singular matrix.
 bool Cycles::Solve_Equations(int c, float chi2) {
     const int n = nparam_;
-    const bool solved = Solve();
+    // The equations as formed, kept where a phase's Gaussian widths are
+    // held at their floor over most of its reflections: a matrix singular
+    // in their terms is solved again without them.
+    std::string why;
+    const std::vector<int> lost = Lost_Gaussian_Widths(why);
+    held_.clear();
+    before_solve_.clear();
+    if (!lost.empty()) {
+        before_solve_.resize(std::size_t(n) * std::size_t(n + 1));
+        for (int j = 1; j <= n; ++j) std::copy_n(&A(1, j), n, before_solve_.begin() + std::ptrdiff_t(j - 1) * n);
+        std::copy_n(job_.work.param.VX.data.begin(), n, before_solve_.begin() + std::ptrdiff_t(n) * n);
+    }
+    bool solved = Solve();
+    if (!solved && !lost.empty()) solved = Hold_Lost_Widths(c, lost, why);
     if (!solved) {
         fig_.singular = true;
         fig_.singular_at = singular_at_ > 0 ? Name_Of(job_, singular_at_) : std::string();
@@ -375,6 +388,10 @@ void Cycles::After_Cycles() {
         WRITE_MESSAGE(job_, "Check the FWHM in the list of reflections given in the OUT file ...");
         WRITE_MESSAGE(job_, "Restart, eventually, with new values of half-width parameters ...");
     }
+    if (held_from_ > 0)
+        WRITE_MESSAGE(job_, "==> " + held_names_ + " held from cycle " + std::to_string(held_from_) + " on: " + held_why_ +
+                                "; their peaks need no Gaussian part there: fix them, or restart from widths that stay "
+                                "real over the pattern");
     Warnings_After_Cycles();
     WRITE_MESSAGE(job_, "Normal end, final calculations and writing...");
 }

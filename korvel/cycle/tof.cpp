@@ -35,7 +35,7 @@ using LTCX_Format::Fmt_I;
 
 namespace {
 
-constexpr float Fwhm_Sigma = 2.35482f;      // FWHM / sigma of a Gaussian
+constexpr float Fwhm_Sigma = Tof_Fwhm_Sigma;
 constexpr float Eight_Ln2 = 5.5451775f;
 
 struct Tof_Row {

@@ -9,6 +9,10 @@
 
 namespace Korvel {
 
+// The full width at half maximum of a Gaussian over its standard deviation,
+// sqrt(8 ln 2): the widths of time-of-flight peaks are held as variances.
+inline constexpr float Tof_Fwhm_Sigma = 2.35482f;
+
 struct Job_State;
 struct Width_Result;
 struct Point_Context;

@@ -37,36 +37,46 @@ constexpr Slot_Check Npr_Checks[] = {
     {16, " WARNING, parameter Y < 0, fixed to 0.0001: Multiplier divided by 2"},
 };
 
-// A step that would multiply an extinction parameter by more than this
-// (or take it to 0 or below) is taken to this factor of its previous value
-// (or to its inverse).
-constexpr float Extinction_Far = 10.0f;
+// A step that would multiply a positive parameter measured by its ratio
+// (extinction, absorption) by more than this (or take it to 0 or below) is
+// taken to this factor of its previous value (or to its inverse).
+constexpr float Ratio_Far = 10.0f;
 
-// The extinction parameters act through the factor y, whose linear model
-// is good only within a small range: the parameter of the one-parameter
-// model (ext_model 1) and the domain radius r and mosaic spread g of the
-// two-parameter ones (2 and 3) of an integrated-intensity phase are positive
-// and are measured by their ratio. From the flat side of y, where the
-// linear model asks for far more than the curve gives, a step may go
-// through zero, or multiply the value by orders of magnitude (g from 1E-3
-// to 2.4, 31000 and 3E17, one run after the other, each exit 0): it stops
-// at Extinction_Far times its previous value, or at half of it on the way
-// to zero (shift made the one taken), and the multiplier, which also scales
-// the parameter's deviation, is left as it is. `before` is the value before
-// the step (a step of 3E8 on 10 leaves no trace of the 10 in single
-// precision). Returns whether it stopped.
-bool Keep_Extinction_In_Range(Job_State& job, int ext_model, int k, float before, float& value, float& shift) {
-    const bool ratio_parameter = (ext_model == 1 && k == Phase_Slot::Ext(1)) ||
-                                 ((ext_model == 2 || ext_model == 3) && (k == Phase_Slot::Ext(1) || k == Phase_Slot::Ext(2)));
-    if (!ratio_parameter || !(before > 0.0f)) return false;
-    const char* name = ext_model == 1 ? "Extinction parameter" : k == Phase_Slot::Ext(1) ? "Extinction parameter r"
-                                                                                         : "Extinction parameter g";
+// The name of slot k of a phase when it is such a parameter (nullptr
+// otherwise). They act through a factor whose linear model is good only
+// within a small range: the parameter of the one-parameter extinction model
+// (ext_model 1) and the domain radius r and mosaic spread g of the
+// two-parameter ones (2 and 3) of an integrated-intensity phase; of a
+// time-of-flight pattern, the extinction x of its Bragg and Laue parts and
+// the absorption coefficients, which multiply the wavelength in mu.
+const char* Ratio_Parameter(int ext_model, int k, const Pattern_Entry& pat) {
+    if (ext_model == 1 && k == Phase_Slot::Ext(1)) return "Extinction parameter";
+    if ((ext_model == 2 || ext_model == 3) && k == Phase_Slot::Ext(1)) return "Extinction parameter r";
+    if ((ext_model == 2 || ext_model == 3) && k == Phase_Slot::Ext(2)) return "Extinction parameter g";
+    if (pat.Uni != 1 || ext_model != 0) return nullptr;
+    if (k == Phase_Slot::ExtTOF) return "Extinction parameter";
+    if (k == Phase_Slot::TOF_Abs1 && pat.Iabscor >= 1 && pat.Iabscor <= 4) return "Absorption parameter";
+    if (k == Phase_Slot::TOF_Abs2 && pat.Iabscor == 1) return "Absorption parameter";
+    return nullptr;
+}
+
+// From the flat side of such a factor, where the linear model asks for far
+// more than the curve gives, a step may go through zero, or multiply the
+// value by orders of magnitude (an extinction g from 1E-3 to 2.4, 31000 and
+// 3E17, one run after the other, each exit 0): it stops at Ratio_Far times
+// its previous value, or at half of it on the way to zero (shift made the
+// one taken), and the multiplier, which also scales the parameter's
+// deviation, is left as it is. `before` is the value before the step (a
+// step of 3E8 on 10 leaves no trace of the 10 in single precision). Returns
+// whether it stopped.
+bool Keep_Ratio_In_Range(Job_State& job, const char* name, float before, float& value, float& shift) {
+    if (!name || !(before > 0.0f)) return false;
     std::string text;
     if (!(value > 0.0f)) {
         value = 0.5f * before;
         text = std::string(" WARNING, ") + name + " <= 0, fixed to half its previous value";
-    } else if (value > Extinction_Far * before) {
-        value = Extinction_Far * before;
+    } else if (value > Ratio_Far * before) {
+        value = Ratio_Far * before;
         text = std::string(" WARNING, ") + name + " would grow beyond ten times its previous value, fixed to ten times it";
     } else {
         return false;
@@ -139,7 +149,7 @@ void UPDATE_PROFILE_SLOTS(Job_State& job, Update_Cycle& uc, Profile_Slots& ps, i
         const float before = value;
         Slot_Change c = Update_Slot(job, uc, value, num, m, r);
         float sigma = c.sigma;
-        if (Keep_Extinction_In_Range(job, ext_model, k, before, value, c.shift) && records) {
+        if (Keep_Ratio_In_Range(job, Ratio_Parameter(ext_model, k, pat), before, value, c.shift) && records) {
             pa.VALX(std::size_t(num)) = value;
             pa.DVX(std::size_t(num - 1)) = c.shift;
         }

@@ -20,7 +20,11 @@ added parameters take of the reduced Chi2), and the values the last writes
 have an Rwp (all points, the first R-factor line) below 12 % for X-rays
 and 6 % for neutrons. SiC + Zn (two phases): Phaseport's start background of
 100 lies above counts of about 40, and the first stage must bring it down
-(Chi2 from 190 to below 15, not held there by scales at 1E-10).
+(Chi2 from 190 to below 15, not held there by scales at 1E-10). Its later
+stages take the Gaussian part of both phases' widths to 0 at most of their
+reflections, where the pass holds it at its floor and the few reflections
+left do not resolve U, V and W: the stages go on with those terms held,
+end normally, fall, and name the terms held.
 
 Profile matching (Jbt 2): each pattern's file after the Rietveld stage of
 its widths (the tartrate's after its scale and background, its structure
@@ -244,6 +248,7 @@ def staged(name, kv2k, phaseport, top, failures, stages=3):
                 k.lines[at + 1] = fmt(c)
         k.save()
         runs.append(run_kv2k(kv2k, work, STAGE_CYCLES, failures, "%s stage %d" % (name, n)))
+        shutil.copy(os.path.join(work, "job.kvc"), os.path.join(work, "stage%d.kvc" % n))
     return runs, work
 
 
@@ -264,17 +269,32 @@ def rietveld(kv2k, phaseport, top, failures):
         print("%-14s Rwp by stage %s, Chi2 written %s" % (name, " ".join("%.2f" % r.rwp for r in runs),
                                                          " ".join("%.4g" % r.end() for r in runs)))
     # A start background above the data comes down with the scales.
-    runs, work = staged("sic_zn", kv2k, phaseport, top, failures, stages=1)
+    runs, work = staged("sic_zn", kv2k, phaseport, top, failures, stages=3)
     if runs:
         r = runs[0]
         if r.bad() or not r.chi2 or not r.end() < 15.0 or not r.chi2[0] > 100.0:
             failures.append("sic_zn stage 1: Chi2 %s to %s (exit %d), the background above the data did not come "
                             "down" % (r.chi2[:1], r.end(), r.returncode))
-        scales = [float(numbers(Kvc(os.path.join(work, "job.kvc")).lines[k + 1])[0])
-                  for k in Kvc(os.path.join(work, "job.kvc")).heads("!  Scale")]
+        stage1 = Kvc(os.path.join(work, "stage1.kvc"))
+        scales = [float(numbers(stage1.lines[k + 1])[0]) for k in stage1.heads("!  Scale")]
         if any(s < 1.0e-8 for s in scales):
             failures.append("sic_zn stage 1: a scale factor written at %s" % scales)
         print("%-14s stage 1 Chi2 %.4g to %.4g, scales %s" % ("sic_zn", r.chi2[0], r.end(), scales))
+    # The widths of both phases lose their Gaussian part at most
+    # reflections on the way: the stages go on with those terms held, say
+    # so, and fall.
+    for n, r in enumerate(runs[1:], 2):
+        if r.bad() or not r.chi2 or not r.end() < r.chi2[0]:
+            failures.append("sic_zn stage %d ended with %d, Chi2 %s to %s: %s" % (
+                n, r.returncode, r.chi2[:1], r.end(),
+                " / ".join(l.strip() for l in r.screen.split("\n") if "==>" in l)[-600:]))
+        elif not abs(r.chi2[0] - runs[n - 2].end()) <= 0.01 * runs[n - 2].end():
+            failures.append("sic_zn stage %d starts at %s, stage %d wrote %s" % (n, r.chi2[0], n - 1, runs[n - 2].end()))
+        held = re.search(r"==> (.*) held from cycle \d+ on: the Gaussian width of phase", r.screen)
+        if held and not ("U-Cagl_ph1" in held.group(1) and "U-Cagl_ph2" in held.group(1)):
+            failures.append("sic_zn stage %d holds %s" % (n, held.group(1)))
+    if len(runs) == 3:
+        print("%-14s Chi2 written by stage %s" % ("sic_zn", " ".join("%.4g" % r.end() for r in runs)))
 
 
 def matching_start(name, kv2k, phaseport, top, failures):

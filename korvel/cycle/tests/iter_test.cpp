@@ -15,6 +15,7 @@
 #include "state/kvc_frame.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
+#include "state/phase_params.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/stfac_kernel_codes.hpp"
@@ -443,6 +444,79 @@ TEST(Iter, SceneFilesWriteAMagneticPhaseIntoItsHost) {
     EXPECT_EQ(Testing::Read_File("job1.kvw"), "phase 1\nphase 3\n");
     EXPECT_TRUE(Testing::Exists("job2.kvw"));
     EXPECT_FALSE(Testing::Exists("job3.kvw"));
+}
+
+// A matrix singular in U and V of a phase whose pass held its Gaussian
+// width at the floor: the cycle goes on with U and V held (no shift, no
+// variance) and the rest solved, and the end names them. The same matrix
+// with a real Gaussian width, or singular in a pair that is not those
+// terms, is refused as before.
+TEST(Iter, SingularGaussianTermsOfAHeldWidthAreHeldNotRefused) {
+    // (Of time of flight, Sig-2 and Sig-1 of the Gaussian variance, in the
+    // slots of U and V.)
+    struct Case { float halfg; int pair_i, pair_j; bool held; int uni; };
+    for (const Case& c : {Case{1.0e-10f, 1, 2, true, 0}, Case{0.5f, 1, 2, false, 0}, Case{1.0e-10f, 3, 4, false, 0},
+                          Case{1.0e-10f, 1, 2, true, 1}}) {
+        Scripted s(4);
+        s.job->kvc.NCY = 1;
+        s.job->patt.pattern[0].Uni = c.uni;
+        s.job->phase_params.number[Phase_Params::Index(1, Phase_Slot::U, 1)] = 1;
+        s.job->phase_params.number[Phase_Params::Index(1, Phase_Slot::V, 1)] = 2;
+        s.diag = {{1.0f, 1.0f, 1.0f, 1.0f}};
+        s.rhs = {{1.0f, 1.0f, 2.0f, 3.0f}};
+        // Two parameters of the same derivatives.
+        s.off = {{c.pair_i, c.pair_j, 1.0f}};
+        auto restraint = s.job->cycle_routines.DISTANCE_CONSTRAINTS;
+        s.job->cycle_routines.DISTANCE_CONSTRAINTS = [&, restraint](Job_State& j, float chi2) {
+            restraint(j, chi2);
+            j.work.refl.HALFG(0, 0) = c.halfg;
+        };
+        const int abort = s.Run();
+        const std::string said = "==> Par_1 and Par_2 held from cycle 1 on: the Gaussian width of phase 1 in pattern 1 "
+                                 "is held at its floor at 1 of its 1 reflections";
+        if (c.held) {
+            EXPECT_EQ(abort, 0);
+            ASSERT_FALSE(s.shifts.empty());
+            EXPECT_EQ(s.shifts[0], (std::vector<float>{0.0f, 0.0f, 2.0f, 3.0f}));
+            EXPECT_TRUE(Contains(s.hooks->messages, said));
+            EXPECT_FALSE(Has(s.hooks->stop_boxes, " Singular Matrix!!"));
+        } else {
+            EXPECT_EQ(abort, 1) << c.halfg << " " << c.pair_i;
+            EXPECT_TRUE(Has(s.hooks->stop_boxes, " Singular Matrix!!"));
+            EXPECT_FALSE(Contains(s.hooks->messages, "held from cycle"));
+        }
+    }
+}
+
+// A whole step of a time-of-flight Gaussian variance that would take a
+// reflection's width to several times its size is cut, as a
+// constant-wavelength width's is, to the share that doubles it: sigma^2
+// from (1/sqrt(8 ln 2))^2 by at most three times itself.
+TEST(Iter, TimeOfFlightWidthStepIsCutToItsLinearRange) {
+    Scripted s(1);
+    s.job->kvc.NCY = 1;
+    s.job->kvc.R_pr = 1.0f;
+    s.job->patt.pattern[0].Uni = 1;
+    s.job->codes.Codes_Split = true;
+    const std::size_t slot = Phase_Params::Index(1, Phase_Slot::Sig0, 1);
+    s.job->phase_params.number[slot] = 1;
+    s.job->phase_params.code[slot] = 1.0f;
+    const float sigma2 = 1.0f / (2.35482f * 2.35482f);
+    s.rhs = {{10.0f}};
+    auto restraint = s.job->cycle_routines.DISTANCE_CONSTRAINTS;
+    s.job->cycle_routines.DISTANCE_CONSTRAINTS = [&, restraint](Job_State& j, float chi2) {
+        restraint(j, chi2);
+        s.REFS(1, 1, 1) = 1.0f;   // FWHM
+        s.REFS(1, 4, 1) = 1.5f;   // d
+        j.work.refl.HALFG(0, 0) = sigma2;
+        j.work.refl.HALFL(0, 0) = 0.0f;
+    };
+    s.Run();
+    ASSERT_FALSE(s.shifts.empty());
+    const float shift = s.shifts[0][0];
+    EXPECT_LE(shift, 3.0f * sigma2 * 1.0001f);
+    EXPECT_GE(shift, 3.0f * sigma2 - 0.1f);   // the share is found to a hundredth of the step
+    EXPECT_TRUE(Contains(s.hooks->messages, "Peak widths beyond their linear range: the step of cycle 1 is cut to"));
 }
 
 TEST(Iter, NegativeWidthWarningsOfEveryPatternReachTheClosingLines) {

@@ -81,7 +81,7 @@ TEST_F(Profile_Test, ChecksAfterTheShiftRepairAndRecord) {
         {"L_Aniso_Strain", 33, 4, 0, 2, 0, 0, 0.01f, -0.05f, 0.00001f, 1.0f,
          " WARNING, parameter L_Aniso_Strain"},
         {"Y < 0", 16, 7, 0, 2, 0, 0, 0.01f, -0.05f, 0.0001f, 1.0f, " WARNING, parameter Y < 0"},
-        {"TOF absorption", 41, 5, 1, 4, 0, 0, 0.01f, -0.05f, 0.0001f, 1.0f,
+        {"TOF absorption from 0", 41, 5, 1, 4, 0, 0, 0.0f, -0.05f, 0.0001f, 1.0f,
          " WARNING, Absorption parameter < 0"},
         {"gamma-1 back to the previous value", 47, 5, 1, 2, 0, 0, 0.01f, -0.05f, 0.01f, 0.0f,
          " WARNING, Lorentzian gamma-1 < 0"},
@@ -109,6 +109,47 @@ TEST_F(Profile_Test, ChecksAfterTheShiftRepairAndRecord) {
         EXPECT_NEAR(t.job.work.param.VALX(1), c.value, 1e-7f);
         EXPECT_NEAR(t.job.work.param.SVALX(1), c.sigma, 1e-7f);
         EXPECT_FLOAT_EQ(t.C(c.slot), c.warning ? 0.5f : 1.0f);
+        const std::string out = t.Out();
+        if (c.warning) {
+            EXPECT_NE(out.find(c.warning), std::string::npos) << out;
+        } else {
+            EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+        }
+    }
+}
+
+// The positive parameters measured by their ratio, of time-of-flight
+// patterns too: a step stops at ten times the value before it, or at half
+// of it on the way through 0, its multiplier left; the others move whole.
+TEST_F(Profile_Test, RatioParametersStopAtTenTimesOrHalfTheirValue) {
+    struct Case {
+        const char* what;
+        int slot, uni, iabscor;
+        float start, vx, value;
+        const char* warning;   // nullptr: moved whole
+    };
+    const Case cases[] = {
+        {"TOF extinction grows", 17, 1, 2, 0.01f, 5.0f, 0.1f, " WARNING, Extinction parameter would grow beyond ten"},
+        {"TOF extinction through 0", 17, 1, 2, 0.01f, -0.05f, 0.005f,
+         " WARNING, Extinction parameter <= 0, fixed to half its previous value"},
+        {"TOF absorption grows", 41, 1, 2, 0.2f, 30.0f, 2.0f, " WARNING, Absorption parameter would grow beyond ten"},
+        {"TOF second absorption term through 0", 42, 1, 1, 0.1f, -1.0f, 0.05f,
+         " WARNING, Absorption parameter <= 0, fixed to half"},
+        {"TOF slot 42 without its absorption model", 42, 1, 2, 0.1f, 5.0f, 5.1f, nullptr},
+        {"the eta of a constant-wavelength pattern", 17, 0, 2, 0.5f, 10.0f, 10.5f, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Profile_Job t;
+        t.job.phase.In_Pattern(1, 1).Npr = c.uni == 1 ? 9 : 5;
+        t.P().Uni = c.uni;
+        t.P().Iabscor = c.iabscor;
+        t.V(c.slot) = c.start;
+        t.Refine(c.slot, 1, 1.0f, c.vx);
+        t.Update();
+        EXPECT_FLOAT_EQ(t.V(c.slot), c.value);
+        EXPECT_FLOAT_EQ(t.job.work.param.VALX(1), c.value);
+        EXPECT_FLOAT_EQ(t.C(c.slot), 1.0f);
         const std::string out = t.Out();
         if (c.warning) {
             EXPECT_NE(out.find(c.warning), std::string::npos) << out;
