@@ -28,11 +28,10 @@ end normally, fall, and name the terms held.
 
 Profile matching (Jbt 2): each pattern's file after the Rietveld stage of
 its widths (the tartrate's after its scale and background, its structure
-being a K atom only; SiC + Zn is left out: its zinc's U, V and W, whose
-derivatives over 12 reflections are correlated at 0.9996, are more than
-the single-precision normal matrix resolves on the way) run three times as
-it stands (NCY 20): every run
-starts at the Chi2 the one before wrote, within 0.2 %; no written intensity
+being a K atom only; SiC + Zn's with its Gaussian terms held where its
+widths reach their floor) run three times as it stands (NCY 20): every run
+starts at the Chi2 the one before wrote, within 0.2 % (where it ended worse
+and kept its control file, at the Chi2 it started at); no written intensity
 goes beyond the whole pattern's counts; the PbSO4 reflections that share
 one peak are said. The tartrate is run in chains of NCY 1, 2 and 3 until
 they say converged, against a long run: each ends within 0.5 % of the long
@@ -334,7 +333,7 @@ def pattern_counts(work):
 
 
 def matching(kv2k, phaseport, top, failures):
-    for name in ("pbso4_neutron", "pbso4_xray", "brucite", "tartrate"):
+    for name in ("pbso4_neutron", "pbso4_xray", "brucite", "tartrate", "sic_zn"):
         work = matching_start(name, kv2k, phaseport, os.path.join(top, "matching"), failures)
         if work is None:
             continue
@@ -349,9 +348,12 @@ def matching(kv2k, phaseport, top, failures):
                 failures.append("%s matching run %d ended with %d: %s" % (name, i + 1, r.returncode, " / ".join(
                     l.strip() for l in r.screen.split("\n") if "==>" in l)[-400:]))
                 break
-            if i > 0 and r.chi2 and not abs(r.chi2[0] - runs[i - 1].end()) <= 0.002 * runs[i - 1].end():
-                failures.append("%s matching run %d starts at %s, run %d wrote %s" % (name, i + 1, r.chi2[0], i,
-                                                                                      runs[i - 1].end()))
+            # (A run that ended worse kept its control file: the next one
+            # starts where it started.)
+            if i > 0 and r.chi2 and runs[i - 1].chi2:
+                was = runs[i - 1].chi2[0] if "ended worse" in runs[i - 1].screen else runs[i - 1].end()
+                if not abs(r.chi2[0] - was) <= 0.002 * was:
+                    failures.append("%s matching run %d starts at %s, run %d left %s" % (name, i + 1, r.chi2[0], i, was))
             for f in os.listdir(work):
                 if re.match(r"job\d+\.hkl$", f):
                     values = [float(l.split()[4]) for l in open(os.path.join(work, f)).read().split("\n")[2:]
