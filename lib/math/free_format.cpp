@@ -429,13 +429,23 @@ namespace {
     if (line.capacity() < std::size_t(FindFMT_Format_Length + Line_Bits::Pad)) [[unlikely]]
         line.reserve(std::size_t(FindFMT_Format_Length + Line_Bits::Pad));
     for (;;) {
-        if (!LTCX_Lines::Get_Line_Inline(unit, line)) return false;
-        std::size_t n = line.size();
-        if (n != 0 && line[n - 1] == '\r') --n;  // files written on Windows
-        if (n > std::size_t(FindFMT_Format_Length)) n = FindFMT_Format_Length;
-        const std::size_t lead = std::size_t(Skip_Blanks(line.data() - 1, 0, int(n)));
-        if (lead != 0) Shift_Left(line.data(), lead, n - lead);
-        if (n - lead != line.size()) line.resize(n - lead);
+        // The common line is copied from the stream's buffer without its
+        // leading blanks; any other is read, then moved over them.
+        if (std::string_view text; LTCX_Lines::Get_Line_In_Place(unit, text)) [[likely]] {
+            std::size_t n = text.size();
+            if (n != 0 && text[n - 1] == '\r') --n;  // files written on Windows
+            if (n > std::size_t(FindFMT_Format_Length)) n = FindFMT_Format_Length;
+            const std::size_t lead = std::size_t(Skip_Blanks(text.data() - 1, 0, int(n)));
+            Copy_Text(line, text.data() + lead, n - lead);
+        } else {
+            if (!LTCX_Lines::Get_Line_Inline(unit, line)) return false;
+            std::size_t n = line.size();
+            if (n != 0 && line[n - 1] == '\r') --n;
+            if (n > std::size_t(FindFMT_Format_Length)) n = FindFMT_Format_Length;
+            const std::size_t lead = std::size_t(Skip_Blanks(line.data() - 1, 0, int(n)));
+            if (lead != 0) Shift_Left(line.data(), lead, n - lead);
+            if (n - lead != line.size()) line.resize(n - lead);
+        }
         if (echo && *echo) [[unlikely]]
             *echo << LTCX_Text::Trimmed(line) << '\n';
         // Without leading blanks, a line of blanks is empty.

@@ -177,6 +177,61 @@ inline void Drop_Mark(std::istream& in, std::string& line, std::size_t bytes, bo
     }
 }
 
+// The get area of a stream buffer, reached through pointers to the members
+// that only classes derived from std::streambuf may name.
+struct Get_Area : std::streambuf {
+    static const char* Next(const std::streambuf& b) { return (b.*&Get_Area::gptr)(); }
+    static const char* End(const std::streambuf& b) { return (b.*&Get_Area::egptr)(); }
+    static void Advance(std::streambuf& b, int n) { (b.*&Get_Area::gbump)(n); }
+};
+
+// The common line of a good stream with nothing tied to it, taken in place
+// from its buffer when the buffer holds it whole with its line feed: `text`
+// the line in the buffer, without its line end (a CR LF or a LF), as
+// std::getline and Get_Line leave it but with one scan and no sentry.
+// False, with nothing taken, for any other line (a carriage return but at
+// its end, a byte-order mark, a line that runs past the buffer): the
+// general way then takes it.
+[[gnu::always_inline]] inline bool Take_Buffered_Line(std::istream& in, std::string_view& text) {
+    std::streambuf* const buf = in.rdbuf();
+    if (in.rdstate() != std::ios::goodbit || in.tie() || !buf) return false;
+    const char* const from = Get_Area::Next(*buf);
+    const char* const end = Get_Area::End(*buf);
+    std::size_t n = 0, cr = std::string_view::npos;
+    bool found = false;
+#if defined(__SSE2__)
+    // Lines of up to 64 characters, sixteen at a time within the buffer:
+    // the line feed and any carriage return before it in one pass.
+    const __m128i lf_v = _mm_set1_epi8('\n'), cr_v = _mm_set1_epi8('\r');
+    for (std::size_t k = 0; k < 64 && end - from >= std::ptrdiff_t(k + 16); k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
+        const unsigned lf = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf_v)));
+        const unsigned crs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr_v)));
+        const unsigned before = lf != 0 ? (lf & (0u - lf)) - 1 : 0xFFFFu;
+        if ((crs & before) != 0 && cr == std::string_view::npos) cr = k + std::size_t(std::countr_zero(crs & before));
+        if (lf != 0) {
+            n = k + std::size_t(std::countr_zero(lf));
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+#endif
+    {
+        if (from == end) return false;
+        const auto* const lf = static_cast<const char*>(std::memchr(from, '\n', std::size_t(end - from)));
+        if (!lf) return false;
+        n = std::size_t(lf - from);
+        cr = Find_CR(std::string_view(from, n));
+    }
+    if ((cr != std::string_view::npos && cr + 1 != n) || n >= 0x7FFFFFFF ||
+        Starts_With_Mark(std::string_view(from, n)))
+        return false;
+    Get_Area::Advance(*buf, int(n + 1));
+    text = std::string_view(from, cr != std::string_view::npos ? n - 1 : n);
+    return true;
+}
+
 }  // namespace Detail
 
 // The next line of `in` into `line`, its line end taken from the stream and
@@ -202,6 +257,14 @@ inline std::istream& Get_Line(std::istream& in, std::string& line) {
     return Get_Line(in, line, bytes);
 }
 
+// The next line of `in` where it lies in the stream's buffer, without its
+// line end, when it is a common line (see Get_Line_Inline) that the buffer
+// holds whole; false, with nothing taken, for any other (Get_Line_Inline
+// then takes it).
+[[gnu::always_inline]] inline bool Get_Line_In_Place(std::istream& in, std::string_view& text) {
+    return in.iword(Detail::Split_Mode_Index()) == Detail::By_Getline && Detail::Take_Buffered_Line(in, text);
+}
+
 // Get_Line for a reader that takes a file a line at a time in its own
 // loop and needs no count of bytes: the common line (of a stream split by
 // getline, with no carriage return but at its end and no byte-order mark)
@@ -211,6 +274,10 @@ inline std::istream& Get_Line(std::istream& in, std::string& line) {
     long& mode = in.iword(Detail::Split_Mode_Index());
     if (mode != Detail::By_Getline) [[unlikely]]
         return bool(Get_Line(in, line));
+    if (std::string_view text; Detail::Take_Buffered_Line(in, text)) [[likely]] {
+        line.assign(text);
+        return true;
+    }
     if (!std::getline(in, line, '\n')) return false;
     const std::size_t cr = Detail::Find_CR(line);
     if ((cr == std::string::npos || cr + 1 == line.size()) && !Detail::Starts_With_Mark(line)) [[likely]] {

@@ -266,3 +266,39 @@ TEST(LineEnds, ACarriageReturnAnywhereInLinesOfEveryLength) {
             ASSERT_EQ(in_place, expected) << n << " " << at;
         }
 }
+
+// The in-place reader takes a line from the stream's buffer only when the
+// buffer holds all of it: lines of every length that run across the end of
+// a buffer of seven bytes, as of one of the default size, and a stream tied
+// to another, give the lines Get_Line gives.
+TEST(LineEnds, LinesAcrossTheEndOfTheStreamBuffer) {
+    std::string text = "\xEF\xBB\xBF";
+    std::vector<std::string> expected;
+    for (int n = 0; n <= 80; ++n) {
+        std::string line;
+        for (int k = 0; k < n; ++k) line.push_back(char('a' + (n + k) % 26));
+        if (n % 5 == 3) line[0] = ' ';
+        expected.push_back(line);
+        text += line + (n % 3 == 1 ? "\r\n" : "\n");
+    }
+    text += "last";
+    expected.push_back("last");
+    const std::string path = LTCX_Testing::Scratch_Path("line_ends_buffer.txt").string();
+    { std::ofstream(path, std::ios::binary) << text; }
+    for (const bool small : {true, false}) {
+        char room[7];
+        std::ifstream f;
+        if (small) f.rdbuf()->pubsetbuf(room, sizeof room);
+        f.open(path, std::ios::binary);
+        std::vector<std::string> got;
+        for (std::string l; LTCX_Lines::Get_Line_Inline(f, l);) got.push_back(l);
+        EXPECT_EQ(got, expected) << (small ? "buffer of 7" : "default buffer");
+        EXPECT_TRUE(f.eof());
+    }
+    std::ostringstream other;
+    std::istringstream tied(text);
+    tied.tie(&other);
+    std::vector<std::string> got;
+    for (std::string l; LTCX_Lines::Get_Line_Inline(tied, l);) got.push_back(l);
+    EXPECT_EQ(got, expected);
+}

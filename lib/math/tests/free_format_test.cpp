@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cctype>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -14,6 +15,7 @@
 
 #include "math/fixed_format.hpp"
 #include "math/string_numbers.hpp"
+#include "math/tests/process_scratch.hpp"
 #include "math/tests/real_number_files.hpp"
 #include "math/ascii.hpp"
 
@@ -137,21 +139,36 @@ TEST(FindFMT, SkipsCommentsAndBlankLinesCountingThem) {
 
 // Leading blanks are taken eight at a time: a line shifted left by any
 // count of them (across the steps of eight), and a line of blanks alone of
-// any length passed over as a blank line and counted.
+// any length passed over as a blank line and counted; so too from a file
+// whose buffer of seven bytes leaves most lines across its end, and with
+// every other line ended by CR LF.
 TEST(FindFMT, LeadingBlanksOfAnyCountAndLinesOfBlanksAlone) {
     std::string text;
-    for (int n = 0; n <= 20; ++n) text += std::string(std::size_t(n), ' ') + "\n" + std::string(std::size_t(n), ' ') + "5 6.5 \n";
-    std::istringstream in(text);
-    std::string line, fmt;
-    Init_FindFMT();
     for (int n = 0; n <= 20; ++n) {
-        SCOPED_TRACE(n);
-        ASSERT_EQ(FindFMT(&in, line, "if", fmt), 0);
-        EXPECT_EQ(line, "5 6.5 ");
-        EXPECT_EQ(fmt, "(i1,f4.0)");
-        EXPECT_EQ(FindFMT_State.line_count, 2 * n + 2);  // the blank line before it counted
+        const char* end = n % 2 == 1 ? "\r\n" : "\n";
+        text += std::string(std::size_t(n), ' ') + end + std::string(std::size_t(n), ' ') + "5 6.5 " + end;
     }
-    EXPECT_EQ(FindFMT(&in, line, "if", fmt), -1);
+    const std::string path = LTCX_Testing::Scratch_Path("free_format_blanks.txt").string();
+    { std::ofstream(path, std::ios::binary) << text; }
+    for (const char* source : {"text", "file, buffer of 7"}) {
+        SCOPED_TRACE(source);
+        std::istringstream text_in(text);
+        char room[7];
+        std::ifstream file_in;
+        file_in.rdbuf()->pubsetbuf(room, sizeof room);
+        file_in.open(path, std::ios::binary);
+        std::istream& in = *source == 't' ? static_cast<std::istream&>(text_in) : file_in;
+        std::string line, fmt;
+        Init_FindFMT();
+        for (int n = 0; n <= 20; ++n) {
+            SCOPED_TRACE(n);
+            ASSERT_EQ(FindFMT(&in, line, "if", fmt), 0);
+            EXPECT_EQ(line, "5 6.5 ");
+            EXPECT_EQ(fmt, "(i1,f4.0)");
+            EXPECT_EQ(FindFMT_State.line_count, 2 * n + 2);  // the blank line before it counted
+        }
+        EXPECT_EQ(FindFMT(&in, line, "if", fmt), -1);
+    }
 }
 
 TEST(FindFMT, EndOfFileAddsOnlyItsNote) {
