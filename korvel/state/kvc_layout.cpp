@@ -588,16 +588,6 @@ const Kvc_Field* Kvc_Field_Named(Kvc_Block block, std::string_view name) {
     return nullptr;
 }
 
-bool On_Line(const Kvc_Field& f, Kvc_Line line) {
-    switch (line) {
-        case Kvc_Line::Single: return !f.multi_only;
-        case Kvc_Line::Multi_Job: return !f.Per_Pattern();
-        case Kvc_Line::Multi_Pattern: return f.Per_Pattern();
-        case Kvc_Line::Whole: return true;
-    }
-    return false;
-}
-
 std::string Kvc_Head(Kvc_Block block, Kvc_Line line, int n) {
     const Kvc_Block_Description& d = Kvc_Block_Of(block);
     const Kvc_Text& given = line == Kvc_Line::Single && !d.single_head.text.empty() ? d.single_head : d.head;

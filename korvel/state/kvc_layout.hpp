@@ -190,7 +190,16 @@ inline std::span<const Kvc_Field> Kvc_Fields(Kvc_Block block) { return Kvc_Block
 // The row named `name` in a block; null when the block has none.
 const Kvc_Field* Kvc_Field_Named(Kvc_Block block, std::string_view name);
 
-bool On_Line(const Kvc_Field& f, Kvc_Line line);
+// Inline: the reader and the writer ask it of every field of every line.
+inline bool On_Line(const Kvc_Field& f, Kvc_Line line) {
+    switch (line) {
+        case Kvc_Line::Single: return !f.multi_only;
+        case Kvc_Line::Multi_Job: return !f.Per_Pattern();
+        case Kvc_Line::Multi_Pattern: return f.Per_Pattern();
+        case Kvc_Line::Whole: return true;
+    }
+    return false;
+}
 // The comment line over the block's fields on `line` for pattern n: the
 // block's text, or each name right under its field's last column, a '!' in
 // column 1.
