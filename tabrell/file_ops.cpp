@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "model/kvc_model.hpp"
 #include "math/files.hpp"
@@ -220,7 +221,8 @@ void Write_Control_Lines(Editor& e, std::ostream& out) {
     // own in the run: then the count says nothing.
     const bool vary_fix = std::any_of(job.vary_fix.pattern.begin(), job.vary_fix.pattern.end(),
                                       [](const Korvel::Vary_Fix_Entry& v) { return v.Vary_Flag || v.Fix_Flag; });
-    e.unnumbered_codes = Korvel::Job_Values_In(job).Aut == 0 && Korvel::Job_Values_In(job).Num_Refined > 0 && job.codes.Codes_Split && !vary_fix
+    const Korvel::Job_Values_Held k = Korvel::Job_Values_In(std::as_const(job));
+    e.unnumbered_codes = k.Aut == 0 && k.Num_Refined > 0 && job.codes.Codes_Split && !vary_fix
                              ? Korvel::COUNT_UNNUMBERED_CODES(job) : 0;
     Restore_Ticked_Codes(job);
     Korvel::Write_Kvc_Lines(job, out, Korvel::Kvc_Writer::Editor);
@@ -247,7 +249,8 @@ std::vector<int> Holes_As_Kv2k_Reads(const std::string& text, const std::string&
     // kv2k looks for holes in a refinement only (no global search, no
     // calculated pattern), and VARY and FIX lines number codes of their own
     // in the run, which the codes alone do not show.
-    bool tested = !Korvel::Run_Failed(*job) && LTCX_String_Utilities::FindFMT_State.code == 0 && std::abs(Korvel::Job_Values_In(*job).Cry) < 2;
+    bool tested = !Korvel::Run_Failed(*job) && LTCX_String_Utilities::FindFMT_State.code == 0 &&
+                  std::abs(Korvel::Job_Values_In(*job).Cry) < 2;
     for (int n = 1; tested && n <= std::min(job->dims.NumPATT, job->npatt); ++n)
         tested = std::abs(job->patt.pattern[std::size_t(n - 1)].Job) <= 1;
     for (const Korvel::Vary_Fix_Entry& v : job->vary_fix.pattern) tested = tested && !v.Vary_Flag && !v.Fix_Flag;
@@ -310,7 +313,8 @@ bool Write_Control_File(Editor& e, const std::string& path, bool keep_previous) 
         for (std::size_t k = 0; k < holes.size() && k < 20; ++k) numbers += (k ? ", " : "") + std::to_string(holes[k]);
         if (holes.size() > 20) numbers += ", ...";
         said = "kv2k will refuse " + path + " (\"Hole(s) in the Normal Matrix\"): no refined code has the parameter "
-               "number(s) " + numbers + " of its " + std::to_string(Korvel::Job_Values_In(*e.job).Num_Refined) + " refined parameters.";
+               "number(s) " + numbers + " of its " + std::to_string(Korvel::Job_Values_In(*e.job).Num_Refined) +
+               " refined parameters.";
     }
     if (e.unnumbered_codes > e.st.unnumbered_as_read)
         said += std::string(said.empty() ? "" : "\r") + "kv2k will leave fixed " + std::to_string(e.unnumbered_codes) +

@@ -11,8 +11,8 @@
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
 #include "state/profile_codes.hpp"
-#include "state/run_scalars.hpp"
 #include "state/profile_tables.hpp"
+#include "state/run_scalars.hpp"
 #include "state/stfac_kernel_codes.hpp"
 #include "state/symmetry_modes.hpp"
 
