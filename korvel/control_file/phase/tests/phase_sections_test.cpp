@@ -390,6 +390,18 @@ namespace Korvel {
 namespace {
 
 // A flag line of layout A: Nat, Jbt, Isy, More; the rest 0 (Npr 5).
+// Two operators with two representations of real and imaginary parts.
+const std::string Basis_Operators =
+    "SYMM x,y,z\n"
+    "BASR  1 0 0   0 1 0\n"
+    "BASI  0 0 0   0 0 0\n"
+    "BASR  0 0 1   0 0 0\n"
+    "BASI  0 0 0   0 0 1\n"
+    "SYMM -x,y,-z\n"
+    "BASR -1 0 0   0 1 0\n"
+    "BASI  0 0 0   0 0 0\n"
+    "BASR  0 0 -1  0 0 0\n"
+    "BASI  0 0 0   0 0 -1\n";
 std::string Flags(int nat, int jbt, int isy = 0, int more = 0) {
     char b[120];
     std::snprintf(b, sizeof b, "%4d   0   0 0.0 0.0 1.0%4d   0%4d   0   0          0.000   0   5%4d\n", nat, jbt, isy, more);
@@ -775,17 +787,8 @@ TEST(PhaseRoundTrip, OperatorTextsShubnikovAndBasisFunctions) {
     const std::string basis = "Basis\n" + Flags(0, 1, -2) +
                               "P 2\n"
                               "     2     1     3    -2     2\n"
-                              "  0  1\n"
-                              "SYMM x,y,z\n"
-                              "BASR  1 0 0   0 1 0\n"
-                              "BASI  0 0 0   0 0 0\n"
-                              "BASR  0 0 1   0 0 0\n"
-                              "BASI  0 0 0   0 0 1\n"
-                              "SYMM -x,y,-z\n"
-                              "BASR -1 0 0   0 1 0\n"
-                              "BASI  0 0 0   0 0 0\n"
-                              "BASR  0 0 -1  0 0 0\n"
-                              "BASI  0 0 0   0 0 -1\n";
+                              "  0  1\n" +
+                              Basis_Operators;
     Round_Trip(basis);
     Phase_Job b = Fresh();
     ASSERT_TRUE(Read_Phases(*b, basis)) << ::testing::PrintToString(Report());
@@ -1071,7 +1074,7 @@ const char* const Phase_Lines_Multi =
 
 // The counts over the operators in their two other forms: those of a
 // magnetic phase of basis functions and those of a modulated phase.
-const char* const Phase_Lines_Basis =
+const std::string Phase_Lines_Basis =
     "!-------------------------------------------------------------------------------\n"
     "!  Data for PHASE number:   1  ==> Current R_Bragg for Pattern#  1:     0.00\n"
     "!-------------------------------------------------------------------------------\n"
@@ -1086,18 +1089,9 @@ const char* const Phase_Lines_Basis =
     "     2     1     3    -2     2\n"
     "! Real(0)-Imaginary(1) indicator for Ci\n"
     "  0  1\n"
-    "!\n"
-    "SYMM x,y,z\n"
-    "BASR  1 0 0   0 1 0\n"
-    "BASI  0 0 0   0 0 0\n"
-    "BASR  0 0 1   0 0 0\n"
-    "BASI  0 0 0   0 0 1\n"
-    "SYMM -x,y,-z\n"
-    "BASR -1 0 0   0 1 0\n"
-    "BASI  0 0 0   0 0 0\n"
-    "BASR  0 0 -1  0 0 0\n"
-    "BASI  0 0 0   0 0 -1\n"
-    "!\n";
+    "!\n" +
+    Basis_Operators + "!\n";
+
 const char* const Phase_Lines_Modulated =
     "!-------------------------------------------------------------------------------\n"
     "!  Data for PHASE number:   1  ==> Current R_Bragg for Pattern#  1:     0.00\n"
@@ -1108,15 +1102,23 @@ const char* const Phase_Lines_Modulated =
     "   0   0   0 0.0 0.0 1.0  15   0   1   0   0          0.000   0   5   0\n"
     "!\n"
     "!\n"
-    "P 1 21 1                 <--Space group symbol\n"
+    "P 2 2 2                  <--Space group symbol\n"
     "!Nsym Cen Laue DepMat MagMat\n"
-    "   2   1   2   1   0\n"
+    "   4   1   3   2   0\n"
     "!S11 S12 S13     T1        S21 S22 S23     T2    S31 S32 S33       T3\n"
     "!D11 D12 D13  D21 D22 D23  D31 D32 D33     Ph\n"
     "   1   0   0    0.000000   0   1   0    0.000000   0   0   1    0.000000\n"
     "   1   0   0   0   1   0   0   0   1    0.000000\n"
-    "  -1   0   0    0.000000   0   1   0    0.500000   0   0  -1    0.000000\n"
-    "  -1   0   0   0   1   0   0   0  -1    0.250000\n";
+    "   1   0   0   0   1   0   0   0   1    0.250000\n"
+    "  -1   0   0    0.000000   0  -1   0    0.000000   0   0   1    0.000000\n"
+    "  -1   0   0   0  -1   0   0   0   1    0.000000\n"
+    "  -1   0   0   0  -1   0   0   0   1    0.500000\n"
+    "  -1   0   0    0.000000   0   1   0    0.000000   0   0  -1    0.000000\n"
+    "  -1   0   0   0   1   0   0   0  -1    0.000000\n"
+    "  -1   0   0   0   1   0   0   0  -1    0.750000\n"
+    "   1   0   0    0.000000   0  -1   0    0.000000   0   0  -1    0.000000\n"
+    "   1   0   0   0  -1   0   0   0  -1    0.000000\n"
+    "   1   0   0   0  -1   0   0   0  -1    1.000000\n";
 
 // A block of a phase's lines.
 bool Of_A_Phase(Kvc_Block block) {
@@ -1134,7 +1136,7 @@ TEST(PhaseLines, EveryFieldIsReadWhereItIsWrittenWrittenBackAndCompared) {
     enum class Kind { Single, Multi, Basis, Modulated };
     for (const Kind kind : {Kind::Single, Kind::Multi, Kind::Basis, Kind::Modulated}) {
         const bool single = kind != Kind::Multi;
-        const char* const texts[] = {Phase_Lines_Single, Phase_Lines_Multi, Phase_Lines_Basis, Phase_Lines_Modulated};
+        const std::string texts[] = {Phase_Lines_Single, Phase_Lines_Multi, Phase_Lines_Basis, Phase_Lines_Modulated};
         const std::string text = texts[int(kind)];
         SCOPED_TRACE(text.substr(0, text.find("\n!\n")));
         const auto fresh = [&] {
@@ -1151,7 +1153,7 @@ TEST(PhaseLines, EveryFieldIsReadWhereItIsWrittenWrittenBackAndCompared) {
         const Phase_Pattern_Entry& e1 = a->phase.In_Pattern(1, 1);
         if (kind == Kind::Basis) EXPECT_EQ(std::tuple(ph.Nsym, ph.Cen, ph.Laue, ph.MagMat, ph.N_Bas), std::tuple(2, 1, 3, -2, 2));
         if (kind == Kind::Modulated)
-            EXPECT_EQ(std::tuple(ph.Nsym, ph.Cen, ph.Laue, ph.DepMat, ph.MagMat), std::tuple(2, 1, 2, 1, 0));
+            EXPECT_EQ(std::tuple(ph.Nsym, ph.Cen, ph.Laue, ph.DepMat, ph.MagMat), std::tuple(4, 1, 3, 2, 0));
         if (kind == Kind::Single || kind == Kind::Multi)
             EXPECT_EQ(std::tuple(ph.Nat, ph.More, ph.Jvi, a->stfac.phase[0].Hel, ph.Ter, e1.Npr), std::tuple(1, 1, 1, 2, 3, 5));
         if (kind == Kind::Single) {
