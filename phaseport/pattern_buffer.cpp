@@ -196,7 +196,7 @@ bool READ_PATTERN_BUFFER(Phaseport_State& st, const std::string& buffer_name) {
         }
     }
     job.kvc_frame.Single_Pattern_Layout = npatt == 1;
-    Korvel::Run_Scalars& k = job.kvc;
+    const Korvel::Job_Values k = Korvel::Job_Values_In(job);
     k.Kvc = 1;
     for (Korvel::Pattern_Entry& pe : job.patt.pattern) {
         pe.Nsc = pe.Iwg = pe.Ls1 = pe.Ls2 = pe.Ls3 = pe.Hkl = pe.Fou = pe.Ana = 0;

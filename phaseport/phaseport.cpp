@@ -34,7 +34,7 @@ void Set_Starting_Values(Phaseport_State& st) {
     Korvel::Job_State& job = st.job;
     job.dims.NumPATT = 1;
     job.kvc_frame.Single_Pattern_Layout = true;
-    Korvel::Run_Scalars& k = job.kvc;
+    const Korvel::Job_Values k = Korvel::Job_Values_In(job);
     k.Kvc = 1;
     k.Dum = k.NLI = k.Rpa = k.Sym = k.Sho = 0;
     k.Opt = 0;
@@ -80,7 +80,7 @@ void Set_Profile_Values(Phaseport_State& st, int p) {
     if (pe.Job == 0 || pe.Job == 2) v = &xray;
     else if (pe.Job == 1 || pe.Job == 3) v = &neutron;
     else if (pe.Job == -1 || pe.Job == -3) v = &tof;
-    for (int ph = 1; ph <= job.kvc.Nph; ++ph) {
+    for (int ph = 1; ph <= Korvel::Job_Values_In(job).Nph; ++ph) {
         if (v) {
             if (v->scale) PV(job, ph, Phase_Params::Scale, p) = v->Scale;
             PV(job, ph, Phase_Params::U, p) = v->U;
@@ -94,7 +94,7 @@ void Set_Profile_Values(Phaseport_State& st, int p) {
         PV(job, ph, 12, p) = 1.0f;   // Pref1
     }
     if (pe.Int != 0) {
-        for (int ph = 1; ph <= job.kvc.Nph; ++ph) {
+        for (int ph = 1; ph <= Korvel::Job_Values_In(job).Nph; ++ph) {
             for (int k : {2, Phase_Params::U, Phase_Params::V, Phase_Params::W}) PV(job, ph, k, p) = 0.0f;
             for (int k = 13; k <= 19; ++k) PV(job, ph, k, p) = 0.0f;   // Ext1 to Ext7
         }
@@ -170,13 +170,13 @@ int Run_Phaseport(Phaseport_State& st, std::span<const std::string> args) {
         if (!READ_PATTERN_BUFFER(st, st.Buffer_Name)) return Conv_Failure(st);
     } else {
         st.Output_Name = base + ".kvc";
-        job.kvc.Title = Source_Title(st, st.SOURCE_NAME);
+        Korvel::Job_Values_In(job).Title = Source_Title(st, st.SOURCE_NAME);
         sh.CODEFIL[1] = base;
         sh.DATA_EXT[1] = ".dat";
         Set_Starting_Values(st);
     }
 
-    job.kvc.Nph = st.N_Phases;
+    Korvel::Job_Values_In(job).Nph = st.N_Phases;
     for (int i = 1; i <= st.N_Phases; ++i)
         if (!READ_STRUCTURE_PHASE(st, i, st.PHASE_FILES[std::size_t(i)], "N")) return Conv_Failure(st);
 
@@ -207,7 +207,7 @@ int Run_Phaseport(Phaseport_State& st, std::span<const std::string> args) {
             return WAIT_AND_STOP(st, 1);
         }
     }
-    job.kvc.Kvc = 1;
+    Korvel::Job_Values_In(job).Kvc = 1;
     Korvel::Set_Global_Chi2(job, 999999.0f);
     if (const int line = Korvel::WRITE_KVC(job)) {
         out << " => ERROR: the value to be written at line " << line << " of " << st.Output_Name

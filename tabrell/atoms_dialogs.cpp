@@ -583,13 +583,13 @@ bool Load_Atoms_Nuclear(Atoms_View& v) {
 }  // namespace
 
 bool Open_Atoms_Nuclear(Editor& e, int phase) {
-    if (phase < 1 || phase > std::min(e.job->kvc.Nph, Korvel::NPHT)) return false;
+    if (phase < 1 || phase > Korvel::Job_Phase_Count(*e.job)) return false;
     Atoms_View v(e, phase);
     return Load_Atoms_Nuclear(v);
 }
 
 void Edit_Atoms_Nuclear(Editor& e, int phase) {
-    if (phase < 1 || phase > std::min(e.job->kvc.Nph, Korvel::NPHT)) return;
+    if (phase < 1 || phase > Korvel::Job_Phase_Count(*e.job)) return;
     Kit& kit = e.kit;
     Atoms_View v(e, phase);
     if (!Load_Atoms_Nuclear(v)) return;
@@ -814,7 +814,7 @@ Form_Template Atoms_Conical_Form(int phase) {
 
 // Dialog 183: each atom a row of both grids, parameters 1 to 5 and 6 to 10.
 void Edit_Atoms_Conical(Editor& e, int phase) {
-    if (phase < 1 || phase > std::min(e.job->kvc.Nph, Korvel::NPHT)) return;
+    if (phase < 1 || phase > Korvel::Job_Phase_Count(*e.job)) return;
     Row_Layout L;
     L.form = Conical_Dialog, L.help = "dialog_refphaatm4.htm", L.undefined = "Some Cells are undefined";
     L.main_grid = Conical_Grid, L.grids = {Conical_Grid, Moment_Grid};
@@ -856,7 +856,7 @@ Form_Template Atoms_Magnetic_Form(int phase, int jbt, int isy) {
 // components and phase, and the betas or (moments by basis functions) the
 // coefficients C1 to C9.
 void Edit_Atoms_Magnetic(Editor& e, int phase) {
-    if (phase < 1 || phase > std::min(e.job->kvc.Nph, Korvel::NPHT)) return;
+    if (phase < 1 || phase > Korvel::Job_Phase_Count(*e.job)) return;
     const Korvel::Stfac_Codes& codes = e.job->stfac.phase[std::size_t(phase - 1)];
     const bool basis = codes.Isy == -2;
     Row_Layout L;
@@ -1189,7 +1189,7 @@ Form_Template Atoms_Rigid_Form(int phase) {
 
 // Dialog 167: free atoms, rigid blocks and the blocks' atoms, the blocks told by the labels.
 void Edit_Atoms_Rigid(Editor& e, int phase) {
-    if (phase < 1 || phase > std::min(e.job->kvc.Nph, Korvel::NPHT)) return;
+    if (phase < 1 || phase > Korvel::Job_Phase_Count(*e.job)) return;
     Kit& kit = e.kit;
     Rigid_View v(e, phase);
     v.first = First_Atom(*e.job, phase);
@@ -1623,7 +1623,7 @@ Form_Template Atoms_Modulated_Form(int phase, int jbt) {
 
 // Dialog 185: nuclear and magnetic structure together (|Jbt| 10).
 void Edit_Atoms_Nuc_Mag(Editor& e, int phase) {
-    if (phase < 1 || phase > std::min(e.job->kvc.Nph, Korvel::NPHT)) return;
+    if (phase < 1 || phase > Korvel::Job_Phase_Count(*e.job)) return;
     const Korvel::Stfac_Codes& codes = e.job->stfac.phase[std::size_t(phase - 1)];
     Kind_Layout L;
     L.form = Nuc_Mag_Dialog, L.help = "dialog_refphaatm5.htm";
@@ -1633,7 +1633,7 @@ void Edit_Atoms_Nuc_Mag(Editor& e, int phase) {
 
 // Dialog 189: modulated magnetic structures with their displacement waves (|Jbt| 15).
 void Edit_Atoms_Modulated(Editor& e, int phase) {
-    if (phase < 1 || phase > std::min(e.job->kvc.Nph, Korvel::NPHT)) return;
+    if (phase < 1 || phase > Korvel::Job_Phase_Count(*e.job)) return;
     Kind_Layout L;
     L.form = Modulated_Dialog, L.help = "dialog_refphaatm6.htm";
     L.main_grid = 1365, L.moment_grid = 1366, L.beta_grid = 1367, L.wave_grid = 1368;
@@ -1714,7 +1714,7 @@ Form_Template Atoms_Modes_Form(int phase) {
 // Dialog 115 (|Jbt| 6): the atoms as in dialog 174, the polarisation
 // vectors and the mode amplitudes with their output switches.
 void Edit_Atoms_Modes(Editor& e, int phase) {
-    if (phase < 1 || phase > std::min(e.job->kvc.Nph, Korvel::NPHT)) return;
+    if (phase < 1 || phase > Korvel::Job_Phase_Count(*e.job)) return;
     Kit& kit = e.kit;
     Korvel::Job_State& job = *e.job;
     Atoms_View v(e, phase);
@@ -1899,7 +1899,7 @@ void Edit_Atoms_Modes(Editor& e, int phase) {
 }
 
 void Atoms_Dialog(Editor& e, int phase) {
-    if (phase < 1 || phase > std::min(e.job->kvc.Nph, Korvel::NPHT)) return;
+    if (phase < 1 || phase > Korvel::Job_Phase_Count(*e.job)) return;
     const int j = std::abs(e.job->stfac.phase[std::size_t(phase - 1)].Jbt);
     if (j == 0 || j == 2) Edit_Atoms_Nuclear(e, phase);
     else if (j == 5) Edit_Atoms_Conical(e, phase);

@@ -52,7 +52,7 @@ Code_Counts Count_Codes(const Korvel::Job_State& job) {
         }
         ++c.count[std::size_t(n)];
     };
-    const int nph = std::clamp(job.kvc.Nph, 0, Korvel::NPHT);
+    const int nph = Korvel::Job_Phase_Count(job);
     const int npatt = std::clamp(job.dims.NumPATT, 0, job.npatt);
     int atom = 0;
     for (int p = 1; p <= nph; ++p) {

@@ -327,7 +327,7 @@ void Constraints_Dialog(Editor& e) {
     // every numbering of this dialog.
     const Number_Anchors anchors = Take_Number_Anchors(job, Build_Name_Lists(job));
     Renumber_Codes(job, anchors);
-    v.nparam = job.kvc.Num_Refined;
+    v.nparam = Korvel::Job_Values_In(job).Num_Refined;
     Korvel::PARAM_NAME(job, v.nparam);
     if (v.nparam < 1) {
         MW::Show_Error_Message(kit, e.boxes, "Nor refinable parameters were found!");

@@ -189,7 +189,7 @@ void Contribution_Dialog(Editor& e, int phase) {
     Kit& kit = e.kit;
     Korvel::Job_State& job = *e.job;
     const int npatt = std::clamp(job.dims.NumPATT, 0, std::min(job.npatt, 7));
-    if (phase < 1 || phase > std::min(job.kvc.Nph, Korvel::NPHT) || npatt < 1) return;
+    if (phase < 1 || phase > Korvel::Job_Phase_Count(job) || npatt < 1) return;
     if (!kit.Form_Load(Contribution_Form(phase), Contribution_Pages())) return;
     Contribution c{e, phase, Shown_Fields(kit)};
     for (int t = npatt + 1; t <= 7; ++t) kit.Form_Tab_Page_Enabled(1170, Page_Of(t), false);

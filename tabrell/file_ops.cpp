@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "model/kvc_model.hpp"
 #include "math/files.hpp"
@@ -80,10 +81,11 @@ std::string Not_Found(const std::string& path) {
 // (kv2k leaves it fixed, as the save says).
 void Restore_Ticked_Codes(Korvel::Job_State& job) {
     if (!job.codes.Codes_Split) return;
-    const int aut = job.kvc.Aut;
-    if (aut == 0) job.kvc.Aut = 1;
+    int& aut = Korvel::Job_Values_In(job).Aut;
+    const int as_read = aut;
+    if (aut == 0) aut = 1;
     Korvel::RESTORE_CODES(job);
-    job.kvc.Aut = aut;
+    aut = as_read;
 }
 
 // After a read: the codes are numbered as the dialogs show them.
@@ -91,8 +93,9 @@ void Restore_Ticked_Codes(Korvel::Job_State& job) {
 // what the codes of its VARY and FIX lines mean.
 void Post_Read(Editor& e) {
     Korvel::SET_PARAMETER_CODES(*e.job);
-    e.st.unnumbered_as_read = e.job->kvc.Aut == 0 && e.job->kvc.Num_Refined > 0 && e.job->codes.Codes_Split
-                                  ? Korvel::COUNT_UNNUMBERED_CODES(*e.job) : 0;
+    const Korvel::Job_Values_Held k = Korvel::Job_Values_In(std::as_const(*e.job));
+    e.st.unnumbered_as_read =
+        k.Aut == 0 && k.Num_Refined > 0 && e.job->codes.Codes_Split ? Korvel::COUNT_UNNUMBERED_CODES(*e.job) : 0;
     Restore_Ticked_Codes(*e.job);
 }
 
@@ -204,9 +207,9 @@ bool Read_Control_Lines(Editor& e, std::istream& in, const std::string& path) {
 
 void Write_Control_Lines(Editor& e, std::ostream& out) {
     Korvel::Job_State& job = *e.job;
-    job.kvc.Kvc = 1;
+    Korvel::Job_Values_In(job).Kvc = 1;
     // The opposite vectors -k are added again by the symmetry constraints.
-    for (int p = 1; p <= job.kvc.Nph && p <= Korvel::NPHT; ++p) {
+    for (int p = 1; p <= Korvel::Job_Phase_Count(job); ++p) {
         Korvel::Phase_Entry& ph = job.phase.phase[std::size_t(p - 1)];
         if (ph.Nvk_Sign == "Y") ph.Nvk /= 2;
     }
@@ -218,7 +221,8 @@ void Write_Control_Lines(Editor& e, std::ostream& out) {
     // own in the run: then the count says nothing.
     const bool vary_fix = std::any_of(job.vary_fix.pattern.begin(), job.vary_fix.pattern.end(),
                                       [](const Korvel::Vary_Fix_Entry& v) { return v.Vary_Flag || v.Fix_Flag; });
-    e.unnumbered_codes = job.kvc.Aut == 0 && job.kvc.Num_Refined > 0 && job.codes.Codes_Split && !vary_fix
+    const Korvel::Job_Values_Held k = Korvel::Job_Values_In(std::as_const(job));
+    e.unnumbered_codes = k.Aut == 0 && k.Num_Refined > 0 && job.codes.Codes_Split && !vary_fix
                              ? Korvel::COUNT_UNNUMBERED_CODES(job) : 0;
     Restore_Ticked_Codes(job);
     Korvel::Write_Kvc_Lines(job, out, Korvel::Kvc_Writer::Editor);
@@ -245,7 +249,8 @@ std::vector<int> Holes_As_Kv2k_Reads(const std::string& text, const std::string&
     // kv2k looks for holes in a refinement only (no global search, no
     // calculated pattern), and VARY and FIX lines number codes of their own
     // in the run, which the codes alone do not show.
-    bool tested = !Korvel::Run_Failed(*job) && LTCX_String_Utilities::FindFMT_State.code == 0 && std::abs(job->kvc.Cry) < 2;
+    bool tested = !Korvel::Run_Failed(*job) && LTCX_String_Utilities::FindFMT_State.code == 0 &&
+                  std::abs(Korvel::Job_Values_In(*job).Cry) < 2;
     for (int n = 1; tested && n <= std::min(job->dims.NumPATT, job->npatt); ++n)
         tested = std::abs(job->patt.pattern[std::size_t(n - 1)].Job) <= 1;
     for (const Korvel::Vary_Fix_Entry& v : job->vary_fix.pattern) tested = tested && !v.Vary_Flag && !v.Fix_Flag;
@@ -308,7 +313,8 @@ bool Write_Control_File(Editor& e, const std::string& path, bool keep_previous) 
         for (std::size_t k = 0; k < holes.size() && k < 20; ++k) numbers += (k ? ", " : "") + std::to_string(holes[k]);
         if (holes.size() > 20) numbers += ", ...";
         said = "kv2k will refuse " + path + " (\"Hole(s) in the Normal Matrix\"): no refined code has the parameter "
-               "number(s) " + numbers + " of its " + std::to_string(e.job->kvc.Num_Refined) + " refined parameters.";
+               "number(s) " + numbers + " of its " + std::to_string(Korvel::Job_Values_In(*e.job).Num_Refined) +
+               " refined parameters.";
     }
     if (e.unnumbered_codes > e.st.unnumbered_as_read)
         said += std::string(said.empty() ? "" : "\r") + "kv2k will leave fixed " + std::to_string(e.unnumbered_codes) +
@@ -344,12 +350,13 @@ void New_KVC(Editor& e) {
     Reset_Model(e);
     e.st.new_file = true;
     job.shell.CODEFIL[1].clear();
-    job.kvc.Title = "COMM ";
+    const Korvel::Job_Values k = Korvel::Job_Values_In(job);
+    k.Title = "COMM ";
     job.dims.NumPATT = 0;
-    job.kvc.Nph = 0;
+    k.Nph = 0;
     job.kvc_frame.Single_Pattern_Layout = true;
-    job.kvc.Kvc = 1;
-    job.kvc.Aut = 1;
+    k.Kvc = 1;
+    k.Aut = 1;
     Enable_All(e);
     Show_Status_Bar(e);
     Default_Picture(e);
@@ -425,9 +432,10 @@ void Close_KVC(Editor& e) {
     Reset_Model(e);
     job.shell.CODEFIL[1].clear();
     job.dims.NumPATT = 0;
-    job.kvc.Nph = 0;
-    job.kvc.Kvc = 1;
-    job.kvc.Aut = 1;
+    const Korvel::Job_Values k = Korvel::Job_Values_In(job);
+    k.Nph = 0;
+    k.Kvc = 1;
+    k.Aut = 1;
     Set_Section_Buttons(e, false);
     Set_File_Menus(e, false);
     Show_Status_Bar(e);

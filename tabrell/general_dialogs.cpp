@@ -102,7 +102,7 @@ Form_Template General_Form() {
 
 void General_Dialog(Editor& e) {
     Kit& kit = e.kit;
-    Korvel::Run_Scalars& kvc = e.job->kvc;
+    const Korvel::Job_Values kvc = Korvel::Job_Values_In(*e.job);
     const bool layout = e.job->kvc_frame.Single_Pattern_Layout;
     if (!kit.Form_Load(General_Form())) return;
     kit.Form_Put_Radio(1001);  // the resource's choice

@@ -100,13 +100,14 @@ bool Store_Structure(Editor& e, const Structure& s, const std::string& path) {
     Reset_Model(e);
     job.shell.CODEFIL[1].clear();
     job.kvc_frame.Single_Pattern_Layout = true;
-    job.kvc.Aut = 1;
-    job.kvc.Kvc = 1;
-    job.kvc.Nph = 1;
+    const Korvel::Job_Values k = Korvel::Job_Values_In(job);
+    k.Aut = 1;
+    k.Kvc = 1;
+    k.Nph = 1;
     job.dims.NumPATT = 1;
     job.phase.In_Pattern(1, 1).Contribution = 1;
     const std::string title = Trim(s.title);
-    job.kvc.Title = "COMM " + title;
+    k.Title = "COMM " + title;
     Korvel::Phase_Entry& ph = job.phase.phase[0];
     if (s.named) ph.Name = title.substr(0, std::min<std::size_t>(title.size(), 164));
     auto& cell = job.profile.In_Pattern(1, 1).Cell;

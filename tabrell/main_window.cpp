@@ -68,7 +68,7 @@ void Show_Status_Bar(Editor& e) {
     const Korvel::Job_State& job = *e.job;
     kit.Set_Status_Text(1, e.st.code.empty() ? " " : e.st.code);
     kit.Set_Status_Text(2, "Profiles: " + Fmt_I(job.dims.NumPATT, 2));
-    kit.Set_Status_Text(3, "Phases: " + Fmt_I(job.kvc.Nph, 2));
+    kit.Set_Status_Text(3, "Phases: " + Fmt_I(Korvel::Job_Values_In(job).Nph, 2));
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     ::localtime_r(&now, &tm);

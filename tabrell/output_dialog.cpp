@@ -94,6 +94,7 @@ struct Output_Run {
     Editor& e;
     Kit& kit;
     Korvel::Job_State& job;
+    const Korvel::Job_Values values;
     int npatt, nph, cations = 0, anions = 0;
     // The ticks as filled, by grid, column and row: a switch whose cells are
     // as they were filled keeps the model's value (one the grid cannot show
@@ -101,8 +102,8 @@ struct Output_Run {
     std::map<std::array<int, 3>, bool> shown;
 
     explicit Output_Run(Editor& ed)
-        : e(ed), kit(ed.kit), job(*ed.job), npatt(std::clamp(ed.job->dims.NumPATT, 0, Max_Patterns)),
-          nph(std::clamp(ed.job->kvc.Nph, 0, Max_Phases)) {
+        : e(ed), kit(ed.kit), job(*ed.job), values(Korvel::Job_Values_In(*ed.job)),
+          npatt(std::clamp(ed.job->dims.NumPATT, 0, Max_Patterns)), nph(std::clamp(values.Nph, 0, Max_Phases)) {
         for (int p = 1; p <= nph; ++p) {
             cations = std::max(cations, std::clamp(Ph(p).N_cations, 0, Max_Names));
             anions = std::max(anions, std::clamp(Ph(p).N_anions, 0, Max_Names));
@@ -179,8 +180,8 @@ struct Output_Run {
         switch (LTCX_Ascii::Upper(mode)) {
             case 'F':
                 kit.Form_Select(Out_Page);
-                kit.Form_Put_Check(1031, job.kvc.Sho > 0);
-                kit.Form_Put_Option(1032, job.kvc.Mat >= 0 && job.kvc.Mat <= 2 ? job.kvc.Mat + 1 : 0);
+                kit.Form_Put_Check(1031, values.Sho > 0);
+                kit.Form_Put_Option(1032, values.Mat >= 0 && values.Mat <= 2 ? values.Mat + 1 : 0);
                 Shape(1514, Out_Rows, npatt, Max_Patterns);
                 for (int p = 1; p <= npatt; ++p) {
                     const Korvel::Pattern_Entry& q = P(p);
@@ -196,7 +197,7 @@ struct Output_Run {
                         Tick(1515, p, 1, false);
                         Lock(1515, p, 1);
                     } else {
-                        Tick(1515, p, 1, job.kvc.Dum == 1);
+                        Tick(1515, p, 1, values.Dum == 1);
                     }
                 }
                 Note(1515, npatt, 1);
@@ -207,8 +208,8 @@ struct Output_Run {
                 break;
             case 'S': {
                 kit.Form_Select(Out_Page);
-                job.kvc.Sho = kit.Form_Get_Check(1031) ? 1 : 0;
-                job.kvc.Mat = std::max(kit.Form_Get_Option(1032) - 1, 0);
+                values.Sho = kit.Form_Get_Check(1031) ? 1 : 0;
+                values.Mat = std::max(kit.Form_Get_Option(1032) - 1, 0);
                 for (int p = 1; p <= npatt; ++p) {
                     Korvel::Pattern_Entry& q = P(p);
                     if (!Same(1514, p, 1, 1)) q.Ls1 = Check(1514, p, 1);
@@ -219,7 +220,7 @@ struct Output_Run {
                 }
                 kit.Form_Select(Sim_Page);
                 for (int p = 1; p <= npatt; ++p)
-                    if (std::abs(P(p).Job) >= 2 && Check(1515, p, 1)) job.kvc.Dum = 1;
+                    if (std::abs(P(p).Job) >= 2 && Check(1515, p, 1)) values.Dum = 1;
                 kit.Form_Select(Sum_Page);
                 for (int p = 1; p <= npatt; ++p)
                     if (!Same(1516, p, 1, 1)) P(p).Ana = Check(1516, p, 1) ? 1 : 0;
@@ -302,7 +303,7 @@ struct Output_Run {
                     Note(grid, npatt, rows);
                 }
                 kit.Form_Select(Sav_Page);
-                Range_Grid(1525, [](Output_Run& o, int) { return o.job.kvc.Rpa == 2; });
+                Range_Grid(1525, [](Output_Run& o, int) { return o.values.Rpa == 2; });
                 kit.Form_Select(Plot_Page);
                 Range_Grid(1526, [](Output_Run& o, int p) { return o.P(p).Ls2 == 4; });
                 break;
@@ -328,7 +329,7 @@ struct Output_Run {
                 bool sav = false;
                 for (int p = 1; p <= npatt; ++p) sav = sav || Check(1525, 1, p);
                 if (sav) {
-                    job.kvc.Rpa = 2;
+                    values.Rpa = 2;
                     for (int p = 1; p <= npatt; ++p) Read_Range(1525, p);
                 }
                 kit.Form_Select(Plot_Page);
@@ -698,15 +699,15 @@ void Output_Dialog(Editor& e) {
     std::vector<Form_Template> pages = Output_Pages();
     pages.push_back(Output_Distance_Page(o.cations, o.anions));
     if (!kit.Form_Load(Output_Form(), pages)) return;
-    kit.Form_Put_Option(1016, job.kvc.Kvc == 1 ? 1 : 2);
+    kit.Form_Put_Option(1016, o.values.Kvc == 1 ? 1 : 2);
     if (job.dims.NumPATT >= 2) kit.Form_Field_State(1299, Field_State::Disabled);
     else kit.Form_Put_Check(1299, job.kvc_frame.Single_Pattern_Layout);
-    kit.Form_Put_Check(1020, job.kvc.Rpa < 0);
-    kit.Form_Put_Check(1019, job.kvc.Rpa == 1);
-    kit.Form_Put_Check(1018, job.kvc.Sym >= 1);
+    kit.Form_Put_Check(1020, o.values.Rpa < 0);
+    kit.Form_Put_Check(1019, o.values.Rpa == 1);
+    kit.Form_Put_Check(1018, o.values.Sym >= 1);
     o.General_Page('F');
     kit.Form_Select(Patterns);
-    if (std::abs(job.kvc.Rpa) == 1) kit.Form_Tab_Page_Enabled(1552, Sav_Page, false);
+    if (std::abs(o.values.Rpa) == 1) kit.Form_Tab_Page_Enabled(1552, Sav_Page, false);
     o.Patterns_Page('F');
     kit.Form_Select(Phases);
     if (!o.Any_Atoms()) {
@@ -741,17 +742,17 @@ void Output_Dialog(Editor& e) {
     h.ok = [&] {
         // The pages are stored whole or not at all: a number cell that does
         // not read is refused naming it, and the job is as it was.
-        const auto kvc = job.kvc;
+        const Korvel::Job_Values_Kept kvc(job);
         const auto frame = job.kvc_frame;
         const auto patterns = job.patt.pattern;
         const auto phases = job.phase.phase;
         o.refused.clear();
-        job.kvc.Rpa = 0;
+        o.values.Rpa = 0;
         o.General_Page('S');
         o.Patterns_Page('S');
         o.Phases_Page('S');
         if (!o.refused.empty()) {
-            job.kvc = kvc;
+            kvc.Put_Back(job);
             job.kvc_frame = frame;
             job.patt.pattern = patterns;
             job.phase.phase = phases;
@@ -759,9 +760,9 @@ void Output_Dialog(Editor& e) {
             return false;
         }
         kit.Form_Select(Dialog);
-        job.kvc.Kvc = kit.Form_Get_Option(1016) == 2 ? 2 : 1;
+        o.values.Kvc = kit.Form_Get_Option(1016) == 2 ? 2 : 1;
         if (kit.Form_Get_Field_State(1299) != Field_State::Disabled) {
-            std::string& title = job.kvc.Title;
+            std::string& title = o.values.Title;
             if (kit.Form_Get_Check(1299)) {
                 job.kvc_frame.Single_Pattern_Layout = true;
                 if (title.find("COMM") == std::string::npos) {
@@ -774,9 +775,9 @@ void Output_Dialog(Editor& e) {
                     title = i + 5 < title.size() ? title.substr(i + 5) : std::string();
             }
         }
-        if (kit.Form_Get_Check(1019)) job.kvc.Rpa = 1;
-        if (kit.Form_Get_Check(1020)) job.kvc.Rpa = -1;
-        job.kvc.Sym = kit.Form_Get_Check(1018) ? 1 : 0;
+        if (kit.Form_Get_Check(1019)) o.values.Rpa = 1;
+        if (kit.Form_Get_Check(1020)) o.values.Rpa = -1;
+        o.values.Sym = kit.Form_Get_Check(1018) ? 1 : 0;
         e.st.modified = true;
         return true;
     };

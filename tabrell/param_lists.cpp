@@ -76,7 +76,7 @@ Number_Anchors Take_Number_Anchors(const Korvel::Job_State& job, const Param_Nam
 }
 
 void Renumber_Codes(Korvel::Job_State& job, const Number_Anchors& anchors) {
-    for (int p = 1; p <= job.kvc.Nph && p <= Korvel::NPHT; ++p) {
+    for (int p = 1; p <= Korvel::Job_Phase_Count(job); ++p) {
         Korvel::Phase_Entry& ph = job.phase.phase[std::size_t(p - 1)];
         if (ph.Nvk_Sign == "Y") ph.Nvk /= 2;
     }
@@ -93,10 +93,11 @@ void Renumber_Codes(Korvel::Job_State& job, const Number_Anchors& anchors) {
     // even in a file of given numbers: a number no quantity carries, or a
     // refined code without one, would leave the refinement a parameter too
     // many or too few.
-    const int aut = job.kvc.Aut;
-    job.kvc.Aut = 1;
+    int& aut = Korvel::Job_Values_In(job).Aut;
+    const int as_read = aut;
+    aut = 1;
     Korvel::SET_PARAMETER_CODES(job);
-    job.kvc.Aut = aut;
+    aut = as_read;
     Korvel::RESTORE_CODES(job);
     auto moved = [&](int n) {
         for (const auto& [old, code] : anchors.of)

@@ -191,7 +191,7 @@ void Profile_Data_Dialog(Editor& e, int pattern) {
     std::string& name = job.shell.CODEFIL[std::size_t(pattern)];
     std::string& ext = job.shell.DATA_EXT[std::size_t(pattern)];
     const std::string code = job.shell.CODEFIL[0];
-    const int cry = job.kvc.Cry, uni = p.Uni;
+    const int cry = Korvel::Job_Values_In(job).Cry, uni = p.Uni;
     if (!kit.Form_Load(Profile_Data_Form(pattern), Profile_Data_Pages())) return;
     Shown_Fields fields(kit);
     auto on = [&](int id, bool b) { kit.Form_Field_State(id, b ? Field_State::Enabled : Field_State::Disabled); };
@@ -420,7 +420,7 @@ void Geometry_Dialog(Editor& e, int pattern) {
     if (!in_use) return;
     Korvel::Pattern_Entry& p = *in_use;
     std::string& irf_name = job.shell.IRF_FILE_NAME[std::size_t(pattern)];
-    const int cry = job.kvc.Cry, uni = p.Uni;
+    const int cry = Korvel::Job_Values_In(job).Cry, uni = p.Uni;
     if (!kit.Form_Load(Geometry_Form(pattern), Geometry_Pages())) return;
     Shown_Fields fields(kit);
     auto on = [&](int id, bool b) { kit.Form_Field_State(id, b ? Field_State::Enabled : Field_State::Disabled); };
@@ -539,7 +539,7 @@ void Geometry_Dialog(Editor& e, int pattern) {
                 MW::Show_Error_Message(kit, e.boxes, Korvel::Run_Error_Text(job));
                 Korvel::Clear_Run_Error(job);
             }
-            for (int ph = 1; ph <= std::min(job.kvc.Nph, Korvel::NPHT); ++ph) Zero_Irf_Params(job, ph, pattern);
+            for (int ph = 1; ph <= Korvel::Job_Phase_Count(job); ++ph) Zero_Irf_Params(job, ph, pattern);
         }
         return true;
     };

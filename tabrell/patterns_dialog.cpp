@@ -98,7 +98,7 @@ void Patterns_Dialog(Editor& e) {
         on(1140, current < npatt), on(1141, current < npatt);
         on(1139, current > 0);
         for (int b : Sub_Buttons) on(b, npatt >= 1);
-        if (npatt >= 1 && job.kvc.Cry != 0 && !first_added) on(1133, false);
+        if (npatt >= 1 && Korvel::Job_Values_In(job).Cry != 0 && !first_added) on(1133, false);
         const bool weighted = npatt > 1 || (npatt == 1 && !job.kvc_frame.Single_Pattern_Layout);
         on(1132, weighted);
         if (current > 0 && std::size_t(current) <= weight.size())

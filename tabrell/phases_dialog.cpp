@@ -70,7 +70,7 @@ Form_Template Phases_Form() {
 void Phases_Dialog(Editor& e) {
     Kit& kit = e.kit;
     Korvel::Job_State& job = *e.job;
-    int& nph = job.kvc.Nph;
+    int& nph = Korvel::Job_Values_In(job).Nph;
     if (!kit.Form_Load(Phases_Form())) return;
     Shown_Fields reals(kit);
     kit.Form_Real_Range(1268, 0.0, 1.0e16, 1.0, 10.0);

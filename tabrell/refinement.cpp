@@ -105,7 +105,7 @@ void Show_Pattern_Page(Editor& e, int pattern) {
         Put_Field_Cells(kit, job, pattern, Pattern_Page_Cells);
         if (p.Iwg >= 0 && p.Iwg <= 2) kit.Form_Put_Radio(1209 + p.Iwg);
         if (Signed_Nba(p) == -2) kit.Form_Field_State(1125, Field_State::Disabled);
-        if (job.kvc.Cry != 0)
+        if (Korvel::Job_Values_In(job).Cry != 0)
             for (int id : {1125, 1127, 1126}) kit.Form_Field_State(id, Field_State::Disabled);
         if ((p.Job != 0 && p.Job != 2) || p.Ilo != 0) kit.Form_Field_State(1126, Field_State::Disabled);
     } else {
@@ -118,7 +118,7 @@ void Show_Pattern_Page(Editor& e, int pattern) {
 void Show_Phase_Page(Editor& e, int phase) {
     Kit& kit = e.kit;
     const Korvel::Job_State& job = *e.job;
-    const int nph = job.kvc.Nph, npatt = std::min(job.dims.NumPATT, 7);
+    const int nph = Korvel::Job_Values_In(job).Nph, npatt = std::min(job.dims.NumPATT, 7);
     const int off[] = {1271, 1346, 1383, 1396};
     if (nph >= 1 && phase >= 1 && phase <= int(Phase_Pages.size())) {
         const int page = Phase_Pages[std::size_t(phase - 1)];
@@ -155,7 +155,8 @@ bool Open_Refinement_Dialog(Editor& e) {
     Korvel::Job_State& job = *e.job;
     if (!kit.Form_Load(Refinement_Form(), Refinement_Pages())) return false;
     const int npatt = std::clamp(job.dims.NumPATT, 0, int(Pattern_Pages.size()));
-    const int nph = std::clamp(job.kvc.Nph, 0, int(Phase_Pages.size()));
+    const Korvel::Job_Values values = Korvel::Job_Values_In(job);
+    const int nph = std::clamp(values.Nph, 0, int(Phase_Pages.size()));
     if (npatt == 1 && nph == 1 && job.phase.In_Pattern(1, 1).Contribution != 1) {
         job.phase.In_Pattern(1, 1).Contribution = 1;
         e.st.modified = true;
@@ -166,15 +167,15 @@ bool Open_Refinement_Dialog(Editor& e) {
         kit.Form_Tab_Page_Enabled(1093, Phase_Pages[std::size_t(k - 1)], false);
     kit.Form_Integer_Range(1045, 0, 100000);
     Put_Field_Cells(kit, job, 1, Cycle_Cells);
-    if (job.kvc.Dum == 3) {
+    if (values.Dum == 3) {
         kit.Form_Field_State(1041, Field_State::Disabled);
         kit.Form_Put_Check(1059, true);
     } else {
-        kit.Form_Put_Option(1041, std::clamp(job.kvc.Dum, 0, 2) + 1);
+        kit.Form_Put_Option(1041, std::clamp(values.Dum, 0, 2) + 1);
         kit.Form_Put_Check(1059, false);
     }
-    if (job.kvc.Ias == 0) kit.Form_Put_Radio(1212);
-    else if (job.kvc.Ias == 1) kit.Form_Put_Radio(1213);
+    if (values.Ias == 0) kit.Form_Put_Radio(1212);
+    else if (values.Ias == 1) kit.Form_Put_Radio(1213);
     Show_Pattern_Page(e, 1);
     Show_Phase_Page(e, 1);
     kit.Form_Show(Form_Place::Semi_Modeless);
@@ -187,9 +188,10 @@ void Refinement_Dialog(Editor& e) {
     Korvel::Job_State& job = *e.job;
     if (!Open_Refinement_Dialog(e)) return;
     const int npatt = std::clamp(job.dims.NumPATT, 0, int(Pattern_Pages.size()));
+    const Korvel::Job_Values values = Korvel::Job_Values_In(job);
     Refinement_State r;
     r.pattern = npatt >= 1 ? 1 : 0;
-    r.phase = job.kvc.Nph >= 1 ? 1 : 0;
+    r.phase = values.Nph >= 1 ? 1 : 0;
     if (npatt >= 1) r.filled[0] = true;
 
     for (;;) {
@@ -223,9 +225,9 @@ void Refinement_Dialog(Editor& e) {
             kit.Form_Select(Dialog);
             Get_Field_Cells(kit, job, 1, Cycle_Cells);
             const int ordering = kit.Form_Get_Radio(1212);
-            if (ordering == 1212) job.kvc.Ias = 0;
-            else if (ordering == 1213) job.kvc.Ias = 1;
-            job.kvc.Dum = kit.Form_Get_Check(1059) ? 3 : std::max(kit.Form_Get_Option(1041) - 1, 0);
+            if (ordering == 1212) values.Ias = 0;
+            else if (ordering == 1213) values.Ias = 1;
+            values.Dum = kit.Form_Get_Check(1059) ? 3 : std::max(kit.Form_Get_Option(1041) - 1, 0);
             for (int n = 1; n <= npatt; ++n) {
                 if (!r.filled[std::size_t(n - 1)]) continue;
                 Korvel::Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];

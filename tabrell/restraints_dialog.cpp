@@ -157,7 +157,7 @@ void Fill_Phase(Restraints_View& v, int p) {
     // What the phase pages showed goes; the limit and linear pages keep theirs.
     std::erase_if(v.shown, [](const auto& x) { return x.first[0] != Limits_Page && x.first[0] != Linear_Page; });
     const Korvel::Soft_Constraints& s = v.work[std::size_t(p - 1)];
-    const int nph = std::min(v.e.job->kvc.Nph, Korvel::NPHT);
+    const int nph = Korvel::Job_Phase_Count(*v.e.job);
     for (int page : {Distance_Page, Angle_Page, Moment_Page}) {
         kit.Form_Select(page);
         kit.Form_Field_Colour(Phase_Spin, Count_Spin_Colour);
@@ -523,7 +523,7 @@ void Store_Limits(Korvel::Job_State& job, std::vector<Korvel::Limit_Line> limits
             for (std::size_t s = 0; s < 6; ++s)
                 if (u.Number[s] == l.Number) u.Low[s] = l.Low, u.High[s] = l.High;
     }
-    job.kvc.Nre = int(limits.size());
+    Korvel::Job_Values_In(job).Nre = int(limits.size());
     job.closing.limits = std::move(limits);
 }
 
@@ -600,7 +600,7 @@ std::vector<Form_Template> Restraints_Pages(const std::vector<std::string>& vari
 void Restraints_Dialog(Editor& e) {
     Kit& kit = e.kit;
     Restraints_View v(e);
-    const int nph = std::min(e.job->kvc.Nph, Korvel::NPHT);
+    const int nph = Korvel::Job_Phase_Count(*e.job);
     v.work = e.job->closing.soft;
     Build_Variables(v);
     if (!kit.Form_Load(Restraints_Form(), Restraints_Pages(v.variables))) return;
@@ -672,7 +672,7 @@ void Restraints_Dialog(Editor& e) {
         if (!Read_Limits(v, limits, edited) || !Read_Linear(v, linear)) return false;
         if (nph >= 1 && !Read_Phase(v)) return false;
         Store_Limits(*e.job, std::move(limits), edited);
-        e.job->kvc.NLI = int(linear.size());
+        Korvel::Job_Values_In(*e.job).NLI = int(linear.size());
         e.job->closing.restraints = std::move(linear);
         e.job->closing.soft = v.work;
         // The phase lines count what the lists hold.

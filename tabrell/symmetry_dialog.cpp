@@ -348,7 +348,7 @@ struct Symmetry_Run {
 void Symmetry_Dialog(Editor& e, int phase, int jbt) {
     Kit& kit = e.kit;
     Korvel::Job_State& job = *e.job;
-    if (phase < 1 || phase > std::min(job.kvc.Nph, Korvel::NPHT)) return;
+    if (phase < 1 || phase > Korvel::Job_Phase_Count(job)) return;
     Symmetry_Run s{e, phase, jbt};
     if (!kit.Form_Load(Symmetry_Form(phase), Symmetry_Pages())) return;
     for (const auto& [form, id] : {std::pair{Operators_Page, 1234}, {Matrices_Page, 1240}, {Matrices_Page, 1249},

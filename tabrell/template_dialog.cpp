@@ -44,7 +44,7 @@ void Fill_Pages(Editor& e) {
     kit.Form_Field_State(Ops_Spin, Field_State::Disabled);
     kit.Form_Field_State(Ops_Grid, Field_State::Disabled);
     kit.Form_Select(Atoms_Page);
-    const int nat = job.kvc.Nph >= 1 ? job.phase.phase[0].Nat : 0;
+    const int nat = Korvel::Job_Values_In(job).Nph >= 1 ? job.phase.phase[0].Nat : 0;
     kit.Grid_Rows(Atoms_Grid, std::min(nat, 100));
     for (int i = 1; i <= std::min(nat, 100); ++i) {
         kit.Grid_Put_Text(Atoms_Grid, 1, i, job.atoms.Label[std::size_t(i - 1)]);
@@ -241,13 +241,14 @@ void Template_Dialog(Editor& e, bool structure_given) {
             if (!Keep_Edits(e)) return false;
             Reset_Model(e);
             job.shell.CODEFIL[1].clear();
-            job.kvc.Nph = 1;
+            const Korvel::Job_Values k = Korvel::Job_Values_In(job);
+            k.Nph = 1;
             job.dims.NumPATT = 1;
             job.phase.In_Pattern(1, 1).Contribution = 1;
             job.kvc_frame.Single_Pattern_Layout = true;
-            job.kvc.Kvc = 1;
-            job.kvc.Aut = 1;
-            if (job.kvc.Title.find_first_not_of(' ') == std::string::npos) job.kvc.Title = "COMM ";
+            k.Kvc = 1;
+            k.Aut = 1;
+            if (k.Title.find_first_not_of(' ') == std::string::npos) k.Title = "COMM ";
             e.st.code.clear();
             e.st.stored = {};
             e.st.stamp.reset();

@@ -12,10 +12,13 @@
 #include "state/phase_flags.hpp"
 #include "state/profile_codes.hpp"
 #include "state/profile_tables.hpp"
+#include "state/run_scalars.hpp"
 #include "state/stfac_kernel_codes.hpp"
 #include "state/symmetry_modes.hpp"
 
 namespace Korvel {
+
+int Job_Phase_Count(const Job_State& job) { return std::clamp(job.kvc.Nph, 0, NPHT); }
 
 using LTCX_Format::Fmt_I;
 using LTCX_Text::Trimmed;

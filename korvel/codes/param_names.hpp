@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "state/job_state.hpp"
-#include "state/run_scalars.hpp"
 #include "state/run_dimensions.hpp"
 
 namespace Korvel {
@@ -27,7 +26,7 @@ inline constexpr std::size_t Param_Name_Length = 20;       // NAMPAR
 inline constexpr std::size_t Param_Name_List_Length = 30;  // PARAM_NAME_LIST
 
 // NPHASE and NPATT of the job, kept inside its tables.
-inline int Job_Phase_Count(const Job_State& job) { return std::clamp(job.kvc.Nph, 0, NPHT); }
+int Job_Phase_Count(const Job_State& job);
 inline int Job_Pattern_Count(const Job_State& job) { return std::clamp(job.dims.NumPATT, 0, job.npatt); }
 
 // A composed name fitted to `length`: unchanged when it fits, else the part

@@ -117,13 +117,21 @@ bool Read_Places(std::string_view record, std::string_view format, std::string& 
 
 }  // namespace
 
-bool Kvc_Lines::Place_Items(std::span<const Kvc_Value_Place> items) {
-    std::array<char, Kvc_Line_Places::Capacity> model;
-    const std::size_t n = std::min(items.size(), model.size());
-    for (std::size_t k = 0; k < n; ++k) model[k] = items[k].real ? 'f' : 'i';
-    if (!Data(std::string_view(model.data(), n), line_, format_)) return false;
+bool Kvc_Lines::Place_Items(const Kvc_Line_Places& places) {
+    const std::span<const Kvc_Value_Place> items = places.All();
+    if (!Data(places.Model(), line_, format_)) return false;
     std::string error;
     if (!Read_Places(line_, format_, error, items)) return Fail({" => Unreadable line: " + error});
+    // The bounds at once, in one pass over the line; the message is made
+    // only for a line that has a value beyond one.
+    bool within = true;
+    for (const Kvc_Value_Place& v : items)
+        if (v.real && v.bound != Kvc_Bound::Any)
+            within &= std::fabs(*v.real) <= (v.bound == Kvc_Bound::Counts ? Max_Count_Value : Max_Kvc_Value);
+    return within || Beyond_Bounds(items);
+}
+
+bool Kvc_Lines::Beyond_Bounds(std::span<const Kvc_Value_Place> items) {
     for (const Kvc_Value_Place& v : items)
         if (v.real && v.bound == Kvc_Bound::Quantity && !In_Range(*v.real)) return false;
     for (const Kvc_Value_Place& v : items)

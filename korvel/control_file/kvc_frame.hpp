@@ -36,6 +36,8 @@ inline constexpr double Max_Kvc_Value = 1.0e9;
 // unit, and only a value whose square has no single-precision value is none.
 inline constexpr double Max_Count_Value = LTCX_Narrow::Squarable_Single;
 
+struct Kvc_Line_Places;
+
 // The lines of the control file as the readers take them. Every line taken
 // from the stream is counted once in FindFMT_State.line_count (a line given
 // back is uncounted and counted again by whoever takes it next) and echoed
@@ -93,7 +95,7 @@ public:
     // The same for a line of the fields the rows of kvc_layout.hpp give, in
     // their order: an integer field for an integer place, a real for a real,
     // each real held to its bound.
-    bool Place_Items(std::span<const Kvc_Value_Place> items);
+    bool Place_Items(const Kvc_Line_Places& items);
     // The line of a block's fields in a layout, into the records (and the
     // line of their codes after it, where the block's codes stand below).
     bool Read_Fields(Kvc_Block block, Kvc_Line line, const Kvc_Records& records);
@@ -153,6 +155,9 @@ private:
     std::string line_, format_;
     std::string expected_;
     void Add_Place_Line();
+    // The error of a line of places with a real beyond its bound: that of
+    // the first quantity beyond, else that of the first count.
+    bool Beyond_Bounds(std::span<const Kvc_Value_Place> items);
 };
 
 // The places of a block's fields on one of its lines, in the order of
@@ -167,18 +172,29 @@ struct Kvc_Line_Places {
     union {
         Kvc_Value_Place at[Capacity];
     };
+    // The line checker's model of the fields ('i' or 'f' a field), kept as
+    // the places are added rather than gathered again for every line.
+    union {
+        char model[Capacity];
+    };
     std::size_t count = 0;
-    void Add(Kvc_Value_Place p) { at[count++] = p; }
+    void Add(Kvc_Value_Place p) {
+        model[count] = p.real ? 'f' : 'i';
+        at[count++] = p;
+    }
     // The place a row's function gives, made in its slot (no copy of it
     // through the stack: a line of many fields is read for every line).
     template <class Made>
     Kvc_Value_Place& Add_Made(Made&& made) {
-        return *::new (static_cast<void*>(&at[count++])) Kvc_Value_Place(made());
+        Kvc_Value_Place& p = *::new (static_cast<void*>(&at[count])) Kvc_Value_Place(made());
+        model[count++] = p.real ? 'f' : 'i';
+        return p;
     }
     void Add(const Kvc_Line_Places& more) {
         for (const Kvc_Value_Place& p : more.All()) Add(p);
     }
     std::span<const Kvc_Value_Place> All() const { return {at, count}; }
+    std::string_view Model() const { return {model, count}; }
 };
 Kvc_Line_Places Kvc_Fields_Places(Kvc_Block block, Kvc_Line line, const Kvc_Records& records, bool codes = false);
 // The line the writer gives for a block's fields in a layout (codes beside

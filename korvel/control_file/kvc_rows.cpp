@@ -22,20 +22,28 @@ std::string Number_Text(Kvc_Type type, double v, int width, int decimals, bool t
 
 }  // namespace
 
-Kvc_Line_Places Kvc_Fields_Places(Kvc_Block block, Kvc_Line line, const Kvc_Records& records, bool codes) {
+namespace {
+
+Kvc_Line_Places Fields_Places(const Kvc_Block_Description& d, Kvc_Line line, const Kvc_Records& records, bool codes) {
     Kvc_Line_Places p;
-    const bool below = Kvc_Block_Of(block).codes_below;
-    for (const Kvc_Field& f : Kvc_Fields(block)) {
+    for (const Kvc_Field& f : d.rows) {
         if (line != Kvc_Line::Whole && !On_Line(f, line)) continue;
         if (!codes) p.Add_Made([&] { return f.place(records); }).bound = f.bound;
-        if (f.Coded() && below == codes) p.Add_Made([&] { return f.code_place(records); });
+        if (f.Coded() && d.codes_below == codes) p.Add_Made([&] { return f.code_place(records); });
     }
     return p;
 }
 
+}  // namespace
+
+Kvc_Line_Places Kvc_Fields_Places(Kvc_Block block, Kvc_Line line, const Kvc_Records& records, bool codes) {
+    return Fields_Places(Kvc_Block_Of(block), line, records, codes);
+}
+
 bool Kvc_Lines::Read_Fields(Kvc_Block block, Kvc_Line line, const Kvc_Records& records) {
-    if (!Place_Items(Kvc_Fields_Places(block, line, records).All())) return false;
-    return !Kvc_Block_Of(block).codes_below || Place_Items(Kvc_Fields_Places(block, line, records, true).All());
+    const Kvc_Block_Description& d = Kvc_Block_Of(block);
+    if (!Place_Items(Fields_Places(d, line, records, false))) return false;
+    return !d.codes_below || Place_Items(Fields_Places(d, line, records, true));
 }
 
 // The texts of a block's line in their order, each given to `put`, which

@@ -569,7 +569,7 @@ bool Read_Range(Reading& r, Kvc_Line_Places line, std::size_t from, int n, bool 
     std::array<float, 8> before{};
     const std::span<const Kvc_Value_Place> range = line.All().subspan(from);
     for (std::size_t i = 0; i < range.size(); ++i) before[i] = *range[i].real;
-    if (!r.in.Place_Items(line.All())) return false;
+    if (!r.in.Place_Items(line)) return false;
     r.in.Note(Kvc_Item::Range, n);
     for (std::size_t i = 0; i < range.size(); ++i)
         *range[i].real = !kept ? before[i] : p.Res != 0 ? std::max(before[i], *range[i].real) : *range[i].real;
@@ -585,7 +585,7 @@ bool Read_Cycle_And_Ranges(Reading& r) {
         cycle.Add(Kvc_Fields_Places(Range_Block_Of(r.P(1)), Kvc_Line::Single, r.Records(1)));
         if (!Read_Range(r, cycle, from, 1, r.P(1).Uni != 10)) return false;
     } else {
-        if (!r.in.Place_Items(cycle.All())) return false;
+        if (!r.in.Place_Items(cycle)) return false;
         for (int n = 1; n <= r.Npatt(); ++n) {
             if (r.Integrated(n)) continue;
             if (!Read_Range(r, Kvc_Fields_Places(Range_Block_Of(r.P(n)), Kvc_Line::Whole, r.Records(n)), 0, n, true))

@@ -2,8 +2,8 @@
 // files without running a job (the editor Tabrell, the converter Phaseport)
 // reach of the refinement program, and all they reach of it.
 //
-// The model is a Job_State: the tables a control file fills (run scalars,
-// pattern and phase flags, the phases' parameters, the atoms, the closing
+// The model is a Job_State: the tables a control file fills (the job's
+// values through Job_Values_In, pattern and phase flags, the phases' parameters, the atoms, the closing
 // blocks, the codes), the routines that read them from a control file
 // (Read_Kvc_Stream, READ_KVC, READ_IRF), write them back (Write_Kvc_Lines,
 // WRITE_KVC), start them afresh (INIT_ALL_VALUES), keep them consistent
@@ -13,7 +13,9 @@
 // two models (Compare_Job_States). Of the run's work arrays the model holds
 // the dimensions (Run_Dimensions) and the parameters' names and limits
 // (Param_Arrays_Of); the others, the cycle's tables and the set-up driver
-// stay behind it (the "hidden" line of tools/korvel_floors.txt), so a change
+// stay behind it, as does the table of the job's values (a new field of the
+// job's line is a row and a member there, and rebuilds none of those programs'
+// sources) (the "hidden" line of tools/korvel_floors.txt), so a change
 // there rebuilds none of those programs. Those programs include this header and
 // no other of korvel/ (their tests may add korvel's test helpers and the
 // program's entry, to run kv2k on what they wrote): tools/
@@ -30,6 +32,7 @@
 #include "state/init_values.hpp"
 #include "state/irf_data.hpp"
 #include "state/job_state.hpp"
+#include "state/job_values.hpp"
 #include "state/kvc_frame.hpp"
 #include "state/kvc_layout.hpp"
 #include "state/message_hooks.hpp"
@@ -43,7 +46,6 @@
 #include "state/profile_tables.hpp"
 #include "state/run_dimensions.hpp"
 #include "state/run_outcome.hpp"
-#include "state/run_scalars.hpp"
 #include "state/setup_tables.hpp"
 #include "state/shell_state.hpp"
 #include "state/slot_tables.hpp"

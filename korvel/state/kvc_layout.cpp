@@ -486,11 +486,35 @@ struct Nsym_Written : Member<&Phase_Entry::Nsym> {
 struct MagMat_Written : Member<&Phase_Entry::MagMat> {
     static double Held(const Kvc_Held& r) { return r.codes->Isy == 2 ? 0 : r.phase->MagMat; }
 };
+constexpr std::string_view Nsym_Meaning = "the number of operator lines that follow";
+constexpr std::string_view Cen_Meaning = "1 acentric, 2 centric: the inversion at the origin added to the operators";
+constexpr std::string_view Laue_Meaning = "the Laue class of the operators, by its number";
+constexpr std::string_view MagMat_Meaning =
+    "the number of magnetic matrices after each operator (with basis functions: of irreducible representations, "
+    "negative for functions of real and imaginary parts)";
 constexpr Kvc_Field Symmetry_Count_Rows[] = {
-    Field<Nsym_Written>("Nsym", 4, 0, "the number of operator lines that follow"),
-    Flag<&Phase_Entry::Cen>("Cen", "1 acentric, 2 centric: the inversion at the origin added to the operators"),
-    Flag<&Phase_Entry::Laue>("Laue", "the Laue class of the operators, by its number"),
-    Field<MagMat_Written>("MagMat", 4, 0, "the number of magnetic matrices after each operator"),
+    Field<Nsym_Written>("Nsym", 4, 0, Nsym_Meaning),
+    Flag<&Phase_Entry::Cen>("Cen", Cen_Meaning),
+    Flag<&Phase_Entry::Laue>("Laue", Laue_Meaning),
+    Field<MagMat_Written>("MagMat", 4, 0, MagMat_Meaning),
+};
+// A modulated phase (Jbt 15) counts its displacement matrices as well; the
+// counts stand as they are held.
+constexpr Kvc_Field Modulated_Count_Rows[] = {
+    Flag<&Phase_Entry::Nsym>("Nsym", Nsym_Meaning),
+    Flag<&Phase_Entry::Cen>("Cen", Cen_Meaning),
+    Flag<&Phase_Entry::Laue>("Laue", Laue_Meaning),
+    Flag<&Phase_Entry::DepMat>("DepMat", "the number of displacement matrices after each operator"),
+    Flag<&Phase_Entry::MagMat>("MagMat", MagMat_Meaning),
+};
+// A magnetic phase of basis functions (Isy -2): the counts in wider fields,
+// with the number of functions, whose real or imaginary indicators follow.
+constexpr Kvc_Field Basis_Count_Rows[] = {
+    Field<Nsym_Written>("Nsym", 6, 0, Nsym_Meaning),
+    Wide<&Phase_Entry::Cen>("Cen", 6, Cen_Meaning),
+    Wide<&Phase_Entry::Laue>("Laue", 6, Laue_Meaning),
+    Wide<&Phase_Entry::MagMat>("MagMat", 6, MagMat_Meaning),
+    Wide<&Phase_Entry::N_Bas>("N_Bas", 6, "the number of basis functions (at most 12)"),
 };
 constexpr Kvc_Field Bond_Valence_Rows[] = {
     Wide<&Phase_Entry::N_cations>("N_cations", 8, "the number of cation names on the line below (at most 16)"),
@@ -572,6 +596,8 @@ constexpr Kvc_Block_Description Block_Rows[] = {
      .rows = Phase_Direction_Rows,
      .head = {"! Pr1    Pr2    Pr3   Brind.   Rmua   Rmub   Rmuc     for Pattern#", 3}},
     {.line = "symmetry counts", .rows = Symmetry_Count_Rows, .head = {"!Nsym Cen Laue MagMat"}},
+    {.line = "symmetry counts (modulated phase)", .rows = Modulated_Count_Rows, .head = {"!Nsym Cen Laue DepMat MagMat"}},
+    {.line = "symmetry counts (basis functions)", .rows = Basis_Count_Rows, .head = {"! Nsym   Cen  Laue Ireps N_Bas"}},
     {.line = "bond-valence counts",
      .rows = Bond_Valence_Rows,
      .head = {"!  N_cations   N_anions     Tolerance(%) / Name or cations/ and Anions"}},
@@ -586,16 +612,6 @@ const Kvc_Field* Kvc_Field_Named(Kvc_Block block, std::string_view name) {
     for (const Kvc_Field& f : Kvc_Fields(block))
         if (f.name == name) return &f;
     return nullptr;
-}
-
-bool On_Line(const Kvc_Field& f, Kvc_Line line) {
-    switch (line) {
-        case Kvc_Line::Single: return !f.multi_only;
-        case Kvc_Line::Multi_Job: return !f.Per_Pattern();
-        case Kvc_Line::Multi_Pattern: return f.Per_Pattern();
-        case Kvc_Line::Whole: return true;
-    }
-    return false;
 }
 
 std::string Kvc_Head(Kvc_Block block, Kvc_Line line, int n) {

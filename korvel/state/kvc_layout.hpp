@@ -75,6 +75,8 @@ enum class Kvc_Block : std::uint8_t {
     Phase_Pattern_Line,    // "!Irf Npr Jtyp  Nsp_Ref Ph_Shift": the phase in a pattern it contributes to
     Phase_Direction_Line,  // "! Pr1    Pr2    Pr3   Brind. ...": its orientation and absorption there
     Symmetry_Counts,       // "!Nsym Cen Laue MagMat": the counts over the operators of a phase (Isy not 0)
+    Modulated_Counts,      // "!Nsym Cen Laue DepMat MagMat": those of a modulated phase (Jbt 15)
+    Basis_Counts,          // "! Nsym   Cen  Laue Ireps N_Bas": those of a phase of basis functions (Isy -2)
     Bond_Valence_Counts,   // "!  N_cations   N_anions     Tolerance(%) ...": a bond-valence calculation
 };
 inline constexpr Kvc_Block Kvc_Blocks[] = {
@@ -86,7 +88,8 @@ inline constexpr Kvc_Block Kvc_Blocks[] = {
     Kvc_Block::Fourier_Window,   Kvc_Block::Background_Group,   Kvc_Block::Background_Transform,
     Kvc_Block::Phase_Line,       Kvc_Block::Phase_More,         Kvc_Block::Phase_Line_Multi,
     Kvc_Block::Phase_More_Multi, Kvc_Block::Phase_Pattern_Line, Kvc_Block::Phase_Direction_Line,
-    Kvc_Block::Symmetry_Counts,  Kvc_Block::Bond_Valence_Counts,
+    Kvc_Block::Symmetry_Counts,  Kvc_Block::Modulated_Counts,   Kvc_Block::Basis_Counts,
+    Kvc_Block::Bond_Valence_Counts,
 };
 
 // The records a row's value is held in, for pattern n and phase p: the
@@ -190,7 +193,16 @@ inline std::span<const Kvc_Field> Kvc_Fields(Kvc_Block block) { return Kvc_Block
 // The row named `name` in a block; null when the block has none.
 const Kvc_Field* Kvc_Field_Named(Kvc_Block block, std::string_view name);
 
-bool On_Line(const Kvc_Field& f, Kvc_Line line);
+// Inline: the reader and the writer ask it of every field of every line.
+inline bool On_Line(const Kvc_Field& f, Kvc_Line line) {
+    switch (line) {
+        case Kvc_Line::Single: return !f.multi_only;
+        case Kvc_Line::Multi_Job: return !f.Per_Pattern();
+        case Kvc_Line::Multi_Pattern: return f.Per_Pattern();
+        case Kvc_Line::Whole: return true;
+    }
+    return false;
+}
 // The comment line over the block's fields on `line` for pattern n: the
 // block's text, or each name right under its field's last column, a '!' in
 // column 1.

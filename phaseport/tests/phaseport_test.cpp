@@ -15,6 +15,7 @@
 #include "math/free_format.hpp"
 #include "math/string_utilities.hpp"
 #include "math/tests/long_path.hpp"
+#include "state/run_scalars.hpp"
 #include "state/tests/temp_folder.hpp"
 #include "symmetry/space_group_builder.hpp"
 

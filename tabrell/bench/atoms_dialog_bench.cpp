@@ -15,7 +15,7 @@ void BM_Open_Atoms_Nuclear_500(benchmark::State& state) {
     LTCX_UI::Recording_Kit kit;
     Editor e(kit);
     Korvel::Job_State& job = *e.job;
-    job.kvc.Nph = 16;
+    Korvel::Job_Values_In(job).Nph = 16;
     job.dims.NumPATT = 7;
     job.phase.phase[0].Nat = 500;
     for (int p = 2; p <= 16; ++p) job.phase.phase[std::size_t(p - 1)].Nat = 22;

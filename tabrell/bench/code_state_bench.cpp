@@ -12,7 +12,7 @@ namespace {
 using namespace Tabrell;
 
 void Fill(Korvel::Job_State& job) {
-    job.kvc.Nph = 16;
+    Korvel::Job_Values_In(job).Nph = 16;
     job.dims.NumPATT = 7;
     int atoms = 0;
     for (int p = 1; p <= 16; ++p) {

@@ -18,9 +18,10 @@ void BM_Open_Constraints_830(benchmark::State& state) {
     LTCX_UI::Recording_Kit kit;
     Editor e(kit);
     Korvel::Job_State& job = *e.job;
-    job.kvc.Nph = 16;
+    const Korvel::Job_Values k = Korvel::Job_Values_In(job);
+    k.Nph = 16;
     job.dims.NumPATT = 7;
-    job.kvc.Aut = 1;
+    k.Aut = 1;
     job.phase.phase[0].Nat = 500;
     for (int p = 2; p <= 16; ++p) job.phase.phase[std::size_t(p - 1)].Nat = 22;
     const int numbers = 480;  // within the standard 500 parameters

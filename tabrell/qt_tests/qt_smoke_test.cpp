@@ -111,7 +111,8 @@ TEST(QtSmoke, MainFormPreviewRefinementDialogAndACodeCell) {
     EXPECT_FALSE(tabs[0]->isTabEnabled(1));  // one pattern: page 2 greyed
     double eps = 0;
     EXPECT_TRUE(kit.Form_Get_Real(1049, eps));
-    EXPECT_NEAR(eps, e.job->kvc.Eps, 0.005);
+    const Korvel::Kvc_Field& eps_row = *Korvel::Kvc_Field_Named(Korvel::Kvc_Block::Cycle_Line, "Eps");
+    EXPECT_NEAR(eps, *Korvel::Kvc_Place(*e.job, eps_row, 1).real, 0.005);
     Saved(dialog, dir / "refinement.png");
 
     // A grid with a refined value: its text drawn in blue.
@@ -154,7 +155,7 @@ TEST(QtSmoke, ProfileDialogColoursTheCodeStates) {
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
     Editor e(kit);
     Korvel::Job_State& job = *e.job;
-    job.kvc.Nph = 1;
+    Korvel::Job_Values_In(job).Nph = 1;
     job.dims.NumPATT = 1;
     job.phase.In_Pattern(1, 1).Npr = 7;
     auto code = [&](int k) -> float& { return job.phase_params.code[Korvel::Phase_Params::Index(1, k, 1)]; };
@@ -252,7 +253,7 @@ TEST(QtSmoke, AtomsDialogColoursTheCodesAndMarksTheCount) {
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
     Editor e(kit);
     Korvel::Job_State& job = *e.job;
-    job.kvc.Nph = 1;
+    Korvel::Job_Values_In(job).Nph = 1;
     job.phase.phase[0].Nat = 20;
     for (int i = 1; i <= 20; ++i) {
         job.atoms.Label[std::size_t(i - 1)] = "A" + std::to_string(i);

@@ -5,6 +5,7 @@
 
 #include "model/kvc_model.hpp"
 #include "control_file/phase/tests/phase_reading.hpp"
+#include "state/run_scalars.hpp"
 #include "tabrell/tests/fixture.hpp"
 
 namespace Tabrell::Testing {

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "model/kvc_model.hpp"
+#include "state/run_scalars.hpp"
 #include "tabrell/tests/fixture.hpp"
 
 namespace Tabrell::Testing {

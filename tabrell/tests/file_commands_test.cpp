@@ -18,6 +18,7 @@
 #include "console/kv2k_main.hpp"
 #include "math/free_format.hpp"
 #include "math/tests/scoped_env.hpp"
+#include "state/run_scalars.hpp"
 #include "tabrell/tests/fixture.hpp"
 #include "ui/toolbar_pictures.hpp"
 

@@ -14,6 +14,7 @@
 #include "math/string_utilities.hpp"
 #include "math/tests/file_kinds.hpp"
 #include "model/kvc_model.hpp"
+#include "state/run_scalars.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "tabrell/tests/fixture.hpp"
 

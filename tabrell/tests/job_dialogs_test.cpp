@@ -8,6 +8,7 @@
 #include "model/kvc_model.hpp"
 #include "formats/element_tables.hpp"
 #include "math/files.hpp"
+#include "state/run_scalars.hpp"
 #include "tabrell/tests/fixture.hpp"
 
 namespace Tabrell::Testing {

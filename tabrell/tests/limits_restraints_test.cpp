@@ -2,6 +2,7 @@
 // refined parameters offered by name, rows added, typed, refused and
 // stored, and the saved file read back.
 #include "model/kvc_model.hpp"
+#include "state/run_scalars.hpp"
 #include "tabrell/tests/fixture.hpp"
 
 namespace Tabrell::Testing {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "model/kvc_model.hpp"
+#include "state/run_scalars.hpp"
 #include "tabrell/tests/fixture.hpp"
 
 namespace Tabrell::Testing {

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "model/kvc_model.hpp"
+#include "state/run_scalars.hpp"
 #include "tabrell/tests/fixture.hpp"
 
 namespace Tabrell::Testing {

@@ -8,6 +8,7 @@
 #include "model/kvc_model.hpp"
 #include "math/files.hpp"
 #include "math/tests/file_kinds.hpp"
+#include "state/run_scalars.hpp"
 #include "tabrell/tests/fixture.hpp"
 
 namespace Tabrell::Testing {

@@ -2,6 +2,7 @@
 // rotations, the soft restraints of the phase the phase spin shows typed and
 // stored, the page of the other kind left alone, and refusals.
 #include "model/kvc_model.hpp"
+#include "state/run_scalars.hpp"
 #include "symmetry/tabulated_rotations.hpp"
 #include "tabrell/tests/fixture.hpp"
 

@@ -672,9 +672,9 @@ bool Phase_Reader::Operators() {
     if (jbt == 15) {
         // Its header has no room for the number of basis functions.
         if (basis) return Fail({" A modulated phase takes no basis functions (Isy -2). Phase: " + P3()});
-        if (!in.Items("iiiii", ph.Nsym, ph.Cen, ph.Laue, ph.DepMat, ph.MagMat)) return false;
+        if (!Fields(Kvc_Block::Modulated_Counts, 1)) return false;
     } else if (basis) {
-        if (!in.Items("iiiii", ph.Nsym, ph.Cen, ph.Laue, ph.MagMat, ph.N_Bas)) return false;
+        if (!Fields(Kvc_Block::Basis_Counts, 1)) return false;
         if (ph.N_Bas < 0 || ph.N_Bas > 12) return Fail({" At most 12 basis functions. Phase: " + P3()});
         std::array<int, 12>& r = ph.Real_Imag_Ind;
         if (!in.Items("iiiiiiiiiiii", r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9], r[10], r[11]))

@@ -67,15 +67,12 @@ void Write_Symmetry(Job_State& job, std::ostream& out, int p) {
     }
     const Phase_Crystal_Entry& cr = job.crystal.phase[std::size_t(p - 1)];
     if (codes.Isy == -2) {
-        out << "! Nsym   Cen  Laue Ireps N_Bas\n"
-            << Kvc_I(Written_Nsym(job, p), 6) << Kvc_I(ph.Cen, 6) << Kvc_I(ph.Laue, 6) << Kvc_I(ph.MagMat, 6) << Kvc_I(ph.N_Bas, 6)
-            << "\n! Real(0)-Imaginary(1) indicator for Ci\n";
+        Write_Kvc_Block(out, Kvc_Block::Basis_Counts, Kvc_Records_In(std::as_const(job), 1, p));
+        out << "! Real(0)-Imaginary(1) indicator for Ci\n";
         for (int k = 0; k < ph.N_Bas; ++k) out << Kvc_I(ph.Real_Imag_Ind[std::size_t(k)], 3);
         out << '\n';
     } else if (jbt == 15) {
-        out << "!Nsym Cen Laue DepMat MagMat\n"
-            << Kvc_I(ph.Nsym, 4) << Kvc_I(ph.Cen, 4) << Kvc_I(ph.Laue, 4) << Kvc_I(ph.DepMat, 4) << Kvc_I(ph.MagMat, 4)
-            << '\n';
+        Write_Kvc_Block(out, Kvc_Block::Modulated_Counts, Kvc_Records_In(std::as_const(job), 1, p));
     } else {
         Write_Kvc_Block(out, Kvc_Block::Symmetry_Counts, Kvc_Records_In(std::as_const(job), 1, p));
     }

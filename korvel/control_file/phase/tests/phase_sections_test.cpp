@@ -390,6 +390,18 @@ namespace Korvel {
 namespace {
 
 // A flag line of layout A: Nat, Jbt, Isy, More; the rest 0 (Npr 5).
+// Two operators with two representations of real and imaginary parts.
+const std::string Basis_Operators =
+    "SYMM x,y,z\n"
+    "BASR  1 0 0   0 1 0\n"
+    "BASI  0 0 0   0 0 0\n"
+    "BASR  0 0 1   0 0 0\n"
+    "BASI  0 0 0   0 0 1\n"
+    "SYMM -x,y,-z\n"
+    "BASR -1 0 0   0 1 0\n"
+    "BASI  0 0 0   0 0 0\n"
+    "BASR  0 0 -1  0 0 0\n"
+    "BASI  0 0 0   0 0 -1\n";
 std::string Flags(int nat, int jbt, int isy = 0, int more = 0) {
     char b[120];
     std::snprintf(b, sizeof b, "%4d   0   0 0.0 0.0 1.0%4d   0%4d   0   0          0.000   0   5%4d\n", nat, jbt, isy, more);
@@ -775,17 +787,8 @@ TEST(PhaseRoundTrip, OperatorTextsShubnikovAndBasisFunctions) {
     const std::string basis = "Basis\n" + Flags(0, 1, -2) +
                               "P 2\n"
                               "     2     1     3    -2     2\n"
-                              "  0  1\n"
-                              "SYMM x,y,z\n"
-                              "BASR  1 0 0   0 1 0\n"
-                              "BASI  0 0 0   0 0 0\n"
-                              "BASR  0 0 1   0 0 0\n"
-                              "BASI  0 0 0   0 0 1\n"
-                              "SYMM -x,y,-z\n"
-                              "BASR -1 0 0   0 1 0\n"
-                              "BASI  0 0 0   0 0 0\n"
-                              "BASR  0 0 -1  0 0 0\n"
-                              "BASI  0 0 0   0 0 -1\n";
+                              "  0  1\n" +
+                              Basis_Operators;
     Round_Trip(basis);
     Phase_Job b = Fresh();
     ASSERT_TRUE(Read_Phases(*b, basis)) << ::testing::PrintToString(Report());
@@ -1069,6 +1072,54 @@ const char* const Phase_Lines_Multi =
     "Fe     FE      0.00000  0.00000  0.00000  0.50000   0.02083   0   0   0    0\n"
     "                  0.00     0.00     0.00     0.00      0.00\n";
 
+// The counts over the operators in their two other forms: those of a
+// magnetic phase of basis functions and those of a modulated phase.
+const std::string Phase_Lines_Basis =
+    "!-------------------------------------------------------------------------------\n"
+    "!  Data for PHASE number:   1  ==> Current R_Bragg for Pattern#  1:     0.00\n"
+    "!-------------------------------------------------------------------------------\n"
+    "Basis functions\n"
+    "!\n"
+    "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More\n"
+    "   0   0   0 0.0 0.0 1.0   1   0  -2   0   0          0.000   0   5   0\n"
+    "!\n"
+    "!\n"
+    "P 2                      <--Space group symbol for hkl generation\n"
+    "! Nsym   Cen  Laue Ireps N_Bas\n"
+    "     2     1     3    -2     2\n"
+    "! Real(0)-Imaginary(1) indicator for Ci\n"
+    "  0  1\n"
+    "!\n" +
+    Basis_Operators + "!\n";
+
+const char* const Phase_Lines_Modulated =
+    "!-------------------------------------------------------------------------------\n"
+    "!  Data for PHASE number:   1  ==> Current R_Bragg for Pattern#  1:     0.00\n"
+    "!-------------------------------------------------------------------------------\n"
+    "Modulated\n"
+    "!\n"
+    "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More\n"
+    "   0   0   0 0.0 0.0 1.0  15   0   1   0   0          0.000   0   5   0\n"
+    "!\n"
+    "!\n"
+    "P 2 2 2                  <--Space group symbol\n"
+    "!Nsym Cen Laue DepMat MagMat\n"
+    "   4   1   3   2   0\n"
+    "!S11 S12 S13     T1        S21 S22 S23     T2    S31 S32 S33       T3\n"
+    "!D11 D12 D13  D21 D22 D23  D31 D32 D33     Ph\n"
+    "   1   0   0    0.000000   0   1   0    0.000000   0   0   1    0.000000\n"
+    "   1   0   0   0   1   0   0   0   1    0.000000\n"
+    "   1   0   0   0   1   0   0   0   1    0.250000\n"
+    "  -1   0   0    0.000000   0  -1   0    0.000000   0   0   1    0.000000\n"
+    "  -1   0   0   0  -1   0   0   0   1    0.000000\n"
+    "  -1   0   0   0  -1   0   0   0   1    0.500000\n"
+    "  -1   0   0    0.000000   0   1   0    0.000000   0   0  -1    0.000000\n"
+    "  -1   0   0   0   1   0   0   0  -1    0.000000\n"
+    "  -1   0   0   0   1   0   0   0  -1    0.750000\n"
+    "   1   0   0    0.000000   0  -1   0    0.000000   0   0  -1    0.000000\n"
+    "   1   0   0   0  -1   0   0   0  -1    0.000000\n"
+    "   1   0   0   0  -1   0   0   0  -1    1.000000\n";
+
 // A block of a phase's lines.
 bool Of_A_Phase(Kvc_Block block) {
     for (const Kvc_Field& f : Kvc_Fields(block))
@@ -1082,9 +1133,12 @@ bool Of_A_Phase(Kvc_Block block) {
 // pattern) where two jobs differ. A phase block found in neither text fails.
 TEST(PhaseLines, EveryFieldIsReadWhereItIsWrittenWrittenBackAndCompared) {
     std::set<Kvc_Block> found;
-    for (const bool single : {true, false}) {
-        SCOPED_TRACE(single ? "single-pattern layout" : "multi-pattern layout");
-        const std::string text = single ? Phase_Lines_Single : Phase_Lines_Multi;
+    enum class Kind { Single, Multi, Basis, Modulated };
+    for (const Kind kind : {Kind::Single, Kind::Multi, Kind::Basis, Kind::Modulated}) {
+        const bool single = kind != Kind::Multi;
+        const std::string texts[] = {Phase_Lines_Single, Phase_Lines_Multi, Phase_Lines_Basis, Phase_Lines_Modulated};
+        const std::string text = texts[int(kind)];
+        SCOPED_TRACE(text.substr(0, text.find("\n!\n")));
         const auto fresh = [&] {
             Phase_Job j = Fresh(single);
             j->dims.NumPATT = single ? 1 : 2;
@@ -1097,15 +1151,20 @@ TEST(PhaseLines, EveryFieldIsReadWhereItIsWrittenWrittenBackAndCompared) {
         // The values each field's column gives, whatever the rows say.
         const Phase_Entry& ph = a->phase.phase[0];
         const Phase_Pattern_Entry& e1 = a->phase.In_Pattern(1, 1);
-        EXPECT_EQ(std::tuple(ph.Nat, ph.More, ph.Jvi, a->stfac.phase[0].Hel, ph.Ter, e1.Npr), std::tuple(1, 1, 1, 2, 3, 5));
-        EXPECT_FLOAT_EQ(ph.ATZ, 123.456f);
-        if (single) {
+        if (kind == Kind::Basis) EXPECT_EQ(std::tuple(ph.Nsym, ph.Cen, ph.Laue, ph.MagMat, ph.N_Bas), std::tuple(2, 1, 3, -2, 2));
+        if (kind == Kind::Modulated)
+            EXPECT_EQ(std::tuple(ph.Nsym, ph.Cen, ph.Laue, ph.DepMat, ph.MagMat), std::tuple(4, 1, 3, 2, 0));
+        if (kind == Kind::Single || kind == Kind::Multi)
+            EXPECT_EQ(std::tuple(ph.Nat, ph.More, ph.Jvi, a->stfac.phase[0].Hel, ph.Ter, e1.Npr), std::tuple(1, 1, 1, 2, 3, 5));
+        if (kind == Kind::Single) {
+            EXPECT_FLOAT_EQ(ph.ATZ, 123.456f);
             EXPECT_EQ(std::tuple(ph.Nsym, ph.Cen, ph.Laue, ph.N_cations, ph.N_anions), std::tuple(1, 2, 1, 1, 2));
             EXPECT_FLOAT_EQ(ph.BV_Tolerance, 10.0f);
+            EXPECT_EQ(std::tuple(e1.Pr[0], e1.Pr[2], e1.Brind, e1.RMuc), std::tuple(0.1f, 0.3f, 0.8f, 0.3f));
         }
-        EXPECT_EQ(std::tuple(e1.Pr[0], e1.Pr[2], e1.Brind, e1.RMuc),
-                  single ? std::tuple(0.1f, 0.3f, 0.8f, 0.3f) : std::tuple(0.1f, 0.3f, 0.8f, 0.35f));
-        if (!single) {
+        if (kind == Kind::Multi) {
+            EXPECT_FLOAT_EQ(ph.ATZ, 123.456f);
+            EXPECT_EQ(std::tuple(e1.Pr[0], e1.Pr[2], e1.Brind, e1.RMuc), std::tuple(0.1f, 0.3f, 0.8f, 0.35f));
             const Phase_Pattern_Entry& e2 = a->phase.In_Pattern(1, 2);
             EXPECT_EQ(std::tuple(e2.Npr, e2.Jtyp, e2.Pr[1], e2.RMua), std::tuple(6, 1, 0.5f, 0.45f));
         }
