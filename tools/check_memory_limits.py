@@ -109,7 +109,8 @@ parent, child, limit_file = groups
 try:
     with tempfile.TemporaryDirectory() as root:
         namespaces = [False]
-        if shutil.which("unshare") and subprocess.run(["unshare", "--cgroup", "true"]).returncode == 0:
+        if shutil.which("unshare") and subprocess.run(["unshare", "--cgroup", "true"], stdin=subprocess.DEVNULL,
+                                                  timeout=60).returncode == 0:
             namespaces.append(True)
         else:
             print("no control-group namespace can be made here: the runs under one are left out")

@@ -501,7 +501,8 @@ def case_acls(root, name, exe, args, files, outputs, backups):
     os.chmod(top, 0o711)
     homes = {"a": private_home(top, "a_home", A_UID)}
     work = shared_folder(top, "shared", False)
-    if subprocess.run(["setfacl", "-d", "-m", "u::rwx,u:%d:r-x,g::---,m::r-x,o::---" % B_UID, work]).returncode != 0:
+    if subprocess.run(["setfacl", "-d", "-m", "u::rwx,u:%d:r-x,g::---,m::r-x,o::---" % B_UID, work],
+                      stdin=subprocess.DEVNULL, timeout=60).returncode != 0:
         print("%s: the scratch folder keeps no ACLs: the ACL case is left out" % name)
         return
     for f_name, data in files.items():
@@ -516,7 +517,8 @@ def case_acls(root, name, exe, args, files, outputs, backups):
     check(any(as_second_reads(os.path.join(work, o)) for o in outputs if o in shut),
           "%s: the folder's default ACL lends the second user nothing to shut" % label)
     for o in shut:
-        subprocess.run(["setfacl", "-m", "u:%d:---" % B_UID, os.path.join(work, o)], check=True)
+        subprocess.run(["setfacl", "-m", "u:%d:---" % B_UID, os.path.join(work, o)], stdin=subprocess.DEVNULL, timeout=60,
+                       check=True)
     rc, said = user_run(A_UID, exe, args, work, 0o022, homes["a"])
     check(rc == 0, "%s: the second run: exit %s\n%s" % (label, rc, said[-600:]))
     readable = [o for o in sorted(set(shut) | set(backups)) if os.path.exists(os.path.join(work, o)) and
