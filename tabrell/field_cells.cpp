@@ -3,6 +3,7 @@
 #include <string>
 
 #include "editor.hpp"
+#include "math/fixed_text.hpp"
 
 namespace Tabrell {
 
@@ -24,7 +25,8 @@ void Put_Field_Cells(LTCX_UI::Kit& kit, Korvel::Job_State& job, int pattern, std
         const Korvel::Kvc_Field& f = Row(c);
         const Korvel::Kvc_Value_Place v = Korvel::Kvc_Place(job, f, pattern);
         if (v.real) kit.Form_Put_Real(c.id, *v.real, Field_Format(f));
-        else kit.Form_Put_Integer(c.id, *v.integer);
+        else if (v.integer) kit.Form_Put_Integer(c.id, *v.integer);
+        else kit.Form_Put_Text(c.id, *v.text);
     }
 }
 
@@ -35,7 +37,7 @@ bool Field_Cells_Read(LTCX_UI::Kit& kit, Korvel::Job_State& job, int pattern, st
         if (v.real) {
             double x = 0;
             all = kit.Form_Get_Real(c.id, x) && all;
-        } else {
+        } else if (v.integer) {
             int n = *v.integer;
             all = kit.Form_Get_Integer(c.id, n) && all;
         }
@@ -49,9 +51,13 @@ void Get_Field_Cells(LTCX_UI::Kit& kit, Korvel::Job_State& job, int pattern, std
         if (v.real) {
             double x = 0;
             if (kit.Form_Get_Real(c.id, x)) *v.real = float(x);
-        } else {
+        } else if (v.integer) {
             int n = *v.integer;
             if (kit.Form_Get_Integer(c.id, n)) *v.integer = n;
+        } else {
+            // A word of at most the row's width, as the file holds it.
+            const std::string typed = kit.Form_Get_Text(c.id);
+            *v.text = std::string(LTCX_Text::Trimmed(LTCX_Text::Stripped(typed).substr(0, std::size_t(Row(c).width))));
         }
     }
 }

@@ -105,7 +105,8 @@ struct Diff {
     void Described(const std::string& name, Kvc_Holder holder, const Kvc_Held& a, const Kvc_Held& b) {
         for (const Kvc_Field* f : Compared_Rows(holder)) {
             const std::string field = name + "." + std::string(f->name);
-            if (f->type == Kvc_Type::Real) (*this)(field, float(f->Held(a)), float(f->Held(b)));
+            if (f->type == Kvc_Type::Text) (*this)(field, f->Held_Word(a), f->Held_Word(b));
+            else if (f->type == Kvc_Type::Real) (*this)(field, float(f->Held(a)), float(f->Held(b)));
             else (*this)(field, int(f->Held(a)), int(f->Held(b)));
         }
     }

@@ -97,10 +97,12 @@ bool Read_Places(std::string_view record, std::string_view format, std::string& 
     const auto take = [&](const Kvc_Value_Place& v) {
         if (checked)
             return taken < c.fields.size() &&
-                   (v.real ? Detail::Take_Checked_Field(c, record, taken, *v.real)
-                           : Detail::Take_Checked_Field(c, record, taken, *v.integer));
-        return f->flat && (v.real ? Detail::Take_Flat_Field(*f, record, taken, *v.real)
-                                  : Detail::Take_Flat_Field(*f, record, taken, *v.integer));
+                   (v.real      ? Detail::Take_Checked_Field(c, record, taken, *v.real)
+                    : v.integer ? Detail::Take_Checked_Field(c, record, taken, *v.integer)
+                                : Detail::Take_Checked_Field(c, record, taken, *v.text));
+        return f->flat && (v.real      ? Detail::Take_Flat_Field(*f, record, taken, *v.real)
+                           : v.integer ? Detail::Take_Flat_Field(*f, record, taken, *v.integer)
+                                       : Detail::Take_Flat_Field(*f, record, taken, *v.text));
     };
     while (taken < items.size() && take(items[taken])) {}
     if (taken == items.size()) return true;
@@ -108,7 +110,9 @@ bool Read_Places(std::string_view record, std::string_view format, std::string& 
     Formatted_Reader r(record, *f, checked ? c.fields.data() : nullptr);
     if (taken > 0) r.Skip_Fields(taken);
     for (std::size_t k = taken; k < items.size(); ++k)
-        if (!(items[k].real ? r.Read(*items[k].real) : r.Read(*items[k].integer))) {
+        if (!(items[k].real      ? r.Read(*items[k].real)
+              : items[k].integer ? r.Read(*items[k].integer)
+                                 : r.Read(*items[k].text))) {
             error = r.Error();
             return false;
         }

@@ -94,7 +94,7 @@ public:
 
     // The same for a line of the fields the rows of kvc_layout.hpp give, in
     // their order: an integer field for an integer place, a real for a real,
-    // each real held to its bound.
+    // a word for a text, each real held to its bound.
     bool Place_Items(const Kvc_Line_Places& items);
     // The line of a block's fields in a layout, into the records (and the
     // line of their codes after it, where the block's codes stand below).
@@ -182,12 +182,15 @@ struct Kvc_Line_Places {
         model[count] = p.real ? 'f' : 'i';
         at[count++] = p;
     }
+    // The line checker's model of a word of at most `width` (1 to 14)
+    // characters: '1' to '9', then 'A' to 'E'.
+    static constexpr char Word_Model(int width) { return width <= 9 ? char('0' + width) : char('A' + width - 10); }
     // The place a row's function gives, made in its slot (no copy of it
     // through the stack: a line of many fields is read for every line).
     template <class Made>
     Kvc_Value_Place& Add_Made(Made&& made) {
         Kvc_Value_Place& p = *::new (static_cast<void*>(&at[count])) Kvc_Value_Place(made());
-        model[count++] = p.real ? 'f' : 'i';
+        model[count++] = p.real ? 'f' : p.integer ? 'i' : Word_Model(14);
         return p;
     }
     void Add(const Kvc_Line_Places& more) {

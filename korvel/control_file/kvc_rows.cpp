@@ -28,7 +28,10 @@ Kvc_Line_Places Fields_Places(const Kvc_Block_Description& d, Kvc_Line line, con
     Kvc_Line_Places p;
     for (const Kvc_Field& f : d.rows) {
         if (line != Kvc_Line::Whole && !On_Line(f, line)) continue;
-        if (!codes) p.Add_Made([&] { return f.place(records); }).bound = f.bound;
+        if (!codes) {
+            p.Add_Made([&] { return f.place(records); }).bound = f.bound;
+            if (f.type == Kvc_Type::Text) p.model[p.count - 1] = Kvc_Line_Places::Word_Model(f.width);
+        }
         if (f.Coded() && d.codes_below == codes) p.Add_Made([&] { return f.code_place(records); });
     }
     return p;
@@ -59,7 +62,14 @@ void Put_Fields_Text(Kvc_Block block, Kvc_Line line, const Kvc_Held& records, Pu
     for (const Kvc_Field& f : d.rows) {
         if (!On_Line(f, line) || !f.Written(records, line)) continue;
         put_blanks(f.blanks_before);
-        put(Number_Text(f.type, f.Held(records), f.width, f.decimals, f.tight));
+        if (f.type == Kvc_Type::Text) {
+            // The word in its width, cut or padded with blanks.
+            const std::string_view word = f.Held_Word(records);
+            put(word.substr(0, std::min(word.size(), std::size_t(f.width))));
+            put_blanks(f.width - int(std::min(word.size(), std::size_t(f.width))));
+        } else {
+            put(Number_Text(f.type, f.Held(records), f.width, f.decimals, f.tight));
+        }
         if (f.Coded() && !d.codes_below) put(Kvc_F(f.code_held(records), f.code_width, f.code_decimals));
         put_blanks(f.blanks_after);
     }

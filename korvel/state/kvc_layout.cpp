@@ -103,26 +103,35 @@ using Value_Of = std::remove_cvref_t<decltype(A::Of(std::declval<const Kvc_Recor
 template <class A>
 Kvc_Value_Place Place_At(const Kvc_Records& r) {
     auto& v = A::Of(r);
-    if constexpr (std::is_same_v<Value_Of<A>, int>) return {&v, nullptr};
-    else return {nullptr, &v};
+    if constexpr (std::is_same_v<Value_Of<A>, int>) return {.integer = &v};
+    else if constexpr (std::is_same_v<Value_Of<A>, float>) return {.real = &v};
+    else return {.text = &v};
 }
 template <class A>
 double Held_At(const Kvc_Held& r) {
     if constexpr (requires { A::Held(r); }) return A::Held(r);
     else return A::Of(r);
 }
+template <class A>
+const std::string& Word_At(const Kvc_Held& r) {
+    return A::Of(r);
+}
 
 template <class A>
 constexpr Kvc_Field Field(std::string_view name, int width, int decimals, std::string_view meaning) {
-    static_assert(std::is_same_v<Value_Of<A>, int> || std::is_same_v<Value_Of<A>, float>);
-    return {.name = name,
-            .type = std::is_same_v<Value_Of<A>, int> ? Kvc_Type::Integer : Kvc_Type::Real,
-            .holder = A::holder,
-            .width = width,
-            .decimals = decimals,
-            .place = &Place_At<A>,
-            .held = &Held_At<A>,
-            .meaning = meaning};
+    using V = Value_Of<A>;
+    static_assert(std::is_same_v<V, int> || std::is_same_v<V, float> || std::is_same_v<V, std::string>);
+    constexpr bool text = std::is_same_v<V, std::string>;
+    Kvc_Field f{.name = name,
+                .type = text ? Kvc_Type::Text : std::is_same_v<V, int> ? Kvc_Type::Integer : Kvc_Type::Real,
+                .holder = A::holder,
+                .width = width,
+                .decimals = decimals,
+                .place = &Place_At<A>,
+                .meaning = meaning};
+    if constexpr (text) f.held_word = &Word_At<A>;
+    else f.held = &Held_At<A>;
+    return f;
 }
 // The code of global parameter k beside a value.
 template <int K>
@@ -524,6 +533,16 @@ constexpr Kvc_Field Bond_Valence_Rows[] = {
            12, 0),
 };
 
+// The limits of a phase's distance calculation, and whether the bond
+// valences are summed ("BVS"): the word is read as it stands and kept in
+// upper case by the reader.
+constexpr Kvc_Field Distance_Rows[] = {
+    Field<Member<&Phase_Entry::Max_dst>>("Max_dst", 12, 4, "the longest distance listed (Angstrom)"),
+    Field<Member<&Phase_Entry::Max_ang>>("Max_ang", 12, 4, "the distance limit of the angles listed (0: no angles)"),
+    Blanks(Field<Member<&Phase_Entry::BV_Calc>>("BV_Calc", 3, 0, "BVS: the bond-valence sums, the counts and names follow"),
+           8, 0),
+};
+
 // ---- the blocks -------------------------------------------------------------------
 
 constexpr Kvc_Text Wavelength_Head{
@@ -601,6 +620,7 @@ constexpr Kvc_Block_Description Block_Rows[] = {
     {.line = "bond-valence counts",
      .rows = Bond_Valence_Rows,
      .head = {"!  N_cations   N_anions     Tolerance(%) / Name or cations/ and Anions"}},
+    {.line = "distance line", .rows = Distance_Rows, .head = {"! Max_dst(dist) (angles)  Bond-Valence Calc."}},
 };
 static_assert(std::size(Block_Rows) == std::size(Kvc_Blocks), "a description for every block, in their order");
 

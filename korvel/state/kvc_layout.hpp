@@ -35,7 +35,8 @@ struct Phase_Pattern_Entry;
 struct Run_Scalars;
 struct Stfac_Codes;
 
-enum class Kvc_Type : std::uint8_t { Integer, Real };
+// A text field is read as the line's next word, of at most its width.
+enum class Kvc_Type : std::uint8_t { Integer, Real, Text };
 
 // Where a value is held: one per job (Run_Scalars), one per pattern (its
 // Pattern_Entry, or a global parameter of the pattern with its code), one
@@ -78,6 +79,7 @@ enum class Kvc_Block : std::uint8_t {
     Modulated_Counts,      // "!Nsym Cen Laue DepMat MagMat": those of a modulated phase (Jbt 15)
     Basis_Counts,          // "! Nsym   Cen  Laue Ireps N_Bas": those of a phase of basis functions (Isy -2)
     Bond_Valence_Counts,   // "!  N_cations   N_anions     Tolerance(%) ...": a bond-valence calculation
+    Distance_Line,         // "! Max_dst(dist) (angles)  Bond-Valence Calc.": a phase's distance calculation (Jdi 3, 4)
 };
 inline constexpr Kvc_Block Kvc_Blocks[] = {
     Kvc_Block::Job_Line,         Kvc_Block::Output_Flags,       Kvc_Block::Cycle_Line,
@@ -89,7 +91,7 @@ inline constexpr Kvc_Block Kvc_Blocks[] = {
     Kvc_Block::Phase_Line,       Kvc_Block::Phase_More,         Kvc_Block::Phase_Line_Multi,
     Kvc_Block::Phase_More_Multi, Kvc_Block::Phase_Pattern_Line, Kvc_Block::Phase_Direction_Line,
     Kvc_Block::Symmetry_Counts,  Kvc_Block::Modulated_Counts,   Kvc_Block::Basis_Counts,
-    Kvc_Block::Bond_Valence_Counts,
+    Kvc_Block::Bond_Valence_Counts, Kvc_Block::Distance_Line,
 };
 
 // The records a row's value is held in, for pattern n and phase p: the
@@ -121,11 +123,12 @@ using Kvc_Held = Kvc_Records_Of<true>;      // as the writer and the comparison 
 Kvc_Records Kvc_Records_In(Job_State& job, int n, int p = 0, int item = 0);
 Kvc_Held Kvc_Records_In(const Job_State& job, int n, int p = 0, int item = 0);
 
-// Where a value is read to: the one pointer of its type, the other null,
+// Where a value is read to: the one pointer of its type, the others null,
 // and the bound a real read there is held to.
 struct Kvc_Value_Place {
     int* integer = nullptr;
     float* real = nullptr;
+    std::string* text = nullptr;
     Kvc_Bound bound = Kvc_Bound::Quantity;
 };
 
@@ -138,9 +141,10 @@ struct Kvc_Field {
     std::string_view name;
     Kvc_Type type;
     Kvc_Holder holder;
-    int width, decimals;  // the field: I4 is (4, 0), F5.2 (5, 2)
+    int width, decimals;  // the field: I4 is (4, 0), F5.2 (5, 2), a text of 3 (3, 0)
     Kvc_Value_Place (*place)(const Kvc_Records&) = nullptr;
-    double (*held)(const Kvc_Held&) = nullptr;  // the value as written
+    double (*held)(const Kvc_Held&) = nullptr;  // the value as written (a number)
+    const std::string& (*held_word)(const Kvc_Held&) = nullptr;  // the text as written (a text)
     // The refinement code of the value (null: none) and its field: beside
     // the value, or on the codes line of a block whose codes stand below.
     Kvc_Value_Place (*code_place)(const Kvc_Records&) = nullptr;
@@ -165,6 +169,7 @@ struct Kvc_Field {
     // The value held, as written (a value held as its magnitude with its
     // sign apart is written with the sign).
     double Held(const Kvc_Held& r) const { return held(r); }
+    const std::string& Held_Word(const Kvc_Held& r) const { return held_word(r); }
     bool Written(const Kvc_Held& r, Kvc_Line line) const { return !written || written(r, line); }
 };
 

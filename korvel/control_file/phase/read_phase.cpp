@@ -495,7 +495,7 @@ void Phase_Reader::Derived() {
 
 bool Phase_Reader::Distance_Lines() {
     if (ph.More == 0 || (ph.Jdi != 3 && ph.Jdi != 4)) return true;
-    if (!in.Items("ff3", ph.Max_dst, ph.Max_ang, ph.BV_Calc)) return false;
+    if (!Fields(Kvc_Block::Distance_Line, 1)) return false;
     ph.BV_Calc = std::string(Trimmed(U_Case(ph.BV_Calc)));
     if (ph.BV_Calc != "BVS") return true;
     if (!Fields(Kvc_Block::Bond_Valence_Counts, 1)) return false;

@@ -186,8 +186,7 @@ void Write_Head(Job_State& job, std::ostream& out, int p) {
         out << "!\n";
     }
     if (ph.Jdi == 3 || ph.Jdi == 4) {
-        out << "! Max_dst(dist) (angles)  Bond-Valence Calc.\n"
-            << Kvc_F(ph.Max_dst, 12, 4) << Kvc_F(ph.Max_ang, 12, 4) << Fmt_X(8) << LTCX_Text::Fixed_Text(ph.BV_Calc, 3) << '\n';
+        Write_Kvc_Block(out, Kvc_Block::Distance_Line, Kvc_Records_In(std::as_const(job), 1, p));
         if (ph.BV_Calc == "BVS") {
             Write_Kvc_Block(out, Kvc_Block::Bond_Valence_Counts, Kvc_Records_In(std::as_const(job), 1, p));
             for (const auto* names : {&ph.Cation_Names, &ph.Anion_Names}) {

@@ -41,29 +41,49 @@ inline std::vector<std::string> Line_Ending(const std::string& text, const std::
     return {};
 }
 
-// The numbers the rows of a block give its line (`codes`: its codes' line,
+// A value of a row as the line holds it: a number, or the word of a text.
+struct Held_Value {
+    double number = 0;
+    std::string word;
+    bool text = false;
+};
+
+// The values the rows of a block give its line (`codes`: its codes' line,
 // where they stand below), in their order: each field written there, its
 // code after it where it stands beside.
-inline std::vector<double> Numbers_Of(Kvc_Block block, Kvc_Line line, const Kvc_Held& r, bool codes = false) {
+inline std::vector<Held_Value> Numbers_Of(Kvc_Block block, Kvc_Line line, const Kvc_Held& r, bool codes = false) {
     const bool below = Kvc_Block_Of(block).codes_below;
-    std::vector<double> v;
+    std::vector<Held_Value> v;
     for (const Kvc_Field& f : Kvc_Fields(block)) {
         if (!On_Line(f, line) || !f.Written(r, line)) continue;
-        if (!codes) v.push_back(f.Held(r));
-        if (f.Coded() && below == codes) v.push_back(f.code_held(r));
+        if (!codes) v.push_back(f.type == Kvc_Type::Text ? Held_Value{0, f.Held_Word(r), true} : Held_Value{f.Held(r), {}, false});
+        if (f.Coded() && below == codes) v.push_back({f.code_held(r), {}, false});
     }
     return v;
 }
 
-// The words of `line` from `first` on are the numbers of the block's row
+// The words of `line` from `first` on are the values of the block's row
 // fields (the trailing text of a line, "!-> Patt#: 1", after them).
-inline void Expect_Numbers(Kvc_Block block, const std::string& line, std::size_t first, const std::vector<double>& numbers,
+inline void Expect_Numbers(Kvc_Block block, const std::string& line, std::size_t first, const std::vector<Held_Value>& values,
                            const std::string& where) {
     const std::vector<std::string> words = Words(line);
-    ASSERT_GE(words.size(), first + numbers.size()) << where << ": " << line;
-    for (std::size_t k = 0; k < numbers.size(); ++k)
-        EXPECT_EQ(std::stof(words[first + k]), float(numbers[k]))
-            << where << ", number " << k + 1 << " of " << Kvc_Block_Of(block).line << ": " << line;
+    ASSERT_GE(words.size(), first + values.size()) << where << ": " << line;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const std::string& w = words[first + k];
+        if (values[k].text) EXPECT_EQ(w, values[k].word) << where << ", word " << k + 1 << " of " << Kvc_Block_Of(block).line;
+        else
+            EXPECT_EQ(std::stof(w), float(values[k].number))
+                << where << ", number " << k + 1 << " of " << Kvc_Block_Of(block).line << ": " << line;
+    }
+}
+
+// Changes the value at a place by one (a text: by a letter added), and
+// back.
+inline void Step_Value(const Kvc_Value_Place& v, int by) {
+    if (v.real) *v.real += float(by);
+    else if (v.integer) *v.integer += by;
+    else if (by > 0) *v.text += 'X';
+    else v.text->pop_back();
 }
 
 }  // namespace Korvel::Testing

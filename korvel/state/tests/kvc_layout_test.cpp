@@ -30,7 +30,9 @@ bool Named_Head(Kvc_Block block) {
     return d.head.text.empty() && d.single_head.text.empty();
 }
 
-const void* Address(Kvc_Value_Place v) { return v.integer ? static_cast<const void*>(v.integer) : v.real; }
+const void* Address(Kvc_Value_Place v) {
+    return v.integer ? static_cast<const void*>(v.integer) : v.real ? static_cast<const void*>(v.real) : v.text;
+}
 
 TEST(KvcLayout, EveryRowHasANameOfItsOwnAndOnePlaceOfItsType) {
     Job_State job;
@@ -51,7 +53,11 @@ TEST(KvcLayout, EveryRowHasANameOfItsOwnAndOnePlaceOfItsType) {
             EXPECT_FALSE(f.meaning.empty()) << f.name;
             const Kvc_Value_Place v = Kvc_Place(job, f, 1, 1);
             EXPECT_EQ(v.integer != nullptr, f.type == Kvc_Type::Integer) << f.name;
-            EXPECT_NE(v.integer != nullptr, v.real != nullptr) << f.name;
+            EXPECT_EQ(v.real != nullptr, f.type == Kvc_Type::Real) << f.name;
+            EXPECT_EQ(v.text != nullptr, f.type == Kvc_Type::Text) << f.name;
+            // A text is no number: it has a word as written and no code.
+            EXPECT_EQ(f.type == Kvc_Type::Text, f.held_word != nullptr && f.held == nullptr) << f.name;
+            EXPECT_FALSE(f.type == Kvc_Type::Text && f.Coded()) << f.name;
             EXPECT_EQ(v.bound, f.bound) << f.name;
             if (f.Coded()) {
                 EXPECT_NE(f.code_place(Kvc_Records_In(job, 1, 1)).real, nullptr) << f.name;
