@@ -160,7 +160,7 @@ bool Read_Search_Block(Job_State& job, Kvc_Lines& in) {
     if (std::abs(k.Cry) == 2) {
         k.Num_Refined = Largest_Limit_Number(job);
         in.Expect("the line of \"! Nconfg   Nsolu  Num_Ref  Nscalef\" after the last phase");
-        if (!in.Items("iiii", s.Nconfg, s.Nsolu, s.Num_Ref, s.Nscalef)) return false;
+        if (!in.Read_Fields(Kvc_Block::Monte_Carlo_Line, Kvc_Line::Whole, Kvc_Records_In(job, 1))) return false;
         // No configuration drawn would leave the kept list empty.
         if (s.Nconfg <= 0)
             return in.Fail({" => Nconfg " + std::to_string(s.Nconfg) + ": the search needs at least one configuration"});
@@ -169,23 +169,25 @@ bool Read_Search_Block(Job_State& job, Kvc_Lines& in) {
     if (std::abs(k.Cry) == 3) {
         k.Num_Refined = Largest_Limit_Number(job);
         in.Expect("the line of \"!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf\" after the last phase");
-        if (!in.Items("fffiiii", s.T_ini, s.Anneal, s.Accept, s.NumTemps, s.NumThCyc, s.InitConf, s.Seed_Random[0]))
-            return false;
+        if (!in.Read_Fields(Kvc_Block::Anneal_Line, Kvc_Line::Whole, Kvc_Records_In(job, 1))) return false;
         std::fill(s.Seed_Random.begin() + 1, s.Seed_Random.end(), s.Seed_Random[0]);
         if (s.Accept < 0.0f) {
             s.Accept = -s.Accept;
             s.Accept_Negative = true;
         }
         in.Expect("the line of \"! NCyclM   Nsolu Num_Ref Nscalef  NAlgor\"");
-        if (!in.Items("iiiii", s.Nconfg, s.Nsolu, s.Num_Ref, s.Nscalef, s.NAlgor)) return false;
+        if (!in.Read_Fields(Kvc_Block::Anneal_Counts, Kvc_Line::Whole, Kvc_Records_In(job, 1))) return false;
         // The statistics of a temperature are taken over NCyclM - NumThCyc cycles.
         if (s.Nconfg <= s.NumThCyc)
             return in.Fail({" => NCyclM " + std::to_string(s.Nconfg) + " must exceed the thermalisation cycles NumThCyc " +
                             std::to_string(s.NumThCyc)});
         if (!Kept_Count_Fits(in, s.Nsolu)) return false;
+        // Three further integers may follow on the line: read, and not kept.
         int unused[3]{};
+        Kvc_Line_Places swaps = Kvc_Fields_Places(Kvc_Block::Swap_Line, Kvc_Line::Whole, Kvc_Records_In(job, 1));
+        for (int& u : unused) swaps.Add({.integer = &u});
         in.Expect("the line of \"! ISwap     Var-Real/Imag\"");
-        if (!in.Items("iiiii", s.ISwap, s.Var_Real_Imag, unused[0], unused[1], unused[2])) return false;
+        if (!in.Place_Items(swaps)) return false;
         if (s.Var_Real_Imag != 0 && job.stfac.phase[0].Isy == -2) {
             if (!Count_Fits(in, s.Var_Real_Imag, Max_Real_Imag_Coeff, "real/imaginary coefficients (Var-Real/Imag)"))
                 return false;
@@ -280,20 +282,15 @@ void WRITE_KVC_CLOSING(Job_State& job, std::ostream& out) {
         }
     }
     const Search_Params& s = cb.search;
+    const Kvc_Held records = Kvc_Records_In(job, 1);
     if (std::abs(k.Cry) == 2) {
-        out << "! Nconfg   Nsolu  Num_Ref  Nscalef\n"
-            << Kvc_I(s.Nconfg, 8) << Kvc_I(s.Nsolu, 8) << Kvc_I(s.Num_Ref, 8) << Kvc_I(s.Nscalef, 8) << '\n';
+        Write_Kvc_Block(out, Kvc_Block::Monte_Carlo_Line, records);
     } else if (std::abs(k.Cry) == 3) {
-        const bool seed = s.Seed_Random[0] != 0;
-        out << (seed ? "!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf  Seed_Random\n"
-                     : "!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf\n")
-            << Kvc_F(s.T_ini, 9, 5) << Kvc_F(s.Anneal, 9, 4) << Kvc_F(s.Accept_Negative ? -s.Accept : s.Accept, 9, 5)
-            << Kvc_I(s.NumTemps, 9) << Kvc_I(s.NumThCyc, 9) << Kvc_I(s.InitConf, 9);
-        if (seed) out << Kvc_I(s.Seed_Random[0], 13);
-        out << "\n! NCyclM   Nsolu Num_Ref Nscalef  NAlgor\n"
-            << Kvc_I(s.Nconfg, 8) << Kvc_I(s.Nsolu, 8) << Kvc_I(s.Num_Ref, 8) << Kvc_I(s.Nscalef, 8) << Kvc_I(s.NAlgor, 8)
-            << "\n! ISwap     Var-Real/Imag\n"
-            << Kvc_I(s.ISwap, 8) << Kvc_I(s.Var_Real_Imag, 8) << '\n';
+        // The seed is written, and named in the head, only when given.
+        out << Kvc_Head(Kvc_Block::Anneal_Line, Kvc_Line::Whole) << (s.Seed_Random[0] != 0 ? "  Seed_Random\n" : "\n");
+        Write_Kvc_Block(out, Kvc_Block::Anneal_Line, records, false);
+        Write_Kvc_Block(out, Kvc_Block::Anneal_Counts, records);
+        Write_Kvc_Block(out, Kvc_Block::Swap_Line, records);
         if (s.Var_Real_Imag != 0 && job.stfac.phase[0].Isy == -2) {
             out << "! Coefficients for Real/Imag switch\n";
             for (int i = 0; i < std::clamp(s.Var_Real_Imag, 0, Max_Real_Imag_Coeff); ++i)

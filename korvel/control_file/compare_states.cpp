@@ -34,7 +34,7 @@ namespace {
 // their tables.
 const std::vector<const Kvc_Field*>& Compared_Rows(Kvc_Holder holder) {
     static const auto rows = [] {
-        std::array<std::vector<const Kvc_Field*>, 5> by_holder;
+        std::array<std::vector<const Kvc_Field*>, Kvc_Holder_Count> by_holder;
         for (Kvc_Block block : Kvc_Blocks) {
             if (Kvc_Block_Of(block).entries) continue;
             for (const Kvc_Field& f : Kvc_Fields(block)) {
@@ -190,6 +190,7 @@ std::vector<std::string> Compare_Job_States(const Job_State& a, const Job_State&
             d.Described(name + ".in_pattern[" + std::to_string(n) + "]", Kvc_Holder::Phase_Pattern,
                         Kvc_Records_In(a, n, p), Kvc_Records_In(b, n, p));
     }
+    d.Described("closing.search", Kvc_Holder::Search, Kvc_Records_In(a, 1), Kvc_Records_In(b, 1));
     d.Whole("closing", a.closing, b.closing);
     for (int p = 1; p <= NPHT; ++p) {
         const Phase_Crystal_Entry &ca = a.crystal.phase[std::size_t(p - 1)], &cb = b.crystal.phase[std::size_t(p - 1)];

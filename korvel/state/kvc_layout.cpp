@@ -4,6 +4,7 @@
 #include <array>
 
 #include "math/fixed_format.hpp"
+#include "state/closing_blocks.hpp"
 #include "state/job_state.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
@@ -47,6 +48,13 @@ struct Record_Of<Phase_Pattern_Entry> {
     static constexpr Kvc_Holder holder = Kvc_Holder::Phase_Pattern;
     template <class R>
     static auto* Of(const R& r) { return r.in_pattern; }
+};
+
+template <>
+struct Record_Of<Search_Params> {
+    static constexpr Kvc_Holder holder = Kvc_Holder::Search;
+    template <class R>
+    static auto* Of(const R& r) { return r.search; }
 };
 
 template <class M>
@@ -543,6 +551,51 @@ constexpr Kvc_Field Distance_Rows[] = {
            8, 0),
 };
 
+// ---- the search of the closing block ----------------------------------------------
+
+constexpr std::string_view Nsolu_Meaning = "the number of best configurations kept (at most 10)";
+constexpr std::string_view Num_Ref_Meaning = "the number of reflections the cost is computed on (0: all)";
+constexpr std::string_view Nscalef_Meaning = "not 0: the scale refined at each configuration";
+template <auto M>
+constexpr Kvc_Field Count8(std::string_view name, std::string_view meaning) {
+    return Field<Member<M>>(name, 8, 0, meaning);
+}
+constexpr Kvc_Field Monte_Carlo_Rows[] = {
+    Count8<&Search_Params::Nconfg>("Nconfg", "the number of configurations drawn"),
+    Count8<&Search_Params::Nsolu>("Nsolu", Nsolu_Meaning),
+    Count8<&Search_Params::Num_Ref>("Num_Ref", Num_Ref_Meaning),
+    Count8<&Search_Params::Nscalef>("Nscalef", Nscalef_Meaning),
+};
+// The acceptance is held as its magnitude, a negative one marked.
+int Accept_Sign(const Kvc_Held& r) { return r.search->Accept_Negative ? -1 : 1; }
+bool Seed_Given(const Kvc_Held& r, Kvc_Line) { return r.search->Seed_Random[0] != 0; }
+constexpr Kvc_Field Anneal_Rows[] = {
+    Field<Member<&Search_Params::T_ini>>("T_ini", 9, 5, "the starting temperature"),
+    Field<Member<&Search_Params::Anneal>>("Anneal", 9, 4, "the factor of the temperature from one step to the next"),
+    Field<Signed<Member<&Search_Params::Accept>, &Accept_Sign>>(
+        "Accept", 9, 5, "the percentage of moves accepted at which the search stops (given "
+                 "negative: so written back)"),
+    Field<Member<&Search_Params::NumTemps>>("NumTemps", 9, 0, "the number of temperatures"),
+    Field<Member<&Search_Params::NumThCyc>>("NumThCyc", 9, 0, "the thermalisation cycles of a temperature"),
+    Field<Member<&Search_Params::InitConf>>("InitConf", 9, 0, "1: the search starts from the values of the file"),
+    Written_When(Field<Entry<&Search_Params::Seed_Random, 0>>("Seed_Random", 13, 0,
+                                                              "the seed of the random numbers (0: from the clock)"),
+                 &Seed_Given),
+};
+constexpr Kvc_Field Anneal_Count_Rows[] = {
+    Count8<&Search_Params::Nconfg>("NCyclM", "the Monte Carlo cycles of a temperature"),
+    Count8<&Search_Params::Nsolu>("Nsolu", Nsolu_Meaning),
+    Count8<&Search_Params::Num_Ref>("Num_Ref", Num_Ref_Meaning),
+    Count8<&Search_Params::Nscalef>("Nscalef", Nscalef_Meaning),
+    Count8<&Search_Params::NAlgor>("NAlgor", "the algorithm: 0 and 1 Corana's adaptive steps from the whole "
+                                             "interval or from the steps given, 2 fixed steps"),
+};
+constexpr Kvc_Field Swap_Rows[] = {
+    Count8<&Search_Params::ISwap>("ISwap", "not 0: atoms are swapped, every ISwap configurations"),
+    Count8<&Search_Params::Var_Real_Imag>("Var-Real/Imag", "the number of real/imaginary switches of the basis "
+                                                           "functions (their line follows)"),
+};
+
 // ---- the blocks -------------------------------------------------------------------
 
 constexpr Kvc_Text Wavelength_Head{
@@ -621,6 +674,13 @@ constexpr Kvc_Block_Description Block_Rows[] = {
      .rows = Bond_Valence_Rows,
      .head = {"!  N_cations   N_anions     Tolerance(%) / Name or cations/ and Anions"}},
     {.line = "distance line", .rows = Distance_Rows, .head = {"! Max_dst(dist) (angles)  Bond-Valence Calc."}},
+    {.line = "Monte Carlo search", .rows = Monte_Carlo_Rows, .head = {"! Nconfg   Nsolu  Num_Ref  Nscalef"}},
+    // The writer adds the seed's name where it writes the seed.
+    {.line = "simulated annealing",
+     .rows = Anneal_Rows,
+     .head = {"!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf"}},
+    {.line = "annealing counts", .rows = Anneal_Count_Rows, .head = {"! NCyclM   Nsolu Num_Ref Nscalef  NAlgor"}},
+    {.line = "annealing swaps", .rows = Swap_Rows, .head = {"! ISwap     Var-Real/Imag"}},
 };
 static_assert(std::size(Block_Rows) == std::size(Kvc_Blocks), "a description for every block, in their order");
 
@@ -663,6 +723,7 @@ Records Records_In(Job& job, int n, int p, int item) {
     r.job = &job.kvc;
     r.pattern = &job.patt.pattern[std::size_t(n - 1)];
     r.globals = &job.globals;
+    r.search = &job.closing.search;
     if (p > 0) {
         r.phase = &job.phase.phase[std::size_t(p - 1)];
         r.codes = &job.stfac.phase[std::size_t(p - 1)];

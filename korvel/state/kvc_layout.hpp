@@ -33,6 +33,7 @@ struct Pattern_Globals;
 struct Phase_Entry;
 struct Phase_Pattern_Entry;
 struct Run_Scalars;
+struct Search_Params;
 struct Stfac_Codes;
 
 // A text field is read as the line's next word, of at most its width.
@@ -41,8 +42,10 @@ enum class Kvc_Type : std::uint8_t { Integer, Real, Text };
 // Where a value is held: one per job (Run_Scalars), one per pattern (its
 // Pattern_Entry, or a global parameter of the pattern with its code), one
 // per phase (Phase_Entry or its structure-type codes), one per phase in a
-// pattern.
-enum class Kvc_Holder : std::uint8_t { Job, Pattern, Pattern_Slot, Phase, Phase_Pattern };
+// pattern, or one per job in the search of the closing block
+// (Search_Params).
+enum class Kvc_Holder : std::uint8_t { Job, Pattern, Pattern_Slot, Phase, Phase_Pattern, Search };
+inline constexpr int Kvc_Holder_Count = 6;
 
 // The bound the reader holds a real to: that of any quantity of the file,
 // that of a value on the scale of the counts, or none (a limit a huge value
@@ -80,6 +83,10 @@ enum class Kvc_Block : std::uint8_t {
     Basis_Counts,          // "! Nsym   Cen  Laue Ireps N_Bas": those of a phase of basis functions (Isy -2)
     Bond_Valence_Counts,   // "!  N_cations   N_anions     Tolerance(%) ...": a bond-valence calculation
     Distance_Line,         // "! Max_dst(dist) (angles)  Bond-Valence Calc.": a phase's distance calculation (Jdi 3, 4)
+    Monte_Carlo_Line,      // "! Nconfg   Nsolu  Num_Ref  Nscalef": the closing block of a Monte Carlo search (|Cry| 2)
+    Anneal_Line,           // "!  T_ini    Anneal   Accept ...": that of simulated annealing (|Cry| 3)
+    Anneal_Counts,         // "! NCyclM   Nsolu Num_Ref Nscalef  NAlgor": its counts, after it
+    Swap_Line,             // "! ISwap     Var-Real/Imag": its last line
 };
 inline constexpr Kvc_Block Kvc_Blocks[] = {
     Kvc_Block::Job_Line,         Kvc_Block::Output_Flags,       Kvc_Block::Cycle_Line,
@@ -91,12 +98,14 @@ inline constexpr Kvc_Block Kvc_Blocks[] = {
     Kvc_Block::Phase_Line,       Kvc_Block::Phase_More,         Kvc_Block::Phase_Line_Multi,
     Kvc_Block::Phase_More_Multi, Kvc_Block::Phase_Pattern_Line, Kvc_Block::Phase_Direction_Line,
     Kvc_Block::Symmetry_Counts,  Kvc_Block::Modulated_Counts,   Kvc_Block::Basis_Counts,
-    Kvc_Block::Bond_Valence_Counts, Kvc_Block::Distance_Line,
+    Kvc_Block::Bond_Valence_Counts, Kvc_Block::Distance_Line,      Kvc_Block::Monte_Carlo_Line,
+    Kvc_Block::Anneal_Line,      Kvc_Block::Anneal_Counts,      Kvc_Block::Swap_Line,
 };
 
 // The records a row's value is held in, for pattern n and phase p: the
-// job's, the pattern's (its entry and its global parameters), the phase's
-// (its entry and its codes) and the phase's in the pattern. `item` is the
+// job's (its scalars and its search), the pattern's (its entry and its
+// global parameters), the phase's (its entry and its codes) and the phase's
+// in the pattern. `item` is the
 // entry of a block that stands once per entry (a background point, from
 // 0), or the first global parameter of a group after the block's own.
 template <bool Const>
@@ -109,12 +118,13 @@ struct Kvc_Records_Of {
     Ref<Phase_Entry> phase = nullptr;
     Ref<Stfac_Codes> codes = nullptr;
     Ref<Phase_Pattern_Entry> in_pattern = nullptr;
+    Ref<Search_Params> search = nullptr;
     int n = 1, item = 0;
     // The same records as the writer sees them.
     operator Kvc_Records_Of<true>() const
         requires(!Const)
     {
-        return {job, pattern, globals, phase, codes, in_pattern, n, item};
+        return {job, pattern, globals, phase, codes, in_pattern, search, n, item};
     }
 };
 using Kvc_Records = Kvc_Records_Of<false>;  // as the reader and the editor change them

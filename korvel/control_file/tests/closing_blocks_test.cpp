@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <sstream>
 
+#include "control_file/compare_states.hpp"
 #include "control_file/kvc_frame.hpp"
+#include "control_file/tests/described_lines.hpp"
 #include "control_file/tests/kvc_text.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
@@ -159,6 +163,65 @@ TEST(ClosingBlocks, ALineOfAnotherBlockNamesTheLineThatWasDue) {
     std::string line, format;
     EXPECT_FALSE(lines.Data("i", line, format));
     EXPECT_EQ(Testing::Report_Text().find("where the reader expected"), std::string::npos) << Testing::Report_Text();
+}
+
+// The search lines of the closing block: the reader takes each field where
+// the writer puts it, the writer gives the lines back as they were (the
+// seed and its name only where one is given), and the comparison of two
+// jobs names each field where they differ. A search block found in none of
+// the texts fails.
+TEST(ClosingBlocks, EverySearchFieldIsReadWhereItIsWrittenWrittenBackAndCompared) {
+    struct Case {
+        int cry;
+        std::string text;
+    };
+    const std::string counts = "! NCyclM   Nsolu Num_Ref Nscalef  NAlgor\n      30       3     150       1       2\n"
+                               "! ISwap     Var-Real/Imag\n       4       0\n";
+    const Case cases[] = {
+        {2, "! Nconfg   Nsolu  Num_Ref  Nscalef\n     500       7     200       1\n"},
+        {3, "!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf  Seed_Random\n"
+            "  2.50000   0.9000 -0.25000       40        7        1        12345\n" + counts},
+        {-3, "!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf\n"
+             "  1.00000   0.9500  0.50000       10        5        0\n" + counts},
+    };
+    const auto search_block = [](Kvc_Block block) {
+        return std::all_of(Kvc_Fields(block).begin(), Kvc_Fields(block).end(),
+                           [](const Kvc_Field& f) { return f.holder == Kvc_Holder::Search; });
+    };
+    std::set<Kvc_Block> found;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto a = Closing_Job(c.cry);
+        ASSERT_TRUE(Read_Closing(*a, c.text)) << Testing::Report_Text();
+        std::ostringstream out;
+        WRITE_KVC_CLOSING(*a, out);
+        EXPECT_EQ(out.str(), c.text);
+        for (Kvc_Block block : Kvc_Blocks) {
+            if (!search_block(block)) continue;
+            const std::vector<std::string> line = Testing::Lines_Under(c.text, Kvc_Head(block, Kvc_Line::Whole), 1);
+            if (line.empty()) continue;
+            found.insert(block);
+            Testing::Expect_Numbers(block, line[0], 0, Testing::Numbers_Of(block, Kvc_Line::Whole, Kvc_Records_In(*a, 1)),
+                                    std::string(Kvc_Block_Of(block).line));
+        }
+        auto b = Closing_Job(c.cry);
+        ASSERT_TRUE(Read_Closing(*b, c.text));
+        ASSERT_TRUE(Compare_Job_States(*a, *b).empty());
+        for (Kvc_Block block : found)
+            for (const Kvc_Field& f : Kvc_Fields(block)) {
+                const std::string name = "closing.search." + std::string(f.name) + ":";
+                const Kvc_Value_Place v = Kvc_Place(*b, f, 1);
+                Testing::Step_Value(v, 1);
+                const std::vector<std::string> diff = Compare_Job_States(*a, *b);
+                EXPECT_TRUE(std::any_of(diff.begin(), diff.end(), [&](const std::string& d) { return d.rfind(name, 0) == 0; }))
+                    << name << " " << ::testing::PrintToString(diff);
+                Testing::Step_Value(v, -1);
+            }
+    }
+    for (Kvc_Block block : Kvc_Blocks)
+        if (search_block(block)) {
+            EXPECT_TRUE(found.count(block)) << Kvc_Block_Of(block).line << " stands in no text";
+        }
 }
 
 }  // namespace

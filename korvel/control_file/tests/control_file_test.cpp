@@ -701,10 +701,12 @@ Read_Job Read_Each_Phase(const std::string& code) {
     return r;
 }
 
-// A block of a phase's lines: the phase readers' own tests hold it.
-bool Phase_Block(Kvc_Block block) {
+// A block of a phase's lines or of the closing block's search: their
+// readers' own tests hold it.
+bool Tested_Apart(Kvc_Block block) {
     for (const Kvc_Field& f : Kvc_Fields(block))
-        if (f.holder == Kvc_Holder::Phase || f.holder == Kvc_Holder::Phase_Pattern) return true;
+        if (f.holder == Kvc_Holder::Phase || f.holder == Kvc_Holder::Phase_Pattern || f.holder == Kvc_Holder::Search)
+            return true;
     return false;
 }
 
@@ -736,7 +738,7 @@ void Expect_Described_Lines(const std::string& text, const Job_State& job, std::
     const Kvc_Held job_records = Kvc_Records_In(job, 1);
     const std::string cycle_head = Kvc_Head(Kvc_Block::Cycle_Line, Kvc_Line::Multi_Job);
     for (Kvc_Block block : Kvc_Blocks) {
-        if (Phase_Block(block)) continue;
+        if (Tested_Apart(block)) continue;
         const Kvc_Block_Description& d = Kvc_Block_Of(block);
         const std::string name(d.line);
         if (block == Kvc_Block::Job_Line || block == Kvc_Block::Output_Flags || block == Kvc_Block::Cycle_Line) {
@@ -850,7 +852,7 @@ TEST_F(Control_File, EveryDescribedFieldIsReadWhereItIsWrittenWrittenBackAndComp
         ASSERT_TRUE(Compare_Job_States(*a, *b).empty());
         const int npatt = a->dims.NumPATT;
         for (Kvc_Block block : Kvc_Blocks) {
-            if (Phase_Block(block)) continue;
+            if (Tested_Apart(block)) continue;
             for (const Kvc_Field& f : Kvc_Fields(block))
                 for (int n : f.Per_Pattern() && npatt > 1 ? std::vector<int>{1, npatt} : std::vector<int>{1})
                     for (bool code : {false, true}) {
@@ -873,7 +875,7 @@ TEST_F(Control_File, EveryDescribedFieldIsReadWhereItIsWrittenWrittenBackAndComp
         }
     }
     for (Kvc_Block block : Kvc_Blocks)
-        if (!Phase_Block(block)) {
+        if (!Tested_Apart(block)) {
             EXPECT_TRUE(found.count(block)) << Kvc_Block_Of(block).line << " stands in neither file";
         }
 }
