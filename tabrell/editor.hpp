@@ -235,6 +235,25 @@ void Get_Field_Cells(LTCX_UI::Kit& kit, Korvel::Job_State& job, int pattern, std
 // line's of each pattern's page.
 extern const std::array<Field_Cell, 6> Cycle_Cells;
 extern const std::array<Field_Cell, 1> Pattern_Page_Cells;
+// Every binding of a dialog to a row, of all the arrays above.
+std::vector<Field_Cell> Bound_Field_Cells();
+
+// How a dialog edits a field of the control file's job, output and cycle
+// lines that no binding shows: by a control of its own (a radio group, an
+// option list, a check, a column of a grid), as the count of a table it
+// edits, or not at all (the value kept as read, for the reason given).
+enum class Row_Edit : std::uint8_t { Control, Count, Kept };
+struct Row_In_Editor {
+    Korvel::Kvc_Block block;
+    std::string_view field;
+    Row_Edit how;
+    int id;  // the control, or the table counted (Kept: 0)
+    std::vector<LTCX_UI::Form_Template> (*forms)();  // the dialog's forms that hold it (Kept: none)
+    std::string_view why;  // the dialog, or why the value is kept
+};
+// One entry for each field of those lines a binding leaves: a row added to
+// them is listed here or bound, or the editor's test of its rows fails.
+std::span<const Row_In_Editor> Rows_In_Editor();
 
 // Refinement dialog and its pages.
 void Refinement_Dialog(Editor& e);

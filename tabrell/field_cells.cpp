@@ -1,6 +1,7 @@
 // The fields of the control file's described lines shown in a dialog: each
 // binding names its row, which gives the value's place and its format.
 #include <string>
+#include <vector>
 
 #include "editor.hpp"
 #include "math/fixed_text.hpp"
@@ -61,5 +62,74 @@ void Get_Field_Cells(LTCX_UI::Kit& kit, Korvel::Job_State& job, int pattern, std
         }
     }
 }
+
+// ---- the fields the dialogs edit by controls of their own --------------------------
+
+namespace {
+
+using Forms = std::vector<LTCX_UI::Form_Template>;
+Forms With_Pages(LTCX_UI::Form_Template form, Forms pages) {
+    pages.insert(pages.begin(), std::move(form));
+    return pages;
+}
+Forms Profile_Data_Forms() { return With_Pages(Profile_Data_Form(1), Profile_Data_Pages()); }
+Forms Geometry_Forms() { return With_Pages(Geometry_Form(1), Geometry_Pages()); }
+Forms Refinement_Forms() { return With_Pages(Refinement_Form(), Refinement_Pages()); }
+Forms Output_Forms() { return With_Pages(Output_Form(), Output_Pages()); }
+Forms General_Forms() { return {General_Form()}; }
+Forms Phases_Forms() { return {Phases_Form()}; }
+Forms Points_Forms() { return {Background_Points_Form(2, 1)}; }
+Forms Regions_Forms() { return {Excluded_Regions_Form(1)}; }
+Forms Scattering_Forms() { return {Scattering_Sets_Form(1)}; }
+Forms Restraints_Forms() { return With_Pages(Restraints_Form(), Restraints_Pages({})); }
+
+using Korvel::Kvc_Block;
+constexpr Kvc_Block Job = Kvc_Block::Job_Line, Out = Kvc_Block::Output_Flags;
+constexpr Row_Edit Control = Row_Edit::Control, Count = Row_Edit::Count, Kept = Row_Edit::Kept;
+
+const Row_In_Editor Editor_Rows[] = {
+    {Job, "Job", Control, 1153, &Profile_Data_Forms, "the radiation of the pattern's data dialog"},
+    {Job, "Npr", Control, 1107, &Profile_Data_Forms, "the peak shape of the pattern's data dialog"},
+    {Job, "Nph", Count, 1138, &Phases_Forms, "the phases added and deleted in the phases dialog"},
+    {Job, "Nba", Count, 1201, &Points_Forms, "the points of the background dialogs (the kind by their choice)"},
+    {Job, "Nex", Count, 1181, &Regions_Forms, "the excluded regions of their dialog"},
+    {Job, "Nsc", Count, 1188, &Scattering_Forms, "the scattering sets of their dialog"},
+    {Job, "Nor", Control, 1110, &Geometry_Forms, "the preferred-orientation model of the geometry dialog"},
+    {Job, "Dum", Control, 1041, &Refinement_Forms, "the stop of the refinement dialog"},
+    {Job, "Iwg", Control, 1209, &Refinement_Forms, "the weights of the pattern's page"},
+    {Job, "Ilo", Control, 1114, &Geometry_Forms, "the geometry of the geometry dialog"},
+    {Job, "Ias", Control, 1212, &Refinement_Forms, "the ordering of the reflections"},
+    {Job, "Res", Control, 1108, &Geometry_Forms, "the resolution file of the geometry dialog"},
+    {Job, "Nre", Count, 1215, &Restraints_Forms, "the limits of the restraints dialog"},
+    {Job, "Cry", Control, 1001, &General_Forms, "the kind of job of the general dialog"},
+    {Job, "Uni", Control, 1162, &Profile_Data_Forms, "the x axis of the pattern's data dialog"},
+    {Job, "Cor", Control, 1291, &Geometry_Forms, "the intensity corrections of the geometry dialog"},
+    {Job, "Opt", Control, 1038, &General_Forms, "the optimised calculation of the general dialog"},
+    {Job, "Aut", Kept, 0, nullptr,
+     "set for a file made from a template; otherwise the codes stand as the user numbered them"},
+    {Job, "Anm", Kept, 0, nullptr, "anomalous difference patterns are set up in the file, not in a dialog"},
+    {Job, "Int", Kept, 0, nullptr, "a pattern of integrated intensities is one by its data, not by a choice"},
+    {Out, "Ipr", Control, 1514, &Output_Forms, "the listing's grid of the output dialog, and its profile page"},
+    {Out, "Ppl", Control, 1517, &Output_Forms, "the background file page of the output dialog"},
+    {Out, "Ioc", Control, 1514, &Output_Forms, "the listing's grid of the output dialog"},
+    {Out, "Mat", Control, 1032, &Output_Forms, "the correlation matrix of the output dialog"},
+    {Out, "Kvc", Control, 1016, &Output_Forms, "the control file written by the run"},
+    {Out, "Ls1", Control, 1514, &Output_Forms, "the listing's grid of the output dialog"},
+    {Out, "Ls2", Control, 1514, &Output_Forms, "the listing's grid of the output dialog, and its plot range"},
+    {Out, "Ls3", Control, 1514, &Output_Forms, "the listing's grid of the output dialog"},
+    {Out, "NLI", Count, 1427, &Restraints_Forms, "the linear restraints of the restraints dialog"},
+    {Out, "Prf", Control, 1520, &Output_Forms, "the profile file page of the output dialog"},
+    {Out, "Ins", Control, 1100, &Profile_Data_Forms, "the data file's format of the pattern's data dialog"},
+    {Out, "Rpa", Control, 1019, &Output_Forms, "the parameter files of the output dialog (the CIF check beside)"},
+    {Out, "Sym", Control, 1018, &Output_Forms, "the symmetry file of the output dialog"},
+    {Out, "Hkl", Control, 1519, &Output_Forms, "the reflection file page of the output dialog"},
+    {Out, "Fou", Control, 1518, &Output_Forms, "the structure factor file page of the output dialog"},
+    {Out, "Sho", Control, 1031, &Output_Forms, "the last cycle alone in the listing"},
+    {Out, "Ana", Control, 1516, &Output_Forms, "the summary file page of the output dialog"},
+};
+
+}  // namespace
+
+std::span<const Row_In_Editor> Rows_In_Editor() { return Editor_Rows; }
 
 }  // namespace Tabrell

@@ -91,6 +91,12 @@ const std::array<Field_Cell, 6> Cycle_Cells = {{{Kvc_Block::Cycle_Line, "NCY", 1
                                                  {Kvc_Block::Cycle_Line, "R_gl", 1055}}};
 const std::array<Field_Cell, 1> Pattern_Page_Cells = {{{Kvc_Block::Job_Line, "Ste", 1094}}};
 
+std::vector<Field_Cell> Bound_Field_Cells() {
+    std::vector<Field_Cell> cells(Cycle_Cells.begin(), Cycle_Cells.end());
+    cells.insert(cells.end(), Pattern_Page_Cells.begin(), Pattern_Page_Cells.end());
+    return cells;
+}
+
 void Show_Pattern_Page(Editor& e, int pattern) {
     Kit& kit = e.kit;
     Korvel::Job_State& job = *e.job;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "model/kvc_model.hpp"
 #include "state/run_scalars.hpp"
@@ -217,9 +218,7 @@ TEST_F(Editor_Test, RefinementDialogShowsStoresAndGreysItsPages) {
 // lines: each names a row of its block, is shown as the writer writes it
 // (the row's field) and stores what was typed where the row holds it.
 TEST_F(Editor_Test, RefinementDialogFieldsFollowTheRowsOfTheControlFile) {
-    std::vector<Field_Cell> cells(Cycle_Cells.begin(), Cycle_Cells.end());
-    cells.insert(cells.end(), Pattern_Page_Cells.begin(), Pattern_Page_Cells.end());
-    for (const Field_Cell& c : cells) ASSERT_NE(Korvel::Kvc_Field_Named(c.block, c.field), nullptr) << c.field;
+    for (const Field_Cell& c : Bound_Field_Cells()) ASSERT_NE(Korvel::Kvc_Field_Named(c.block, c.field), nullptr) << c.field;
     e.st.code = Here("corundum_xray");
     Example("corundum_xray.kvc");
     Load_KVC(e);
@@ -233,6 +232,40 @@ TEST_F(Editor_Test, RefinementDialogFieldsFollowTheRowsOfTheControlFile) {
     EXPECT_EQ(Count("Form_Put_Real(1055, \" 0.88\")"), 1);
     EXPECT_EQ(Count("Form_Put_Integer(1094, 3)"), 1);
     EXPECT_EQ(std::tuple(job.kvc.NCY, job.kvc.R_at, job.patt.pattern[0].Ste), std::tuple(21, 0.65f, 7));
+}
+
+// Every field of the job, output and cycle lines is shown by the editor,
+// bound to its row or by a control of a dialog that has it, or left as read
+// for a reason written beside it: a row added to those lines and forgotten
+// by the editor fails here by its name, and so does an entry whose row or
+// control is not there.
+TEST(Editor_Rows, EveryFieldOfTheJobOutputAndCycleLinesIsEditedOrKeptOnPurpose) {
+    using Korvel::Kvc_Block;
+    std::map<std::pair<Kvc_Block, std::string_view>, int> listed;
+    for (const Field_Cell& c : Bound_Field_Cells()) ++listed[{c.block, c.field}];
+    const auto has_control = [](const std::vector<LTCX_UI::Form_Template>& forms, int id) {
+        for (const LTCX_UI::Form_Template& t : forms)
+            for (const LTCX_UI::Form_Control& c : t.controls)
+                if (c.id == id) return true;
+        return false;
+    };
+    for (const Row_In_Editor& r : Rows_In_Editor()) {
+        SCOPED_TRACE(std::string(r.field));
+        EXPECT_NE(Korvel::Kvc_Field_Named(r.block, r.field), nullptr) << "no such row";
+        EXPECT_FALSE(r.why.empty());
+        ++listed[{r.block, r.field}];
+        if (r.how == Row_Edit::Kept) {
+            EXPECT_EQ(r.forms, nullptr);
+            continue;
+        }
+        ASSERT_NE(r.forms, nullptr);
+        EXPECT_TRUE(has_control(r.forms(), r.id)) << "no control " << r.id << " in the dialog's forms";
+    }
+    for (Kvc_Block block : {Kvc_Block::Job_Line, Kvc_Block::Output_Flags, Kvc_Block::Cycle_Line})
+        for (const Korvel::Kvc_Field& f : Korvel::Kvc_Fields(block)) {
+            const int n = listed[{block, f.name}];
+            EXPECT_EQ(n, 1) << f.name << (n == 0 ? ": neither bound nor listed in Rows_In_Editor" : ": listed twice");
+        }
 }
 
 TEST_F(Editor_Test, PhasePageFollowsTheFirstContributingPattern) {
