@@ -7,6 +7,7 @@
 #include "state/closing_blocks.hpp"
 #include "state/job_state.hpp"
 #include "state/pattern_flags.hpp"
+#include "state/phase_params.hpp"
 #include "state/phase_flags.hpp"
 #include "state/run_scalars.hpp"
 #include "state/stfac_kernel_codes.hpp"
@@ -98,6 +99,19 @@ struct Slot_Code {
     static constexpr Kvc_Holder holder = Kvc_Holder::Pattern_Slot;
     template <class R>
     static auto& Of(const R& r) { return r.globals->code[Pattern_Globals::Index(K + r.item, r.n)]; }
+};
+// Profile parameter k of the phase in the pattern, and its code.
+template <int K>
+struct Phase_Slot_Value {
+    static constexpr Kvc_Holder holder = Kvc_Holder::Phase_Slot;
+    template <class R>
+    static auto& Of(const R& r) { return r.profile->value[Phase_Params::Index(r.p, K, r.n)]; }
+};
+template <int K>
+struct Phase_Slot_Code {
+    static constexpr Kvc_Holder holder = Kvc_Holder::Phase_Slot;
+    template <class R>
+    static auto& Of(const R& r) { return r.profile->code[Phase_Params::Index(r.p, K, r.n)]; }
 };
 // A value held as its magnitude, its sign apart: written as their product.
 template <class A, int (*Sign)(const Kvc_Held&)>
@@ -596,6 +610,81 @@ constexpr Kvc_Field Swap_Rows[] = {
                                                            "functions (their line follows)"),
 };
 
+// ---- the profile block's lines of parameters ---------------------------------------
+
+// A profile parameter of the phase in the pattern, its code on the line
+// below, in the value's field and the code's.
+template <int K>
+constexpr Kvc_Field Profile(std::string_view name, int width, int decimals, int code_width, int code_decimals,
+                            std::string_view meaning) {
+    Kvc_Field f = Field<Phase_Slot_Value<K>>(name, width, decimals, meaning);
+    f.code_place = &Place_At<Phase_Slot_Code<K>>;
+    f.code_held = &Held_At<Phase_Slot_Code<K>>;
+    f.code_width = code_width, f.code_decimals = code_decimals;
+    return f;
+}
+template <int K>
+constexpr Kvc_Field Angle_Profile(std::string_view name, std::string_view meaning) {
+    return Profile<K>(name, 9, 5, 9, 2, meaning);
+}
+template <int K>
+constexpr Kvc_Field Tof_Profile(std::string_view name, std::string_view meaning) {
+    return Profile<K>(name, 12, 6, 12, 2, meaning);
+}
+constexpr std::string_view Pref1_Meaning = "the first preferred-orientation parameter";
+constexpr std::string_view Pref2_Meaning = "the second preferred-orientation parameter";
+constexpr Kvc_Field Orientation_Rows[] = {
+    Angle_Profile<Phase_Slot::Or1>("Pref1", Pref1_Meaning),
+    Angle_Profile<Phase_Slot::Or2>("Pref2", Pref2_Meaning),
+    Angle_Profile<Phase_Slot::Asym1>("Asy1", "the first asymmetry parameter"),
+    Angle_Profile<Phase_Slot::Asym2>("Asy2", "the second asymmetry parameter"),
+    Angle_Profile<Phase_Slot::Asym3>("Asy3", "the third asymmetry parameter"),
+    Angle_Profile<Phase_Slot::Asym4>("Asy4", "the fourth asymmetry parameter"),
+};
+constexpr Kvc_Field Orientation_Axial_Rows[] = {
+    Orientation_Rows[0], Orientation_Rows[1], Orientation_Rows[2], Orientation_Rows[3],
+    Orientation_Rows[4], Orientation_Rows[5],
+    Angle_Profile<Phase_Slot::SL_Asym>("S_L", "the axial divergence: the sample's half length over the distance"),
+    Angle_Profile<Phase_Slot::DL_Asym>("D_L", "the axial divergence: the detector's half length over the distance"),
+};
+constexpr Kvc_Field Orientation_Tof_Rows[] = {
+    Tof_Profile<Phase_Slot::Or1>("Pref1", Pref1_Meaning),
+    Tof_Profile<Phase_Slot::Or2>("Pref2", Pref2_Meaning),
+    Tof_Profile<Phase_Slot::Alpha0>("alph0", "the rise of the peak, its constant term"),
+    Tof_Profile<Phase_Slot::Beta0>("beta0", "the decay of the peak, its constant term"),
+    Tof_Profile<Phase_Slot::Alpha1>("alph1", "the rise of the peak, its term in 1/d"),
+    Tof_Profile<Phase_Slot::Beta1>("beta1", "the decay of the peak, its term in 1/d^4"),
+};
+constexpr Kvc_Field Orientation_Ikeda_Rows[] = {
+    Orientation_Tof_Rows[0], Orientation_Tof_Rows[1], Orientation_Tof_Rows[2],
+    Orientation_Tof_Rows[3], Orientation_Tof_Rows[4],
+    Tof_Profile<Phase_Slot::Beta1>("Kappa", "the kappa of the Ikeda-Carpenter function"),
+};
+constexpr Kvc_Field Lambda2_Width_Rows[] = {
+    Profile<Phase_Slot::U_Lam2>("U2", 11, 6, 11, 6, "the U of the second wavelength"),
+    Profile<Phase_Slot::V_Lam2>("V2", 11, 6, 11, 6, "its V"),
+    Profile<Phase_Slot::W_Lam2>("W2", 11, 6, 11, 6, "its W"),
+};
+constexpr Kvc_Field Right_Width_Rows[] = {
+    Profile<Phase_Slot::U_Rght>("Ur", 11, 6, 11, 2, "the U of the right half of a split peak"),
+    Profile<Phase_Slot::V_Rght>("Vr", 11, 6, 11, 2, "its V"),
+    Profile<Phase_Slot::W_Rght>("Wr", 11, 6, 11, 2, "its W"),
+    Profile<Phase_Slot::Eta_Rght0>("Etar0", 11, 6, 11, 2, "its mixing parameter"),
+    Profile<Phase_Slot::X_Rght>("Xr", 11, 6, 11, 2, "its X"),
+};
+constexpr Kvc_Field Lorentz_Width_Rows[] = {
+    Profile<Phase_Slot::Gam2>("Gam-2", 10, 3, 10, 2, "the Lorentzian width, its term in d^2"),
+    Profile<Phase_Slot::Gam1>("Gam-1", 10, 3, 10, 2, "its term in d"),
+    Profile<Phase_Slot::Gam0>("Gam-0", 10, 3, 10, 2, "its constant term"),
+    Profile<Phase_Slot::LStr>("LStr", 10, 3, 10, 2, "the Lorentzian strain"),
+    Profile<Phase_Slot::LSiz>("LSiz", 10, 3, 10, 2, "the Lorentzian size"),
+};
+constexpr Kvc_Field Phase_Shift_Rows[] = {
+    Profile<Phase_Slot::Ph_Zero>("Zero_ph", 14, 6, 14, 6, "the phase's own zero shift"),
+    Profile<Phase_Slot::Ph_SyCos>("SyCos_ph", 14, 6, 14, 6, "its displacement term in cos(theta)"),
+    Profile<Phase_Slot::Ph_SySin>("SySin_ph", 14, 6, 14, 6, "its transparency term in sin(2theta)"),
+};
+
 // ---- the blocks -------------------------------------------------------------------
 
 constexpr Kvc_Text Wavelength_Head{
@@ -681,6 +770,39 @@ constexpr Kvc_Block_Description Block_Rows[] = {
      .head = {"!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf"}},
     {.line = "annealing counts", .rows = Anneal_Count_Rows, .head = {"! NCyclM   Nsolu Num_Ref Nscalef  NAlgor"}},
     {.line = "annealing swaps", .rows = Swap_Rows, .head = {"! ISwap     Var-Real/Imag"}},
+    {.line = "orientation and asymmetry",
+     .rows = Orientation_Rows,
+     .head = {"!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4  "},
+     .codes_below = true},
+    {.line = "orientation, asymmetry and axial divergence",
+     .rows = Orientation_Axial_Rows,
+     .head = {"!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4      S_L      D_L"},
+     .codes_below = true},
+    {.line = "orientation and peak rise and decay (time of flight)",
+     .rows = Orientation_Tof_Rows,
+     .head = {"!      Pref1      Pref2        alph0       beta0       alph1       beta1"},
+     .codes_below = true},
+    {.line = "orientation and peak rise and decay (Ikeda-Carpenter)",
+     .rows = Orientation_Ikeda_Rows,
+     .head = {"!      Pref1      Pref2        alph0       beta0       alph1       Kappa"},
+     .codes_below = true},
+    {.line = "widths of the second wavelength",
+     .rows = Lambda2_Width_Rows,
+     .head = {"!Additional U,V,W parameters for Lambda2"},
+     .tail = {"   <--  U2,V2,W2 for lambda(2) "},
+     .codes_below = true},
+    {.line = "right half of a split peak",
+     .rows = Right_Width_Rows,
+     .head = {"!       Ur        Vr         Wr        Etar0       Xr   "},
+     .codes_below = true},
+    {.line = "Lorentzian widths (time of flight)",
+     .rows = Lorentz_Width_Rows,
+     .head = {"!    Gam-2     Gam-1     Gam-0     LStr       LSiz  "},
+     .codes_below = true},
+    {.line = "phase's zero shift",
+     .rows = Phase_Shift_Rows,
+     .head = {"!      Zero_ph      SyCos_ph      SySin_ph "},
+     .codes_below = true},
 };
 static_assert(std::size(Block_Rows) == std::size(Kvc_Blocks), "a description for every block, in their order");
 
@@ -724,6 +846,8 @@ Records Records_In(Job& job, int n, int p, int item) {
     r.pattern = &job.patt.pattern[std::size_t(n - 1)];
     r.globals = &job.globals;
     r.search = &job.closing.search;
+    r.profile = &job.phase_params;
+    r.p = p;
     if (p > 0) {
         r.phase = &job.phase.phase[std::size_t(p - 1)];
         r.codes = &job.stfac.phase[std::size_t(p - 1)];

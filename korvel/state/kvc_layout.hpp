@@ -31,6 +31,7 @@ struct Job_State;
 struct Pattern_Entry;
 struct Pattern_Globals;
 struct Phase_Entry;
+struct Phase_Params;
 struct Phase_Pattern_Entry;
 struct Run_Scalars;
 struct Search_Params;
@@ -42,10 +43,10 @@ enum class Kvc_Type : std::uint8_t { Integer, Real, Text };
 // Where a value is held: one per job (Run_Scalars), one per pattern (its
 // Pattern_Entry, or a global parameter of the pattern with its code), one
 // per phase (Phase_Entry or its structure-type codes), one per phase in a
-// pattern, or one per job in the search of the closing block
-// (Search_Params).
-enum class Kvc_Holder : std::uint8_t { Job, Pattern, Pattern_Slot, Phase, Phase_Pattern, Search };
-inline constexpr int Kvc_Holder_Count = 6;
+// pattern (its entry, or a profile parameter of the phase with its code),
+// or one per job in the search of the closing block (Search_Params).
+enum class Kvc_Holder : std::uint8_t { Job, Pattern, Pattern_Slot, Phase, Phase_Pattern, Search, Phase_Slot };
+inline constexpr int Kvc_Holder_Count = 7;
 
 // The bound the reader holds a real to: that of any quantity of the file,
 // that of a value on the scale of the counts, or none (a limit a huge value
@@ -87,6 +88,16 @@ enum class Kvc_Block : std::uint8_t {
     Anneal_Line,           // "!  T_ini    Anneal   Accept ...": that of simulated annealing (|Cry| 3)
     Anneal_Counts,         // "! NCyclM   Nsolu Num_Ref Nscalef  NAlgor": its counts, after it
     Swap_Line,             // "! ISwap     Var-Real/Imag": its last line
+    // The lines of a phase's profile block in a pattern that hold profile
+    // parameters alone, their codes on the line below.
+    Orientation_Line,      // "!  Pref1    Pref2      Asy1 ...": a pattern of a wavelength
+    Orientation_Axial,     // "!  Pref1 ... S_L      D_L": the same with the axial divergence
+    Orientation_Tof,       // "!      Pref1      Pref2        alph0 ...": a time-of-flight pattern
+    Orientation_Ikeda,     // "... alph1       Kappa": that of the Ikeda-Carpenter function
+    Lambda2_Widths,        // "!Additional U,V,W parameters for Lambda2": a second wavelength of its own widths
+    Right_Widths,          // "!       Ur        Vr ...": the right half of a split peak
+    Lorentz_Widths,        // "!    Gam-2     Gam-1 ...": the Lorentzian widths of a time-of-flight pattern
+    Phase_Shift_Line,      // "!      Zero_ph      SyCos_ph ...": the phase's own zero (Ph_Shift not 0)
 };
 inline constexpr Kvc_Block Kvc_Blocks[] = {
     Kvc_Block::Job_Line,         Kvc_Block::Output_Flags,       Kvc_Block::Cycle_Line,
@@ -100,12 +111,15 @@ inline constexpr Kvc_Block Kvc_Blocks[] = {
     Kvc_Block::Symmetry_Counts,  Kvc_Block::Modulated_Counts,   Kvc_Block::Basis_Counts,
     Kvc_Block::Bond_Valence_Counts, Kvc_Block::Distance_Line,      Kvc_Block::Monte_Carlo_Line,
     Kvc_Block::Anneal_Line,      Kvc_Block::Anneal_Counts,      Kvc_Block::Swap_Line,
+    Kvc_Block::Orientation_Line, Kvc_Block::Orientation_Axial,  Kvc_Block::Orientation_Tof,
+    Kvc_Block::Orientation_Ikeda, Kvc_Block::Lambda2_Widths,    Kvc_Block::Right_Widths,
+    Kvc_Block::Lorentz_Widths,   Kvc_Block::Phase_Shift_Line,
 };
 
 // The records a row's value is held in, for pattern n and phase p: the
 // job's (its scalars and its search), the pattern's (its entry and its
 // global parameters), the phase's (its entry and its codes) and the phase's
-// in the pattern. `item` is the
+// in the pattern (its entry and the profile parameters). `item` is the
 // entry of a block that stands once per entry (a background point, from
 // 0), or the first global parameter of a group after the block's own.
 template <bool Const>
@@ -119,12 +133,13 @@ struct Kvc_Records_Of {
     Ref<Stfac_Codes> codes = nullptr;
     Ref<Phase_Pattern_Entry> in_pattern = nullptr;
     Ref<Search_Params> search = nullptr;
-    int n = 1, item = 0;
+    Ref<Phase_Params> profile = nullptr;
+    int n = 1, p = 0, item = 0;
     // The same records as the writer sees them.
     operator Kvc_Records_Of<true>() const
         requires(!Const)
     {
-        return {job, pattern, globals, phase, codes, in_pattern, search, n, item};
+        return {job, pattern, globals, phase, codes, in_pattern, search, profile, n, p, item};
     }
 };
 using Kvc_Records = Kvc_Records_Of<false>;  // as the reader and the editor change them
@@ -173,7 +188,8 @@ struct Kvc_Field {
     std::string_view meaning;  // what the value says, as kv2k's page lists it
 
     constexpr bool Per_Pattern() const {
-        return holder == Kvc_Holder::Pattern || holder == Kvc_Holder::Pattern_Slot || holder == Kvc_Holder::Phase_Pattern;
+        return holder == Kvc_Holder::Pattern || holder == Kvc_Holder::Pattern_Slot || holder == Kvc_Holder::Phase_Pattern ||
+               holder == Kvc_Holder::Phase_Slot;
     }
     constexpr bool Coded() const { return code_place != nullptr; }
     // The value held, as written (a value held as its magnitude with its

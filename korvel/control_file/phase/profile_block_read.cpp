@@ -92,6 +92,8 @@ struct Block {
         return true;
     }
     bool Pair(std::initializer_list<int> slots) { return Slots(slots, false) && Slots(slots, true); }
+    // A line of profile parameters and the line of their codes, by their rows.
+    bool Fields(Kvc_Block block) { return in.Read_Fields(block, Kvc_Line::Whole, Kvc_Records_In(job, k, ph)); }
     // A group line of a table row: `read` values from `start`, then as many codes.
     bool Group(const Param_Line& l) {
         float v[16]{};
@@ -152,7 +154,8 @@ bool Block::Profile_Lines() {
         return in.Fail({" Zero half-width parameters for phase" + Fmt_I(ph, 2) + " and NO resolution-file provided! ",
                         " Please provide a resolution file (Res/=0) or give appropriate values for U,V,W,X,Y .."});
     if (!Slots({3, 4, 5, 15, 16, 34, 51}, true)) return false;
-    if (code.width == Width_Rule::Split || uni == 1) return Pair({46, 47, 48, 49, 50});
+    if (code.width == Width_Rule::Split || uni == 1)
+        return Fields(uni == 1 ? Kvc_Block::Lorentz_Widths : Kvc_Block::Right_Widths);
     return true;
 }
 
@@ -285,10 +288,12 @@ bool Block::Orientation_Lines() {
     const Profile_Code& code = Profile_Of(E().Npr);
     const int uni = P().Uni;
     if (code.sl_dl == Sl_Dl_Line::Orientation) {
-        if (!Pair({12, 13, 14, 35, 36, 37, 41, 42})) return false;
+        if (!Fields(Kvc_Block::Orientation_Axial)) return false;
         if (uni == 1)
             for (int n : {14, 35, 36, 37, 41, 42}) V(n) = C(n) = 0.0f;
-    } else if (!Pair({12, 13, 14, 35, 36, 37})) {
+    } else if (!Fields(uni != 1                                           ? Kvc_Block::Orientation_Line
+                       : code.rise_decay == Rise_Decay::Ikeda_Carpenter ? Kvc_Block::Orientation_Ikeda
+                                                                         : Kvc_Block::Orientation_Tof)) {
         return false;
     }
     if (uni == 1 && code.rise_decay == Rise_Decay::Crossover) {
@@ -298,7 +303,7 @@ bool Block::Orientation_Lines() {
         if (!Reals(6, v)) return false;
         for (int i = 0; i < 4; ++i) C(Phase_Slot::Alph0t + i) = v[i];
     }
-    if (E().Ph_Shift != 0 && !Pair({95, 96, 97})) return false;
+    if (E().Ph_Shift != 0 && !Fields(Kvc_Block::Phase_Shift_Line)) return false;
     const int nor = P().Nor;
     if (nor == 0) {
         // A fixed Pref1 of 1 (March-Dollase's "none") means none here too;
@@ -324,7 +329,7 @@ bool Block::Orientation_Lines() {
 }
 
 bool Block::Shift_Lines() {
-    if (P().Ratio_Sign == 1 && !Pair({43, 44, 45})) return false;
+    if (P().Ratio_Sign == 1 && !Fields(Kvc_Block::Lambda2_Widths)) return false;
     if (Profile_Of(E().Npr).sl_dl == Sl_Dl_Line::Shape &&
         !in.Items("ffff", V(Phase_Slot::Shp1), C(Phase_Slot::Shp1), V(Phase_Slot::Shp2), C(Phase_Slot::Shp2)))
         return false;

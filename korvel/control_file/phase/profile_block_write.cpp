@@ -4,6 +4,7 @@
 #include <string>
 
 #include "control_file/kvc_fields.hpp"
+#include "control_file/kvc_frame.hpp"
 #include "control_file/phase/profile_block.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -41,6 +42,11 @@ struct Writer {
     const Irf_Entry& Irf() const { return job.irf.pattern[std::size_t(k - 1)]; }
 
     void Line(std::string_view s) { out << s << '\n'; }
+    // A line of profile parameters and the line of their codes, by their
+    // rows; its head first where `head`.
+    void Block(Kvc_Block block, bool head = true) {
+        Write_Kvc_Block(out, block, Kvc_Records_In(std::as_const(job), k, ph), head);
+    }
     // Values of the listed slots with Fw.d, then their codes with Fcw.cd.
     void Pair(std::initializer_list<int> slots, int vw, int vd, int cw, int cd) {
         std::string v, c;
@@ -130,10 +136,7 @@ void Writer::Profile_Lines() {
         Line(split ? "!       Ul        Vl         Wl          Xl         Y        GauSiz    LorSiz Size-Model"
                        : "!       U         V          W           X          Y        GauSiz   LorSiz Size-Model");
         Widths(6, 3, 5);
-        if (split) {
-            Line("!       Ur        Vr         Wr        Etar0       Xr   ");
-            Pair({46, 47, 48, 49, 50}, 11, 6, 11, 2);
-        }
+        if (split) Block(Kvc_Block::Right_Widths);
         return;
     }
     const Irf_Entry& irf = Irf();
@@ -149,7 +152,7 @@ void Writer::Profile_Lines() {
                  " <- Instr. par. + shifts. Only shifts are refined");
     }
     Widths(3, 2, 4);
-    Line("!    Gam-2     Gam-1     Gam-0     LStr       LSiz  ");
+    Line(Kvc_Head(Kvc_Block::Lorentz_Widths, Kvc_Line::Whole));
     if (res) {
         if (irf.Has_SigGam_List)
             Line("!  Instrumental Gamma interpolated from list in IRF file (Only sample contribution is refined)");
@@ -159,7 +162,7 @@ void Writer::Profile_Lines() {
                  Kvc_F_Shown(irf.Gamma0_i + V(Phase_Slot::Gam0), 10, 3) +
                  " <- Instr. par. + shifts. Only shifts are refined");
     }
-    Pair({46, 47, 48, 49, 50}, 10, 3, 10, 2);
+    Block(Kvc_Block::Lorentz_Widths, false);
 }
 
 // Domain i (1 to 24) sits at this slot.
@@ -250,9 +253,9 @@ void Writer::Orientation_Lines() {
     const bool res = P().Res != 0;
     const Irf_Entry& irf = Irf();
     if (P().Uni == 1) {
-        Line(code.rise_decay == Rise_Decay::Ikeda_Carpenter
-                 ? "!      Pref1      Pref2        alph0       beta0       alph1       Kappa"
-                       : "!      Pref1      Pref2        alph0       beta0       alph1       beta1");
+        const Kvc_Block rise_decay =
+            code.rise_decay == Rise_Decay::Ikeda_Carpenter ? Kvc_Block::Orientation_Ikeda : Kvc_Block::Orientation_Tof;
+        Line(Kvc_Head(rise_decay, Kvc_Line::Whole));
         if (res) {
             if (irf.Has_AlfBet_List)
                 Line("!  Instrumental alpha & beta interpolated from list in IRF file (Only shifts can be refined)");
@@ -262,7 +265,7 @@ void Writer::Orientation_Lines() {
                      Kvc_F_Shown(irf.Alpha1_i + V(Phase_Slot::Alpha1), 12, 6) +
                      Kvc_F_Shown(irf.Beta1_i + V(Phase_Slot::Beta1), 12, 6) + " <- Only shifts are refined");
         }
-        Pair({12, 13, 14, 35, 36, 37}, 12, 6, 12, 2);
+        Block(rise_decay, false);
         if (code.rise_decay == Rise_Decay::Crossover) {
             Line("!     alph0t      beta0t      alph1t      beta1t");
             if (res)
@@ -273,17 +276,10 @@ void Writer::Orientation_Lines() {
                      " <- Only shifts are refined");
             Pair({60, 61, 62, 63}, 12, 6, 12, 2);
         }
-    } else if (code.sl_dl == Sl_Dl_Line::Orientation) {
-        Line("!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4      S_L      D_L");
-        Pair({12, 13, 14, 35, 36, 37, 41, 42}, 9, 5, 9, 2);
     } else {
-        Line("!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4  ");
-        Pair({12, 13, 14, 35, 36, 37}, 9, 5, 9, 2);
+        Block(code.sl_dl == Sl_Dl_Line::Orientation ? Kvc_Block::Orientation_Axial : Kvc_Block::Orientation_Line);
     }
-    if (E().Ph_Shift != 0) {
-        Line("!      Zero_ph      SyCos_ph      SySin_ph ");
-        Pair({95, 96, 97}, 14, 6, 14, 6);
-    }
+    if (E().Ph_Shift != 0) Block(Kvc_Block::Phase_Shift_Line);
     const int nor = P().Nor;
     // Only the models whose lines the reader takes have axis lines.
     if (nor != 2 && nor != 3) return;
@@ -305,13 +301,7 @@ void Writer::Orientation_Lines() {
 }
 
 void Writer::Shift_Lines() {
-    if (P().Ratio_Sign == 1) {
-        Line("!Additional U,V,W parameters for Lambda2");
-        Line(Kvc_F(V(Phase_Slot::U_Lam2), 11, 6) + Kvc_F(V(Phase_Slot::V_Lam2), 11, 6) +
-             Kvc_F(V(Phase_Slot::W_Lam2), 11, 6) + "   <--  U2,V2,W2 for lambda(2) ");
-        Line(Kvc_F(C(Phase_Slot::U_Lam2), 11, 6) + Kvc_F(C(Phase_Slot::V_Lam2), 11, 6) +
-             Kvc_F(C(Phase_Slot::W_Lam2), 11, 6));
-    }
+    if (P().Ratio_Sign == 1) Block(Kvc_Block::Lambda2_Widths);
     const Profile_Code& code = Profile_Of(E().Npr);
     if (code.sl_dl == Sl_Dl_Line::Shape) {
         const std::string items = Kvc_F(V(Phase_Slot::Shp1), 10, 5) + Kvc_F(C(Phase_Slot::Shp1), 8, 2) +

@@ -701,11 +701,12 @@ Read_Job Read_Each_Phase(const std::string& code) {
     return r;
 }
 
-// A block of a phase's lines or of the closing block's search: their
-// readers' own tests hold it.
+// A block of a phase's lines (its profile block's too) or of the closing
+// block's search: their readers' own tests hold it.
 bool Tested_Apart(Kvc_Block block) {
     for (const Kvc_Field& f : Kvc_Fields(block))
-        if (f.holder == Kvc_Holder::Phase || f.holder == Kvc_Holder::Phase_Pattern || f.holder == Kvc_Holder::Search)
+        if (f.holder == Kvc_Holder::Phase || f.holder == Kvc_Holder::Phase_Pattern || f.holder == Kvc_Holder::Phase_Slot ||
+            f.holder == Kvc_Holder::Search)
             return true;
     return false;
 }

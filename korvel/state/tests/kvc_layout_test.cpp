@@ -140,6 +140,7 @@ std::string Held_Text(const Kvc_Field& f) {
                        : f.holder == Kvc_Holder::Pattern_Slot  ? "per pattern, a global parameter"
                        : f.holder == Kvc_Holder::Phase         ? "per phase"
                        : f.holder == Kvc_Holder::Search        ? "per job, its search"
+                       : f.holder == Kvc_Holder::Phase_Slot    ? "per phase and pattern, a profile parameter"
                                                                : "per phase and pattern";
     if (f.Coded()) held += ", with its code";
     if (f.multi_only) held += ", multi-pattern layout only";

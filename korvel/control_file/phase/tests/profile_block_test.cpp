@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "control_file/compare_states.hpp"
 #include "control_file/kvc_frame.hpp"
+#include "control_file/tests/described_lines.hpp"
 #include "control_file/tests/kvc_text.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -142,6 +145,80 @@ void Check_Row(const Flags& f, const std::vector<std::pair<int, int>>& lines, co
 }
 
 using Lines = std::vector<std::pair<int, int>>;
+
+// The profile block's lines of parameters that its rows describe, in the
+// layouts that show them: each value and code the writer puts under the
+// line's head is the one its row holds, the reader takes it back there, and
+// the comparison of two jobs names its slot where they differ. A block of
+// those rows that no layout here shows fails by its name.
+TEST(ProfileBlock, EveryDescribedLineIsReadWhereItIsWrittenAndCompared) {
+    struct Case {
+        int npr, uni, ph_shift, ratio_sign;
+    };
+    const auto profile_block = [](Kvc_Block block) {
+        return std::all_of(Kvc_Fields(block).begin(), Kvc_Fields(block).end(),
+                           [](const Kvc_Field& f) { return f.holder == Kvc_Holder::Phase_Slot; });
+    };
+    std::set<Kvc_Block> found;
+    for (const Case c : {Case{7, 0, 1, 1}, Case{5, 0, 0, 0}, Case{11, 0, 0, 0}, Case{9, 1, 0, 0}, Case{13, 1, 0, 0}}) {
+        SCOPED_TRACE("Npr " + std::to_string(c.npr) + ", Uni " + std::to_string(c.uni));
+        Flags f;
+        f.npr = c.npr, f.uni = c.uni;
+        const auto fresh = [&] {
+            auto job = Block_Job(f);
+            job->phase.In_Pattern(1, 1).Ph_Shift = c.ph_shift;
+            job->patt.pattern[0].Ratio_Sign = c.ratio_sign;
+            return job;
+        };
+        auto a = fresh();
+        a->profile.In_Pattern(1, 1).Cell = {5.1f, 6.2f, 7.3f, 90.0f, 90.0f, 90.0f};
+        a->phase_params.value[Phase_Params::Index(1, Phase_Slot::U, 1)] = 0.01f;
+        // Every slot of the rows a value and a code of its own.
+        for (Kvc_Block block : Kvc_Blocks) {
+            if (!profile_block(block)) continue;
+            for (const Kvc_Field& r : Kvc_Fields(block)) {
+                float* v = Kvc_Place(*a, r, 1, 1).real;
+                float* code = r.code_place(Kvc_Records_In(*a, 1, 1)).real;
+                *code = float(10 * (v - a->phase_params.value.data()) + 1);
+                *v = 0.5f + 0.001f * float(*code);
+            }
+        }
+        const std::string text = Written(*a);
+        auto b = fresh();
+        ASSERT_TRUE(Read_Text(*b, text)) << Report_Text() << text;
+        for (Kvc_Block block : Kvc_Blocks) {
+            if (!profile_block(block)) continue;
+            const std::vector<std::string> lines = Testing::Lines_Under(text, Kvc_Head(block, Kvc_Line::Whole), 2);
+            if (lines.size() != 2) continue;
+            found.insert(block);
+            const std::string where(Kvc_Block_Of(block).line);
+            const Kvc_Held held = Kvc_Records_In(std::as_const(*b), 1, 1);
+            Testing::Expect_Numbers(block, lines[0], 0, Testing::Numbers_Of(block, Kvc_Line::Whole, held), where);
+            Testing::Expect_Numbers(block, lines[1], 0, Testing::Numbers_Of(block, Kvc_Line::Whole, held, true), where);
+            for (const Kvc_Field& r : Kvc_Fields(block)) {
+                EXPECT_EQ(*Kvc_Place(*b, r, 1, 1).real, *Kvc_Place(*a, r, 1, 1).real) << where << ", " << r.name;
+                EXPECT_EQ(r.code_held(held), r.code_held(Kvc_Records_In(std::as_const(*a), 1, 1))) << where << ", " << r.name;
+            }
+            auto again = fresh();
+            ASSERT_TRUE(Read_Text(*again, text));
+            ASSERT_TRUE(Compare_Job_States(*again, *b).empty());
+            for (const Kvc_Field& r : Kvc_Fields(block))
+                for (bool code : {false, true}) {
+                    const Kvc_Value_Place v = code ? r.code_place(Kvc_Records_In(*b, 1, 1)) : Kvc_Place(*b, r, 1, 1);
+                    Testing::Step_Value(v, 1);
+                    const std::vector<std::string> diff = Compare_Job_States(*again, *b);
+                    const std::string name = code ? "phase_params.code[" : "phase_params.value[";
+                    EXPECT_TRUE(std::any_of(diff.begin(), diff.end(), [&](const std::string& d) { return d.rfind(name, 0) == 0; }))
+                        << where << ", " << r.name << " " << ::testing::PrintToString(diff);
+                    Testing::Step_Value(v, -1);
+                }
+        }
+    }
+    for (Kvc_Block block : Kvc_Blocks)
+        if (profile_block(block)) {
+            EXPECT_TRUE(found.count(block)) << Kvc_Block_Of(block).line << " stands in no layout";
+        }
+}
 
 TEST(ProfileBlock, EveryPeakShiftRowReadsIntoItsSlotsAndWritesBack) {
     struct Row { int mods; Lines lines; };
