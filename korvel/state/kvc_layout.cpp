@@ -684,6 +684,30 @@ constexpr Kvc_Field Phase_Shift_Rows[] = {
     Profile<Phase_Slot::Ph_SyCos>("SyCos_ph", 14, 6, 14, 6, "its displacement term in cos(theta)"),
     Profile<Phase_Slot::Ph_SySin>("SySin_ph", 14, 6, 14, 6, "its transparency term in sin(2theta)"),
 };
+// The reader takes six numbers from each of these lines, the last two of
+// either not kept.
+constexpr Kvc_Field Crossover_Rise_Decay_Rows[] = {
+    Tof_Profile<Phase_Slot::Alph0t>("alph0t", "the rise of the peak for the thermal neutrons, its constant term"),
+    Tof_Profile<Phase_Slot::Beta0t>("beta0t", "their decay, its constant term"),
+    Tof_Profile<Phase_Slot::Alph1t>("alph1t", "their rise, its term in 1/d"),
+    Tof_Profile<Phase_Slot::Beta1t>("beta1t", "their decay, its term in 1/d"),
+};
+template <int K>
+constexpr Kvc_Field Added_Strain(std::string_view name) {
+    return Profile<Phase_Slot::Strain(K)>(name, 14, 5, 14, 2, "a further strain parameter of strain models 9 and above");
+}
+constexpr Kvc_Field Added_Strain_Rows[] = {
+    Added_Strain<4>("Str4"), Added_Strain<5>("Str5"), Added_Strain<6>("Str6"),
+    Added_Strain<7>("Str7"), Added_Strain<8>("Str8"),
+};
+template <int K>
+constexpr Kvc_Field Scale_Spare(std::string_view name) {
+    return Profile<K>(name, 12, 5, 12, 2, "a parameter not yet used, kept and written back");
+}
+constexpr Kvc_Field Scale_Spare_Rows[] = {
+    Profile<Phase_Slot::X_Lamb1_2>("x-Lambda/2", 12, 5, 12, 2, "the fraction of the half wavelength"),
+    Scale_Spare<36>("Spare1"), Scale_Spare<37>("Spare2"), Scale_Spare<38>("Spare3"), Scale_Spare<39>("Spare4"),
+};
 
 // ---- the blocks -------------------------------------------------------------------
 
@@ -802,6 +826,18 @@ constexpr Kvc_Block_Description Block_Rows[] = {
     {.line = "phase's zero shift",
      .rows = Phase_Shift_Rows,
      .head = {"!      Zero_ph      SyCos_ph      SySin_ph "},
+     .codes_below = true},
+    {.line = "thermal rise and decay (cross-over)",
+     .rows = Crossover_Rise_Decay_Rows,
+     .head = {"!     alph0t      beta0t      alph1t      beta1t"},
+     .codes_below = true},
+    {.line = "further strains",
+     .rows = Added_Strain_Rows,
+     .head = {"! 5 additional strain parameters (IstrainModel>8)"},
+     .codes_below = true},
+    {.line = "spare parameters (scale layout)",
+     .rows = Scale_Spare_Rows,
+     .head = {"! x-Lambda/2  +          Not yet used parameters"},
      .codes_below = true},
 };
 static_assert(std::size(Block_Rows) == std::size(Kvc_Blocks), "a description for every block, in their order");

@@ -98,6 +98,9 @@ enum class Kvc_Block : std::uint8_t {
     Right_Widths,          // "!       Ur        Vr ...": the right half of a split peak
     Lorentz_Widths,        // "!    Gam-2     Gam-1 ...": the Lorentzian widths of a time-of-flight pattern
     Phase_Shift_Line,      // "!      Zero_ph      SyCos_ph ...": the phase's own zero (Ph_Shift not 0)
+    Crossover_Rise_Decay,  // "!     alph0t      beta0t ...": the thermal rise and decay of a cross-over pattern
+    Added_Strains,         // "! 5 additional strain parameters ...": strain models 9 and above
+    Scale_Spares,          // "! x-Lambda/2  + ...": the line after the cell in the layout of scale factors
 };
 inline constexpr Kvc_Block Kvc_Blocks[] = {
     Kvc_Block::Job_Line,         Kvc_Block::Output_Flags,       Kvc_Block::Cycle_Line,
@@ -113,7 +116,8 @@ inline constexpr Kvc_Block Kvc_Blocks[] = {
     Kvc_Block::Anneal_Line,      Kvc_Block::Anneal_Counts,      Kvc_Block::Swap_Line,
     Kvc_Block::Orientation_Line, Kvc_Block::Orientation_Axial,  Kvc_Block::Orientation_Tof,
     Kvc_Block::Orientation_Ikeda, Kvc_Block::Lambda2_Widths,    Kvc_Block::Right_Widths,
-    Kvc_Block::Lorentz_Widths,   Kvc_Block::Phase_Shift_Line,
+    Kvc_Block::Lorentz_Widths,   Kvc_Block::Phase_Shift_Line,   Kvc_Block::Crossover_Rise_Decay,
+    Kvc_Block::Added_Strains,    Kvc_Block::Scale_Spares,
 };
 
 // The records a row's value is held in, for pattern n and phase p: the

@@ -297,11 +297,14 @@ bool Block::Orientation_Lines() {
         return false;
     }
     if (uni == 1 && code.rise_decay == Rise_Decay::Crossover) {
-        float v[6]{};
-        if (!Reals(6, v)) return false;
-        for (int i = 0; i < 4; ++i) V(Phase_Slot::Alph0t + i) = v[i];
-        if (!Reals(6, v)) return false;
-        for (int i = 0; i < 4; ++i) C(Phase_Slot::Alph0t + i) = v[i];
+        // Six numbers a line, the last two not kept.
+        float unused[2]{};
+        for (bool codes : {false, true}) {
+            Kvc_Line_Places line =
+                Kvc_Fields_Places(Kvc_Block::Crossover_Rise_Decay, Kvc_Line::Whole, Kvc_Records_In(job, k, ph), codes);
+            for (float& u : unused) line.Add({.real = &u});
+            if (!in.Place_Items(line)) return false;
+        }
     }
     if (E().Ph_Shift != 0 && !Fields(Kvc_Block::Phase_Shift_Line)) return false;
     const int nor = P().Nor;
@@ -375,7 +378,7 @@ bool Block::Micro_Lines() {
     }
     if (str == 0) {
         if (strain == 7 && !Vector3(pe.Axial)) return false;
-        if (strain >= 9 && !Pair({21, 22, 23, 24, 25})) return false;
+        if (strain >= 9 && !Fields(Kvc_Block::Added_Strains)) return false;
     }
     const std::initializer_list<int> general{51, 52, 53, 54, 55, 56};
     if ((str == 2 || size == 30) && !Pair(general)) return false;
@@ -483,7 +486,7 @@ bool Block::Read() {
     if (!Cell_Lines()) return false;
     if (scale_layout) {
         for (int n = 6; n <= 11; ++n) C(n) = 0.0f;
-        if (!Pair({35, 36, 37, 38, 39})) return false;
+        if (!Fields(Kvc_Block::Scale_Spares)) return false;
     } else if (!Orientation_Lines()) {
         return false;
     }

@@ -267,14 +267,14 @@ void Writer::Orientation_Lines() {
         }
         Block(rise_decay, false);
         if (code.rise_decay == Rise_Decay::Crossover) {
-            Line("!     alph0t      beta0t      alph1t      beta1t");
+            Line(Kvc_Head(Kvc_Block::Crossover_Rise_Decay, Kvc_Line::Whole));
             if (res)
                 Line("!  Instr. par. + shifts:" + Kvc_F_Shown(irf.Alpha0t_i + V(Phase_Slot::Alph0t), 12, 6) +
                      Kvc_F_Shown(irf.Beta0t_i + V(Phase_Slot::Beta0t), 12, 6) +
                      Kvc_F_Shown(irf.Alpha1t_i + V(Phase_Slot::Alph1t), 12, 6) +
                      Kvc_F_Shown(irf.Beta1t_i + V(Phase_Slot::Beta1t), 12, 6) +
                      " <- Only shifts are refined");
-            Pair({60, 61, 62, 63}, 12, 6, 12, 2);
+            Block(Kvc_Block::Crossover_Rise_Decay, false);
         }
     } else {
         Block(code.sl_dl == Sl_Dl_Line::Orientation ? Kvc_Block::Orientation_Axial : Kvc_Block::Orientation_Line);
@@ -358,10 +358,7 @@ void Writer::Micro_Lines() {
     }
     if (str == 0) {
         if (strain == 7) Vector(pe.Axial, " Axial vector for microstrains");
-        if (strain >= 9) {
-            Line("! 5 additional strain parameters (IstrainModel>8)");
-            Pair({21, 22, 23, 24, 25}, 14, 5, 14, 2);
-        }
+        if (strain >= 9) Block(Kvc_Block::Added_Strains);
     }
     const std::initializer_list<int> general{51, 52, 53, 54, 55, 56};
     if (str == 2 || size == 30) General(true, general);
@@ -431,8 +428,7 @@ void Writer::Write() {
     else Profile_Lines();
     Cell_Lines();
     if (scale_layout) {
-        Line("! x-Lambda/2  +          Not yet used parameters");
-        Pair({35, 36, 37, 38, 39}, 12, 5, 12, 2);
+        Block(Kvc_Block::Scale_Spares);
     } else {
         Orientation_Lines();
     }

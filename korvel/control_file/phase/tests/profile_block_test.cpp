@@ -153,14 +153,15 @@ using Lines = std::vector<std::pair<int, int>>;
 // those rows that no layout here shows fails by its name.
 TEST(ProfileBlock, EveryDescribedLineIsReadWhereItIsWrittenAndCompared) {
     struct Case {
-        int npr, uni, ph_shift, ratio_sign;
+        int npr, uni, ph_shift, ratio_sign, strain = 0, irf = 0;
     };
     const auto profile_block = [](Kvc_Block block) {
         return std::all_of(Kvc_Fields(block).begin(), Kvc_Fields(block).end(),
                            [](const Kvc_Field& f) { return f.holder == Kvc_Holder::Phase_Slot; });
     };
     std::set<Kvc_Block> found;
-    for (const Case c : {Case{7, 0, 1, 1}, Case{5, 0, 0, 0}, Case{11, 0, 0, 0}, Case{9, 1, 0, 0}, Case{13, 1, 0, 0}}) {
+    for (const Case c : {Case{7, 0, 1, 1}, Case{5, 0, 0, 0, 9}, Case{11, 0, 0, 0}, Case{9, 1, 0, 0}, Case{13, 1, 0, 0},
+                         Case{10, 1, 0, 0}, Case{5, 0, 0, 0, 0, 4}}) {
         SCOPED_TRACE("Npr " + std::to_string(c.npr) + ", Uni " + std::to_string(c.uni));
         Flags f;
         f.npr = c.npr, f.uni = c.uni;
@@ -168,11 +169,13 @@ TEST(ProfileBlock, EveryDescribedLineIsReadWhereItIsWrittenAndCompared) {
             auto job = Block_Job(f);
             job->phase.In_Pattern(1, 1).Ph_Shift = c.ph_shift;
             job->patt.pattern[0].Ratio_Sign = c.ratio_sign;
+            job->phase.In_Pattern(1, 1).Irf = c.irf;
             return job;
         };
         auto a = fresh();
         a->profile.In_Pattern(1, 1).Cell = {5.1f, 6.2f, 7.3f, 90.0f, 90.0f, 90.0f};
         a->phase_params.value[Phase_Params::Index(1, Phase_Slot::U, 1)] = 0.01f;
+        a->profile.phase[0].Strain_Model = c.strain;
         // Every slot of the rows a value and a code of its own.
         for (Kvc_Block block : Kvc_Blocks) {
             if (!profile_block(block)) continue;
