@@ -27,7 +27,7 @@ void Put_Field_Cells(LTCX_UI::Kit& kit, Korvel::Job_State& job, int pattern, std
         const Korvel::Kvc_Value_Place v = Korvel::Kvc_Place(job, f, pattern);
         if (v.real) kit.Form_Put_Real(c.id, *v.real, Field_Format(f));
         else if (v.integer) kit.Form_Put_Integer(c.id, *v.integer);
-        else kit.Form_Put_Text(c.id, *v.text);
+        else kit.Form_Put_Text(c.id, *Korvel::Kvc_Word_Place(job, f, pattern));
     }
 }
 
@@ -58,7 +58,8 @@ void Get_Field_Cells(LTCX_UI::Kit& kit, Korvel::Job_State& job, int pattern, std
         } else {
             // A word of at most the row's width, as the file holds it.
             const std::string typed = kit.Form_Get_Text(c.id);
-            *v.text = std::string(LTCX_Text::Trimmed(LTCX_Text::Stripped(typed).substr(0, std::size_t(Row(c).width))));
+            *Korvel::Kvc_Word_Place(job, Row(c), pattern) =
+                std::string(LTCX_Text::Trimmed(LTCX_Text::Stripped(typed).substr(0, std::size_t(Row(c).width))));
         }
     }
 }

@@ -85,8 +85,9 @@ namespace {
 // list of items: the fields of the record the line checker just accepted
 // taken as they stand (or, for a flat format, at their columns) up to the
 // first that is not plain, the rest by the general reader.
-bool Read_Places(std::string_view record, std::string_view format, std::string& error,
-                 std::span<const Kvc_Value_Place> items) {
+template <bool Words>
+bool Read_Places(std::string_view record, std::string_view format, std::string& error, const Kvc_Line_Places& places) {
+    const std::span<const Kvc_Value_Place> items = places.All();
     using namespace LTCX_Format;
     const Checked_Record& c = Last_Checked_Record();
     const bool checked = c.valid && (!c.format_built || c.format.flat) && Detail::Same_Text(format, c.format_text) &&
@@ -95,14 +96,20 @@ bool Read_Places(std::string_view record, std::string_view format, std::string& 
     if (!checked && !(f = Cached_Format(format, error))) return false;
     std::size_t taken = 0;
     const auto take = [&](const Kvc_Value_Place& v) {
+        // Only a line with a word asks for one (the lines of numbers alone
+        // are read for every line of a pattern's points).
+        if constexpr (Words)
+            if (!v.real && !v.integer) {
+                std::string& text = *places.word_at[taken];
+                return checked ? taken < c.fields.size() && Detail::Take_Checked_Field(c, record, taken, text)
+                               : f->flat && Detail::Take_Flat_Field(*f, record, taken, text);
+            }
         if (checked)
             return taken < c.fields.size() &&
-                   (v.real      ? Detail::Take_Checked_Field(c, record, taken, *v.real)
-                    : v.integer ? Detail::Take_Checked_Field(c, record, taken, *v.integer)
-                                : Detail::Take_Checked_Field(c, record, taken, *v.text));
-        return f->flat && (v.real      ? Detail::Take_Flat_Field(*f, record, taken, *v.real)
-                           : v.integer ? Detail::Take_Flat_Field(*f, record, taken, *v.integer)
-                                       : Detail::Take_Flat_Field(*f, record, taken, *v.text));
+                   (v.real ? Detail::Take_Checked_Field(c, record, taken, *v.real)
+                           : Detail::Take_Checked_Field(c, record, taken, *v.integer));
+        return f->flat && (v.real ? Detail::Take_Flat_Field(*f, record, taken, *v.real)
+                                  : Detail::Take_Flat_Field(*f, record, taken, *v.integer));
     };
     while (taken < items.size() && take(items[taken])) {}
     if (taken == items.size()) return true;
@@ -110,9 +117,9 @@ bool Read_Places(std::string_view record, std::string_view format, std::string& 
     Formatted_Reader r(record, *f, checked ? c.fields.data() : nullptr);
     if (taken > 0) r.Skip_Fields(taken);
     for (std::size_t k = taken; k < items.size(); ++k)
-        if (!(items[k].real      ? r.Read(*items[k].real)
-              : items[k].integer ? r.Read(*items[k].integer)
-                                 : r.Read(*items[k].text))) {
+        if (!(Words && !items[k].real && !items[k].integer ? r.Read(*places.word_at[k])
+              : items[k].real                              ? r.Read(*items[k].real)
+                                                           : r.Read(*items[k].integer))) {
             error = r.Error();
             return false;
         }
@@ -125,7 +132,12 @@ bool Kvc_Lines::Place_Items(const Kvc_Line_Places& places) {
     const std::span<const Kvc_Value_Place> items = places.All();
     if (!Data(places.Model(), line_, format_)) return false;
     std::string error;
-    if (!Read_Places(line_, format_, error, items)) return Fail({" => Unreadable line: " + error});
+    bool read = false;
+    if (!places.words) [[likely]]
+        read = Read_Places<false>(line_, format_, error, places);
+    else
+        read = Read_Places<true>(line_, format_, error, places);
+    if (!read) return Fail({" => Unreadable line: " + error});
     // The bounds at once, in one pass over the line; the message is made
     // only for a line that has a value beyond one.
     bool within = true;

@@ -177,7 +177,13 @@ struct Kvc_Line_Places {
     union {
         char model[Capacity];
     };
+    // The texts of the places of words (neither number pointer set), at
+    // their positions.
+    union {
+        std::string* word_at[Capacity];
+    };
     std::size_t count = 0;
+    bool words = false;  // a place of a text among them
     void Add(Kvc_Value_Place p) {
         model[count] = p.real ? 'f' : 'i';
         at[count++] = p;
@@ -190,11 +196,23 @@ struct Kvc_Line_Places {
     template <class Made>
     Kvc_Value_Place& Add_Made(Made&& made) {
         Kvc_Value_Place& p = *::new (static_cast<void*>(&at[count])) Kvc_Value_Place(made());
-        model[count++] = p.real ? 'f' : p.integer ? 'i' : Word_Model(14);
+        model[count++] = p.real ? 'f' : 'i';  // a word's model is its row's, set by the caller
         return p;
     }
+    // A word of at most `width` characters.
+    void Add_Word(std::string& text, int width) {
+        at[count] = {};
+        word_at[count] = &text;
+        model[count++] = Word_Model(width);
+        words = true;
+    }
     void Add(const Kvc_Line_Places& more) {
-        for (const Kvc_Value_Place& p : more.All()) Add(p);
+        for (std::size_t k = 0; k < more.count; ++k) {
+            at[count] = more.at[k];
+            if (more.words) word_at[count] = more.word_at[k];
+            model[count++] = more.model[k];
+        }
+        words = words || more.words;
     }
     std::span<const Kvc_Value_Place> All() const { return {at, count}; }
     std::string_view Model() const { return {model, count}; }

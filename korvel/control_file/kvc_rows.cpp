@@ -20,6 +20,13 @@ std::string Number_Text(Kvc_Type type, double v, int width, int decimals, bool t
     return Kvc_I(static_cast<long long>(v), width);
 }
 
+// The word of a text field, cut to its width (the writer pads it with
+// blanks); apart from the numbers' path, which every line takes.
+[[gnu::noinline]] std::string_view Word_In_Width(const Kvc_Field& f, const Kvc_Held& records) {
+    const std::string_view word = f.Held_Word(records);
+    return word.substr(0, std::min(word.size(), std::size_t(f.width)));
+}
+
 }  // namespace
 
 namespace {
@@ -29,8 +36,8 @@ Kvc_Line_Places Fields_Places(const Kvc_Block_Description& d, Kvc_Line line, con
     for (const Kvc_Field& f : d.rows) {
         if (line != Kvc_Line::Whole && !On_Line(f, line)) continue;
         if (!codes) {
-            p.Add_Made([&] { return f.place(records); }).bound = f.bound;
-            if (f.type == Kvc_Type::Text) p.model[p.count - 1] = Kvc_Line_Places::Word_Model(f.width);
+            if (f.type == Kvc_Type::Text) [[unlikely]] p.Add_Word(*f.word_place(records), f.width);
+            else p.Add_Made([&] { return f.place(records); }).bound = f.bound;
         }
         if (f.Coded() && d.codes_below == codes) p.Add_Made([&] { return f.code_place(records); });
     }
@@ -62,11 +69,10 @@ void Put_Fields_Text(Kvc_Block block, Kvc_Line line, const Kvc_Held& records, Pu
     for (const Kvc_Field& f : d.rows) {
         if (!On_Line(f, line) || !f.Written(records, line)) continue;
         put_blanks(f.blanks_before);
-        if (f.type == Kvc_Type::Text) {
-            // The word in its width, cut or padded with blanks.
-            const std::string_view word = f.Held_Word(records);
-            put(word.substr(0, std::min(word.size(), std::size_t(f.width))));
-            put_blanks(f.width - int(std::min(word.size(), std::size_t(f.width))));
+        if (f.type == Kvc_Type::Text) [[unlikely]] {
+            const std::string_view word = Word_In_Width(f, records);
+            put(word);
+            put_blanks(f.width - int(word.size()));
         } else {
             put(Number_Text(f.type, f.Held(records), f.width, f.decimals, f.tight));
         }

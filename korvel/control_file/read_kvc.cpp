@@ -607,11 +607,12 @@ bool Read_Background_Points(Reading& r) {
         Pattern_Entry& p = r.P(n);
         const int nba = p.Nba * p.Nba_Sign;
         const bool points = nba >= 2 || nba <= -6;
+        // The records of the pattern made once, their entry moved along.
+        Kvc_Records at = Kvc_Records_In(r.job, n);
         if (points)
             for (int i = 1; i <= p.Nba; ++i) {
-                if (!r.in.Read_Fields(Kvc_Block::Background_Point, Kvc_Line::Whole,
-                                      Kvc_Records_In(r.job, n, 0, i - 1)))
-                    return false;
+                at.item = i - 1;
+                if (!r.in.Read_Fields(Kvc_Block::Background_Point, Kvc_Line::Whole, at)) return false;
                 if (std::fabs(r.Code(Global_Slot::Bck_0 - 1 + i, n)) > 0.5f) p.Bkg_Refined = true;
                 // The interpolation walks the points upward: a point below the
                 // one before it (or on it, for the spline) would give a
@@ -624,9 +625,8 @@ bool Read_Background_Points(Reading& r) {
                                       number(at) + (nba <= -6 ? " is not beyond" : " is below") + " the point before it (" +
                                       number(before) + "): the points must ascend"});
             }
-        for (int i = 0; i < p.Nex; ++i)
-            if (!r.in.Read_Fields(Kvc_Block::Excluded_Region, Kvc_Line::Whole, Kvc_Records_In(r.job, n, 0, i)))
-                return false;
+        for (at.item = 0; at.item < p.Nex; ++at.item)
+            if (!r.in.Read_Fields(Kvc_Block::Excluded_Region, Kvc_Line::Whole, at)) return false;
         const Vary_Fix_Entry& vf = r.job.vary_fix.pattern[std::size_t(n - 1)];
         if (vf.Vary_Flag && Contains(vf.Vary_Text, "backgd")) {
             for (int i = 1; i <= p.Nba; ++i) {

@@ -104,10 +104,12 @@ struct Writer {
     // A block of pattern n: its head, its values (item `item` of the
     // pattern) and the line of their codes where they stand below.
     void Block(Kvc_Block block, int n, int item = 0, bool head = true) { Write_Kvc_Block(out, block, Records(n, item), head); }
-    // A block that stands once for each of `count` entries, under one head.
+    // A block that stands once for each of `count` entries, under one head
+    // (the records made once, their entry moved along).
     void Block_Lines(Kvc_Block block, int n, int count) {
         Line(Kvc_Head(block, Kvc_Line::Whole, n));
-        for (int i = 0; i < count; ++i) Block(block, n, i, false);
+        Kvc_Held r = Records(n);
+        for (r.item = 0; r.item < count; ++r.item) Write_Kvc_Block(out, block, r, false);
     }
     void Vary_Fix(int n, bool closing_line) {
         const Vary_Fix_Entry& vf = job.vary_fix.pattern[std::size_t(n - 1)];

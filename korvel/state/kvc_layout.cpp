@@ -125,9 +125,13 @@ using Value_Of = std::remove_cvref_t<decltype(A::Of(std::declval<const Kvc_Recor
 template <class A>
 Kvc_Value_Place Place_At(const Kvc_Records& r) {
     auto& v = A::Of(r);
-    if constexpr (std::is_same_v<Value_Of<A>, int>) return {.integer = &v};
-    else if constexpr (std::is_same_v<Value_Of<A>, float>) return {.real = &v};
-    else return {.text = &v};
+    if constexpr (std::is_same_v<Value_Of<A>, int>) return {&v, nullptr};
+    else return {nullptr, &v};
+}
+Kvc_Value_Place No_Number(const Kvc_Records&) { return {}; }
+template <class A>
+std::string* Word_Place_At(const Kvc_Records& r) {
+    return &A::Of(r);
 }
 template <class A>
 double Held_At(const Kvc_Held& r) {
@@ -149,10 +153,9 @@ constexpr Kvc_Field Field(std::string_view name, int width, int decimals, std::s
                 .holder = A::holder,
                 .width = width,
                 .decimals = decimals,
-                .place = &Place_At<A>,
                 .meaning = meaning};
-    if constexpr (text) f.held_word = &Word_At<A>;
-    else f.held = &Held_At<A>;
+    if constexpr (text) f.place = &No_Number, f.word_place = &Word_Place_At<A>, f.held_word = &Word_At<A>;
+    else f.place = &Place_At<A>, f.held = &Held_At<A>;
     return f;
 }
 // The code of global parameter k beside a value.
@@ -882,9 +885,9 @@ Records Records_In(Job& job, int n, int p, int item) {
     r.pattern = &job.patt.pattern[std::size_t(n - 1)];
     r.globals = &job.globals;
     r.search = &job.closing.search;
-    r.profile = &job.phase_params;
-    r.p = p;
     if (p > 0) {
+        r.profile = &job.phase_params;
+        r.p = p;
         r.phase = &job.phase.phase[std::size_t(p - 1)];
         r.codes = &job.stfac.phase[std::size_t(p - 1)];
         r.in_pattern = &job.phase.In_Pattern(p, n);
@@ -901,6 +904,10 @@ Kvc_Value_Place Kvc_Place(Job_State& job, const Kvc_Field& f, int n, int p) {
     Kvc_Value_Place v = f.place(Kvc_Records_In(job, n, p));
     v.bound = f.bound;
     return v;
+}
+
+std::string* Kvc_Word_Place(Job_State& job, const Kvc_Field& f, int n, int p) {
+    return f.word_place ? f.word_place(Kvc_Records_In(job, n, p)) : nullptr;
 }
 
 }  // namespace Korvel

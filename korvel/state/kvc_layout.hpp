@@ -152,12 +152,12 @@ using Kvc_Held = Kvc_Records_Of<true>;      // as the writer and the comparison 
 Kvc_Records Kvc_Records_In(Job_State& job, int n, int p = 0, int item = 0);
 Kvc_Held Kvc_Records_In(const Job_State& job, int n, int p = 0, int item = 0);
 
-// Where a value is read to: the one pointer of its type, the others null,
-// and the bound a real read there is held to.
+// Where a number is read to: the one pointer of its type, the other null,
+// and the bound a real read there is held to (a text's place is its row's
+// word_place; its value place has neither pointer).
 struct Kvc_Value_Place {
     int* integer = nullptr;
     float* real = nullptr;
-    std::string* text = nullptr;
     Kvc_Bound bound = Kvc_Bound::Quantity;
 };
 
@@ -173,7 +173,9 @@ struct Kvc_Field {
     int width, decimals;  // the field: I4 is (4, 0), F5.2 (5, 2), a text of 3 (3, 0)
     Kvc_Value_Place (*place)(const Kvc_Records&) = nullptr;
     double (*held)(const Kvc_Held&) = nullptr;  // the value as written (a number)
-    const std::string& (*held_word)(const Kvc_Held&) = nullptr;  // the text as written (a text)
+    // A text's place and the text as written (null for a number).
+    std::string* (*word_place)(const Kvc_Records&) = nullptr;
+    const std::string& (*held_word)(const Kvc_Held&) = nullptr;
     // The refinement code of the value (null: none) and its field: beside
     // the value, or on the codes line of a block whose codes stand below.
     Kvc_Value_Place (*code_place)(const Kvc_Records&) = nullptr;
@@ -246,5 +248,7 @@ std::string Kvc_Head(Kvc_Block block, Kvc_Line line, int n = 1);
 // Where the value of a field is held in a job, for pattern n (from 1; a
 // job's field whatever n) and phase p.
 Kvc_Value_Place Kvc_Place(Job_State& job, const Kvc_Field& f, int n, int p = 0);
+// The same for a text's row.
+std::string* Kvc_Word_Place(Job_State& job, const Kvc_Field& f, int n, int p = 0);
 
 }  // namespace Korvel

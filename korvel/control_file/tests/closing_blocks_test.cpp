@@ -210,12 +210,11 @@ TEST(ClosingBlocks, EverySearchFieldIsReadWhereItIsWrittenWrittenBackAndCompared
         for (Kvc_Block block : found)
             for (const Kvc_Field& f : Kvc_Fields(block)) {
                 const std::string name = "closing.search." + std::string(f.name) + ":";
-                const Kvc_Value_Place v = Kvc_Place(*b, f, 1);
-                Testing::Step_Value(v, 1);
+                Testing::Step_Field(*b, f, 1, 0, 1);
                 const std::vector<std::string> diff = Compare_Job_States(*a, *b);
                 EXPECT_TRUE(std::any_of(diff.begin(), diff.end(), [&](const std::string& d) { return d.rfind(name, 0) == 0; }))
                     << name << " " << ::testing::PrintToString(diff);
-                Testing::Step_Value(v, -1);
+                Testing::Step_Field(*b, f, 1, 0, -1);
             }
     }
     for (Kvc_Block block : Kvc_Blocks)

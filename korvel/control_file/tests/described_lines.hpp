@@ -77,13 +77,18 @@ inline void Expect_Numbers(Kvc_Block block, const std::string& line, std::size_t
     }
 }
 
-// Changes the value at a place by one (a text: by a letter added), and
-// back.
+// Changes the number at a place by `by`.
 inline void Step_Value(const Kvc_Value_Place& v, int by) {
     if (v.real) *v.real += float(by);
-    else if (v.integer) *v.integer += by;
-    else if (by > 0) *v.text += 'X';
-    else v.text->pop_back();
+    else *v.integer += by;
+}
+// Changes the value of a row for pattern n and phase p by `by` (a text: by
+// a letter added, or taken off again).
+inline void Step_Field(Job_State& job, const Kvc_Field& f, int n, int p, int by) {
+    if (f.type != Kvc_Type::Text) return Step_Value(Kvc_Place(job, f, n, p), by);
+    std::string& text = *Kvc_Word_Place(job, f, n, p);
+    if (by > 0) text += 'X';
+    else text.pop_back();
 }
 
 }  // namespace Korvel::Testing

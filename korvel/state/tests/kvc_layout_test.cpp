@@ -30,8 +30,8 @@ bool Named_Head(Kvc_Block block) {
     return d.head.text.empty() && d.single_head.text.empty();
 }
 
-const void* Address(Kvc_Value_Place v) {
-    return v.integer ? static_cast<const void*>(v.integer) : v.real ? static_cast<const void*>(v.real) : v.text;
+const void* Address(Kvc_Value_Place v, const std::string* word) {
+    return v.integer ? static_cast<const void*>(v.integer) : v.real ? static_cast<const void*>(v.real) : word;
 }
 
 TEST(KvcLayout, EveryRowHasANameOfItsOwnAndOnePlaceOfItsType) {
@@ -54,7 +54,8 @@ TEST(KvcLayout, EveryRowHasANameOfItsOwnAndOnePlaceOfItsType) {
             const Kvc_Value_Place v = Kvc_Place(job, f, 1, 1);
             EXPECT_EQ(v.integer != nullptr, f.type == Kvc_Type::Integer) << f.name;
             EXPECT_EQ(v.real != nullptr, f.type == Kvc_Type::Real) << f.name;
-            EXPECT_EQ(v.text != nullptr, f.type == Kvc_Type::Text) << f.name;
+            const std::string* word = Kvc_Word_Place(job, f, 1, 1);
+            EXPECT_EQ(word != nullptr, f.type == Kvc_Type::Text) << f.name;
             // A text is no number: it has a word as written and no code.
             EXPECT_EQ(f.type == Kvc_Type::Text, f.held_word != nullptr && f.held == nullptr) << f.name;
             EXPECT_FALSE(f.type == Kvc_Type::Text && f.Coded()) << f.name;
@@ -63,8 +64,8 @@ TEST(KvcLayout, EveryRowHasANameOfItsOwnAndOnePlaceOfItsType) {
                 EXPECT_NE(f.code_place(Kvc_Records_In(job, 1, 1)).real, nullptr) << f.name;
                 EXPECT_GT(f.code_width, 0) << f.name;
             }
-            const auto [at, added] = places.try_emplace({f.holder, f.name}, Row_Of{Address(v), f.meaning});
-            EXPECT_TRUE(added || at->second.place == Address(v)) << f.name << " names two places";
+            const auto [at, added] = places.try_emplace({f.holder, f.name}, Row_Of{Address(v, word), f.meaning});
+            EXPECT_TRUE(added || at->second.place == Address(v, word)) << f.name << " names two places";
             EXPECT_TRUE(added || at->second.meaning == f.meaning) << f.name << " means two things";
             if (!Named_Head(block)) continue;
             // A name wider than its field would run into the next head.

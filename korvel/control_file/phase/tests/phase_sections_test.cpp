@@ -1188,12 +1188,11 @@ TEST(PhaseLines, EveryFieldIsReadWhereItIsWrittenWrittenBackAndCompared) {
                     const std::string name = f.holder == Kvc_Holder::Phase
                                                  ? "phase[1]." + std::string(f.name) + ":"
                                                  : "phase[1].in_pattern[" + std::to_string(n) + "]." + std::string(f.name) + ":";
-                    const Kvc_Value_Place v = Kvc_Place(*b, f, n, 1);
-                    Testing::Step_Value(v, 1);
+                    Testing::Step_Field(*b, f, n, 1, 1);
                     const std::vector<std::string> diff = Compare_Job_States(*a, *b);
                     EXPECT_TRUE(std::any_of(diff.begin(), diff.end(), [&](const std::string& d) { return d.rfind(name, 0) == 0; }))
                         << name << " " << ::testing::PrintToString(diff);
-                    Testing::Step_Value(v, -1);
+                    Testing::Step_Field(*b, f, n, 1, -1);
                 }
         }
     }
