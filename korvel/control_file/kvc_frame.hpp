@@ -196,7 +196,7 @@ struct Kvc_Line_Places {
     template <class Made>
     Kvc_Value_Place& Add_Made(Made&& made) {
         Kvc_Value_Place& p = *::new (static_cast<void*>(&at[count])) Kvc_Value_Place(made());
-        model[count++] = p.real ? 'f' : 'i';  // a word's model is its row's, set by the caller
+        model[count++] = p.real ? 'f' : 'i';
         return p;
     }
     // A word of at most `width` characters.
