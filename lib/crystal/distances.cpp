@@ -839,9 +839,9 @@ __attribute__((noinline)) void Angles_Of_Centre(const Angle_Search& a, int i,
                 const Vec3<float>& Ss = psig[std::size_t(s - 1)];
                 const Vec3<float>& Su = psig[std::size_t(u - 1)];
                 float ang = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
-                Angle_Sigma(cell, deriv, Ps, x0, Pu, Ss, ai.X_Sigma, Su, ang, s1);
-                Angle_Sigma(cell, deriv, x0, Pu, Ps, ai.X_Sigma, Su, Ss, ang, s2);
-                Angle_Sigma(cell, deriv, x0, Ps, Pu, ai.X_Sigma, Ss, Su, ang, s3);
+                Angle_Sigma(cell, deriv, {Ps, Ss}, {x0, ai.X_Sigma}, {Pu, Su}, ang, s1);
+                Angle_Sigma(cell, deriv, {x0, ai.X_Sigma}, {Pu, Su}, {Ps, Ss}, ang, s2);
+                Angle_Sigma(cell, deriv, {x0, ai.X_Sigma}, {Ps, Ss}, {Pu, Su}, ang, s3);
                 Init_Err_Geometry();  // the search has no failure pending here
                 text = SetNum_Std(a1, s1);
                 if (rw)
