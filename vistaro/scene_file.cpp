@@ -632,8 +632,14 @@ std::size_t Reader::Line_Step(std::size_t i) {
     float dmin = 0, dmax = 0;
     if (l.Has("BOND")) {
         if (Rule_Words(l.After("BOND"), 10, from, to, dmin, dmax))
-            Add_Bond_Rule(s, from, to, dmin, dmax, l.Has("RADIUS") ? radius : 1.0f, hidden, false,
-                          has_colour ? std::optional<Colour>(colour) : std::nullopt);
+            Add_Bond_Rule(s, {.from = from,
+                              .to = to,
+                              .dmin = dmin,
+                              .dmax = dmax,
+                              .radius = l.Has("RADIUS") ? radius : 1.0f,
+                              .nodisplay = hidden,
+                              .by_species = false,
+                              .colour = has_colour ? std::optional<Colour>(colour) : std::nullopt});
         else if (Starts_Word(l, "BOND"))
             Note(i, "BOND line skipped, its two names and two distances do not read");
     }
@@ -655,8 +661,14 @@ std::size_t Reader::Line_Step(std::size_t i) {
     if (l.Has("CONN")) {
         if (Rule_Words(l.After("CONN"), 2, from, to, dmin, dmax)) {
             s.conn_reach = std::max(s.conn_reach, dmax);
-            Add_Bond_Rule(s, from, to, dmin, dmax, l.Has("RADIUS") ? radius : 1.0f, hidden, true,
-                          has_colour ? std::optional<Colour>(colour) : std::nullopt);
+            Add_Bond_Rule(s, {.from = from,
+                              .to = to,
+                              .dmin = dmin,
+                              .dmax = dmax,
+                              .radius = l.Has("RADIUS") ? radius : 1.0f,
+                              .nodisplay = hidden,
+                              .by_species = true,
+                              .colour = has_colour ? std::optional<Colour>(colour) : std::nullopt});
         } else if (Starts_Word(l, "CONN")) {
             Note(i, "CONN line skipped, its two symbols and two distances do not read");
         }
