@@ -845,7 +845,7 @@ __attribute__((noinline)) void Angles_Of_Centre(const Angle_Search& a, int i,
                 Init_Err_Geometry();  // the search has no failure pending here
                 text = SetNum_Std(a1, s1);
                 if (rw)
-                    rw->Pair(i, {s, ps, ns.op, ns.trans}, {u, pu, nu.op, nu.trans}, a1, s1, a2, s2, a3, s3,
+                    rw->Pair(i, {s, ps, ns.op, ns.trans}, {u, pu, nu.op, nu.trans}, {a1, s1, a2, s2, a3, s3},
                              text);
                 if (!out) continue;
                 *out << "\n     Atm-1   Atm-2   Atm-3           "
