@@ -61,26 +61,47 @@ inline float Spline_At(const std::vector<float>& xa, const std::vector<float>& y
     return a * ya[lo] + b * ya[hi] + ((a * a * a - a) * y2[lo] + (b * b * b - b) * y2[hi]) * (h * h) / 6.0f;
 }
 
-// 0 written, 1 not opened, 2 not written whole; `where`: the file's whole
-// path and the system's reason.
-int Write_Three_Header_List(const Search_Files& files, const char* name, const char* column_line,
-                            const float* x, const float* y, const float* z, int n, std::string& where) {
-    LTCX_Files::Output_File out(files.folder / name);
-    where = out.Path_And_Reason();
-    if (!out) return 1;
+// A list the search ends with: its file, its column line, the messages of
+// a file not written whole and of one not opened, and its columns (n
+// values each; z none for a list of two columns).
+struct Found_List {
+    const char* name;
+    const char* column_line;
+    const char* not_written;
+    const char* not_opened;
+    const float *x, *y, *z;
+    int n;
+};
+
+// The list written beside the data file, headed by its file and format,
+// and taken into r; false (the failure noted with the file's whole path and
+// the system's reason) when it is not written whole.
+bool Write_Found_List(Peak_Search_Work& w, const Search_Files& files, const Found_List& list,
+                      Detected_Points& r) {
+    LTCX_Files::Output_File out(files.folder / list.name);
+    if (!out) {
+        Fail(w, list.not_opened + out.Path_And_Reason());
+        return false;
+    }
     std::ostream& o = out.Stream();
     o << "! Data file: " << Trim_Right(files.data_file) << '\n';
     o << "! Format:    " << Trim_Right(files.format) << '\n';
-    o << column_line << '\n';
-    for (int i = 0; i < n; ++i) {
+    o << list.column_line << '\n';
+    for (int i = 0; i < list.n; ++i) {
         // Counts of any size keep a blank before them and read back.
-        o << LTCX_Format::Fmt_F_Wide(x[i], 15, 5) << LTCX_Format::Fmt_F_Wide(y[i], 15, 5);
-        if (z) o << LTCX_Format::Fmt_F_Wide(z[i], 15, 5);
+        o << LTCX_Format::Fmt_F_Wide(list.x[i], 15, 5) << LTCX_Format::Fmt_F_Wide(list.y[i], 15, 5);
+        if (list.z) o << LTCX_Format::Fmt_F_Wide(list.z[i], 15, 5);
         o << '\n';
     }
-    const bool written = out.Commit();
-    where = out.Path_And_Reason();
-    return written ? 0 : 2;
+    if (!out.Commit()) {
+        Fail(w, list.not_written + out.Path_And_Reason());
+        return false;
+    }
+    r.np = list.n;
+    r.x.assign(list.x, list.x + list.n);
+    r.y.assign(list.y, list.y + list.n);
+    if (list.z) r.bgr.assign(list.z, list.z + list.n);
+    return true;
 }
 
 // 1, 2. The window of the search in w.xw, w.yw: for satellites the part
@@ -400,17 +421,12 @@ void Search_Background_Peaks(Peak_Search_Work& w, const Search_Conditions& c, co
 
     // 7. The background search ends with its list.
     if (background) {
-        std::string where;
-        const int st = Write_Three_Header_List(files, "background.xy", "! position      background_value",
-                                               w.bx.data() + 1, w.by.data() + 1, nullptr, nbk, where);
-        if (st != 0) {
-            Fail(w, (st == 2 ? " Problem writing in the 'background.xy' file: please check file properties ! "
-                             : " Problem opening the 'background.xy' file ") + where);
-            return;
-        }
-        r.np = nbk;
-        r.x.assign(w.bx.begin() + 1, w.bx.begin() + 1 + nbk);
-        r.y.assign(w.by.begin() + 1, w.by.begin() + 1 + nbk);
+        Write_Found_List(
+            w, files,
+            {"background.xy", "! position      background_value",
+             " Problem writing in the 'background.xy' file: please check file properties ! ",
+             " Problem opening the 'background.xy' file ", w.bx.data() + 1, w.by.data() + 1, nullptr, nbk},
+            r);
         return;
     }
 
@@ -431,18 +447,12 @@ void Search_Background_Peaks(Peak_Search_Work& w, const Search_Conditions& c, co
 
     // 18. The peak list.
     if (ns == 0) return;
-    std::string where;
-    const int st = Write_Three_Header_List(files, "peak.aps", "! peak_position   peak_intensity   background",
-                                           w.cx.data() + 1, w.cy.data() + 1, w.cb.data() + 1, ns, where);
-    if (st != 0) {
-        Fail(w, (st == 2 ? " Problem writing in the 'peak.aps' file: please check file properties ! "
-                         : " Problem opening the 'peak.aps' file: please check the file properties. ") + where);
-        return;
-    }
-    r.np = ns;
-    r.x.assign(w.cx.begin() + 1, w.cx.begin() + 1 + ns);
-    r.y.assign(w.cy.begin() + 1, w.cy.begin() + 1 + ns);
-    r.bgr.assign(w.cb.begin() + 1, w.cb.begin() + 1 + ns);
+    Write_Found_List(w, files,
+                     {"peak.aps", "! peak_position   peak_intensity   background",
+                      " Problem writing in the 'peak.aps' file: please check file properties ! ",
+                      " Problem opening the 'peak.aps' file: please check the file properties. ",
+                      w.cx.data() + 1, w.cy.data() + 1, w.cb.data() + 1, ns},
+                     r);
 }
 
 }  // namespace Spectrel2006
