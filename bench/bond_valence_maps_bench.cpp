@@ -49,7 +49,7 @@ void BM_Calc_Map_BVEL(benchmark::State& state) {
     std::vector<float> E;
     const std::string base = LTCX_Testing::Scratch_Path("bvel_bench").string();
     for (auto _ : state) {
-        Calc_Map_BVEL(s.conf, s.spg, s.cell, base, 40, 40, 40, "LI+1", 8.0f, nullptr, std::nullopt, &E);
+        Calc_Map_BVEL(s.conf, s.spg, s.cell, {base, {40, 40, 40}, "LI+1", 8.0f}, nullptr, std::nullopt, &E);
         benchmark::DoNotOptimize(E.data());
     }
     omp_set_num_threads(threads);

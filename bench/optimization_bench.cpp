@@ -166,18 +166,17 @@ void BM_Curfit(benchmark::State& state) {
     LSQ_Conditions c;
     c.nfree = N;
     std::vector<float> a(N), sa(N);
-    float chi2 = 0.0f, lambda = 0.0f;
-    int ifail = 0, ntrials = 0;
+    Curfit_Cycle cy;
     bool one_trial = true;
     for (auto _ : state) {
         a = start;
-        lambda = 0.001f;
-        CURFIT_V1(st, model, x, y, w, Points, c, a, sa, lambda, yc, chi2, ifail, ntrials);
-        one_trial = one_trial && ifail == 0 && ntrials == 1;
+        cy.f_lambda = 0.001f;
+        CURFIT_V1(st, model, {x, y, w, yc, Points}, c, a, sa, cy);
+        one_trial = one_trial && cy.ifail == 0 && cy.ntrials == 1;
         benchmark::DoNotOptimize(a.data());
     }
     if (!one_trial) state.SkipWithError("the cycle did not take its first trial");
-    state.counters["chi2"] = chi2;
+    state.counters["chi2"] = cy.chi2;
     state.SetItemsProcessed(state.iterations() * Points);  // observations per cycle
 }
 BENCHMARK(BM_Curfit)->Unit(benchmark::kMillisecond);

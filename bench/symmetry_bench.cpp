@@ -29,13 +29,11 @@ void BM_Hall_All_Settings(benchmark::State& state) {
     const auto symbols = Hall_Symbols();
     std::array<Mat3<int>, 24> rot;
     std::array<Vec3<float>, 24> tr;
-    int cc, centre, ib, n, ng;
-    std::string bravais;
-    Vec3<float> coord;
+    Group_Frame f;
     for (auto _ : state) {
         for (const auto& s : symbols) {
-            Get_SO_from_Hall(cc, centre, ib, n, rot, tr, bravais, coord, ng, s);
-            benchmark::DoNotOptimize(n);
+            Get_SO_from_Hall(f, rot, tr, s);
+            benchmark::DoNotOptimize(f.num_ops);
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<long>(symbols.size()));
@@ -71,15 +69,13 @@ void BM_Closure_Fd3m(benchmark::State& state) {
     std::array<Mat3<int>, 24> g_rot, rot;
     std::array<Vec3<float>, 24> g_tr, tr;
     for (std::size_t k = 0; k < gens.size(); ++k) Read_Xsym(gens[k], 1, g_rot[k], g_tr[k]);
-    int cc, centre, ib, n, ng;
-    std::string bravais, lattice;
-    Vec3<float> coord;
+    Group_Frame f;
     for (auto _ : state) {
         rot = g_rot;
         tr = g_tr;
-        n = static_cast<int>(gens.size());
-        Get_SO_from_Gener(cc, centre, ib, n, rot, tr, bravais, coord, ng, lattice);
-        benchmark::DoNotOptimize(n);
+        f.num_ops = static_cast<int>(gens.size());
+        Get_SO_from_Gener(f, rot, tr);
+        benchmark::DoNotOptimize(f.num_ops);
     }
     state.SetItemsProcessed(state.iterations());
 }

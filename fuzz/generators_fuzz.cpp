@@ -25,10 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Read_Xsym(line, 1, rot[n], tr[n]);
         if (!ERR_Symm) ++n;
     }
-    int crystal = 0, centre = 0, ibravl = 0, num_gen = 0;
-    std::string bravais, lattice;
-    Vec3<float> centre_coord;
-    Get_SO_from_Gener(crystal, centre, ibravl, n, rot, tr, bravais, centre_coord, num_gen, lattice);
+    Group_Frame frame;
+    frame.num_ops = n;
+    Get_SO_from_Gener(frame, rot, tr);
+    n = frame.num_ops;
     if (!ERR_Symm)
         for (int k = 0; k < n; ++k)
             Korvel_Fuzz::Check(Rotation_Order(rot[k]) != 0, "every operator of a closed group has an order");

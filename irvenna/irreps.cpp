@@ -201,8 +201,7 @@ bool Irreps_Little_Group(Irvenna_State& state, const Vec3<float>& k, int n, int 
             if (state.Conj_Irrep[1] == r) {
                 // Extension: D_p(g) = exp(i lambda_p pi/12) U, q irreps of dimension d.
                 cfloat U[Max_Ext_Dim][Max_Ext_Dim] = {};
-                int a0 = 1, b0 = 1;
-                float psi = 0.0f;
+                Extension_Lead lead;
                 if (d == 1) {
                     U[0][0] = 1.0f;
                 } else {
@@ -210,7 +209,7 @@ bool Irreps_Little_Group(Irvenna_State& state, const Vec3<float>& k, int n, int 
                         return Fail(state, where + "irrep " + std::to_string(r) + " of dimension " + std::to_string(d) +
                                                " would need an extension, possible up to dimension " +
                                                std::to_string(Max_Ext_Dim));
-                    if (!Extension_Matrix(state, i - 1, d, r, L, q, a0, b0, psi))
+                    if (!Extension_Matrix(state, i - 1, d, r, L, q, lead))
                         return Fail(state, where + state.ERR_Irvenna_Mess.substr(4));
                     for (int a = 0; a < d; ++a)
                         for (int b = 0; b < d; ++b)
@@ -218,7 +217,9 @@ bool Irreps_Little_Group(Irvenna_State& state, const Vec3<float>& k, int n, int 
                                                  state.ext.Ext_Phase[std::size_t(a)][std::size_t(b)]);
                 }
                 for (int pr = 1; pr <= q; ++pr) {
-                    const float lambda = (A.Mat_Phase(a0, b0, r, y_q, L) + 24.0f * float(pr - 1) - psi + phi) / float(q);
+                    const float lambda =
+                        (A.Mat_Phase(lead.a, lead.b, r, y_q, L) + 24.0f * float(pr - 1) - lead.psi + phi) /
+                        float(q);
                     const cfloat e = Complex_Of(1.0f, lambda);
                     const int s = new_irrep(d);
                     if (s == 0) return false;
@@ -386,8 +387,10 @@ int Null_Vector_Matrix(Extension_Work& w, int variables, int rank) {
     return d;
 }
 
-bool Extension_Matrix(Irvenna_State& state, int prev_generators, int d, int r, int L, int q, int& a, int& b,
-                      float& psi) {
+bool Extension_Matrix(Irvenna_State& state, int prev_generators, int d, int r, int L, int q,
+                      Extension_Lead& lead) {
+    int &a = lead.a, &b = lead.b;
+    float& psi = lead.psi;
     Detail::Clear_Error(state);
     auto& A = state.irreps;
     auto& w = state.ext;

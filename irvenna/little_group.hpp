@@ -72,12 +72,16 @@ bool Irreps_Little_Group(Irvenna_State& state, const LTCX_Math::Vec3<float>& k, 
 // Modulus and phase (24ths of a turn) of a complex value.
 Mod_Phase Complex_To_Mod_Phase(std::complex<float> z);
 
+// The first non-zero element (a, b) of U^q (from 1) and its phase psi.
+struct Extension_Lead {
+    int a = 1, b = 1;
+    float psi = 0.0f;
+};
 // The matrix U with D(g^-1 h g) = U^-1 D(h) U over the earlier generators
 // for irrep r of slot L (dimension d <= 3) and q = the index; returns U in
-// state.ext.Ext_Mod / Ext_Phase, the first non-zero element (a, b) of U^q
-// and its phase psi.
-bool Extension_Matrix(Irvenna_State& state, int prev_generators, int d, int r, int L, int q, int& a, int& b,
-                      float& psi);
+// state.ext.Ext_Mod / Ext_Phase, and the lead element of U^q.
+bool Extension_Matrix(Irvenna_State& state, int prev_generators, int d, int r, int L, int q,
+                      Extension_Lead& lead);
 
 // Row-echelon form of an equations x variables complex system by scaled
 // partial pivoting and back substitution; the rank and the pivot column of

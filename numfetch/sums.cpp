@@ -179,8 +179,11 @@ void Integrate_Group(Numfetch_State& st, const std::string& file_name) {
     std::optional<float> norm;
     if (o.Norm_Value > 0.01f) norm = o.Norm_Value;
     Integrate_VR3_Frames(st.VR3_Tables, std::span<const Instrm::Powder_Numor>(st.Powder_Numors.data(), n),
-                         st.Numors_Read, std::span<const bool>(st.Active_Marks.get(), n), o.Excluded_Detectors,
-                         st.Sum_Pattern, norm, o.Cell_Percent, st.Calibration_Read ? &st.Detector_Calibration : nullptr,
+                         st.Numors_Read, std::span<const bool>(st.Active_Marks.get(), n),
+                         o.Excluded_Detectors, st.Sum_Pattern,
+                         {.norm = norm,
+                          .percent = o.Cell_Percent,
+                          .cal = st.Calibration_Read ? &st.Detector_Calibration : nullptr},
                          st.Out());
     if (Instrm::ERR_InstrmData) {
         Report_Failed_Step(st, Message());

@@ -45,9 +45,11 @@ bool Write_Int32_Image(const std::filesystem::path& file, int rows, int cols, st
 
 void Integrate_VR3_Frames(VR3_Detector_Tables& t, std::span<const Instrm::Powder_Numor> num, int n,
                           std::span<const bool> active, std::span<const bool> excluded,
-                          LTCX_Diffraction_Patterns::Diffraction_Pattern& pat, std::optional<float> norm,
-                          std::optional<float> percent, const Instrm::Calibration_Detector_Type* cal,
-                          std::ostream& out, const std::filesystem::path& image_file) {
+                          LTCX_Diffraction_Patterns::Diffraction_Pattern& pat, const VR3_Integration& how,
+                          std::ostream& out) {
+    const std::optional<float> norm = how.norm, percent = how.percent;
+    const Instrm::Calibration_Detector_Type* const cal = how.cal;
+    const std::filesystem::path& image_file = how.image_file;
     constexpr int NT = VR3_Tubes, NR = VR3_Rows, Cells = NT * NR;
     pat = LTCX_Diffraction_Patterns::Diffraction_Pattern{};
     const std::clock_t start = std::clock();

@@ -26,14 +26,22 @@ struct VR3_Detector_Tables {
     std::array<float, VR3_Rows> Cos_Gamma{};
 };
 
-// Sums the active numors into `pat` and writes the image to `image_file`;
-// on failure ERR_InstrmData is set and the pattern is left empty.
-// `excluded` is indexed from 1 (tube numbers).
-void Integrate_VR3_Frames(VR3_Detector_Tables& tables, std::span<const LTCX_Vintor_Instrm_Data::Powder_Numor> num,
-                          int n, std::span<const bool> active, std::span<const bool> excluded,
-                          LTCX_Diffraction_Patterns::Diffraction_Pattern& pat, std::optional<float> norm,
-                          std::optional<float> percent, const LTCX_Vintor_Instrm_Data::Calibration_Detector_Type* cal,
-                          std::ostream& out, const std::filesystem::path& image_file = "vr3.bin");
+// How the frames are summed: the monitor to normalise to (the first active
+// numor's without one), the percentage of the cells kept, the detector
+// calibration if any, and the file the image goes to.
+struct VR3_Integration {
+    std::optional<float> norm = std::nullopt, percent = std::nullopt;
+    const LTCX_Vintor_Instrm_Data::Calibration_Detector_Type* cal = nullptr;
+    std::filesystem::path image_file = "vr3.bin";
+};
+// Sums the active numors into `pat` and writes the image; on failure
+// ERR_InstrmData is set and the pattern is left empty. `excluded` is
+// indexed from 1 (tube numbers).
+void Integrate_VR3_Frames(VR3_Detector_Tables& tables,
+                          std::span<const LTCX_Vintor_Instrm_Data::Powder_Numor> num, int n,
+                          std::span<const bool> active, std::span<const bool> excluded,
+                          LTCX_Diffraction_Patterns::Diffraction_Pattern& pat, const VR3_Integration& how,
+                          std::ostream& out);
 
 // The little-endian int32 stream of the VR3 files: the two sizes, then the values.
 bool Write_Int32_Image(const std::filesystem::path& file, int rows, int cols, std::span<const std::int32_t> values,

@@ -582,15 +582,23 @@ void Calc_All_Gaussians(PDF_Work_State& work, const std::vector<std::vector<floa
                         std::ostream* console);
 // The unit-area Gaussian of FWHM F at the offsets x.
 std::vector<float> Gaussian_Profile(const std::vector<float>& x, float F);
-// The supercell of `ph` (Supcel) from atoms given as arrays: every atom
-// once a cell, labels with the cell suffix, the operator numbers `oper`
-// as phase p's Gen_Operator entries. Returns the number of atoms.
-int Replicate_Supercell_Atoms(Job& job, int p, const std::vector<std::string>& labels,
-                              const std::vector<std::string>& chem, const std::vector<std::string>& sfac,
-                              const std::vector<std::string>& thtype, const std::vector<float>& occ,
-                              const std::vector<Vec3f>& x, const std::vector<float>& biso,
-                              const std::vector<std::array<float, 6>>& u, const std::vector<int>& oper, int n,
-                              const PDF_Phase& ph, Atom_List_Type& list);
+// The first n atoms of a cell as columns: label, chemical and scattering
+// symbols, thermal kind, occupancy, position, Biso, U and the number of the
+// operator that made each.
+struct Cell_Atom_Columns {
+    std::vector<std::string> labels, chem, sfac, thtype;
+    std::vector<float> occ;
+    std::vector<Vec3f> x;
+    std::vector<float> biso;
+    std::vector<std::array<float, 6>> u;
+    std::vector<int> oper;
+    int n = 0;
+};
+// The supercell of `ph` (Supcel) from the atoms of a cell: every atom once
+// a cell, labels with the cell suffix, the operator numbers as phase p's
+// Gen_Operator entries. Returns the number of atoms.
+int Replicate_Supercell_Atoms(Job& job, int p, const Cell_Atom_Columns& atoms, const PDF_Phase& ph,
+                              Atom_List_Type& list);
 
 // The console program: exit 0, 1 on a failed run, 2 for a wrong command line.
 int Pairwell_Main(const std::vector<std::string>& args);

@@ -115,12 +115,9 @@ void Expand_Supercell(Job& job, int iph) {
     out.N_Atoms = int(out.Atom.size());
 }
 
-int Replicate_Supercell_Atoms(Job& job, int p, const std::vector<std::string>& labels,
-                              const std::vector<std::string>& chem, const std::vector<std::string>& sfac,
-                              const std::vector<std::string>& thtype, const std::vector<float>& occ,
-                              const std::vector<Vec3f>& x, const std::vector<float>& biso,
-                              const std::vector<std::array<float, 6>>& u, const std::vector<int>& oper, int n,
-                              const PDF_Phase& ph, Atom_List_Type& list) {
+int Replicate_Supercell_Atoms(Job& job, int p, const Cell_Atom_Columns& atoms, const PDF_Phase& ph,
+                              Atom_List_Type& list) {
+    const int n = atoms.n;
     const auto s = ph.Supcel;
     const int ncell = std::max(s[0], 0) * std::max(s[1], 0) * std::max(s[2], 0);
     const int total = n > 0 ? ncell * n : 0;
@@ -138,18 +135,19 @@ int Replicate_Supercell_Atoms(Job& job, int p, const std::vector<std::string>& l
                 for (int a = 0; a < n; ++a, ++c) {
                     auto& at = list.Atom[std::size_t(c)];
                     const std::size_t q = std::size_t(a);
-                    std::string label = labels[q];
+                    std::string label = atoms.labels[q];
                     label.erase(label.find_last_not_of(' ') + 1);
                     at.Label = label + "_" + Two_Digits(i, 2) + Two_Digits(j, 2) + Two_Digits(k, 2);
-                    at.Chem_Symbol = chem[q];
-                    at.Scatt_Symbol = sfac[q];
-                    at.Thermal_Kind = thtype[q];
-                    at.X = {(float(i) + x[q][0]) * fa, (float(j) + x[q][1]) * fb, (float(k) + x[q][2]) * fc};
-                    at.Biso = biso[q];
-                    at.Aniso = u[q];
-                    at.Occ = occ[q];
+                    at.Chem_Symbol = atoms.chem[q];
+                    at.Scatt_Symbol = atoms.sfac[q];
+                    at.Thermal_Kind = atoms.thtype[q];
+                    const Vec3f& x = atoms.x[q];
+                    at.X = {(float(i) + x[0]) * fa, (float(j) + x[1]) * fb, (float(k) + x[2]) * fc};
+                    at.Biso = atoms.biso[q];
+                    at.Aniso = atoms.u[q];
+                    at.Occ = atoms.occ[q];
                     at.Mult = 1;
-                    gen[std::size_t(c)] = oper[q];
+                    gen[std::size_t(c)] = atoms.oper[q];
                 }
     list.N_Atoms = c;
     return c;

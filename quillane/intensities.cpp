@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 
 #include "crystal/reciprocal_asu.hpp"
 #include "crystal/reflections.hpp"
@@ -133,10 +134,12 @@ std::string Sxd_Format_With_Text(const std::string& f) {
     return p == std::string::npos ? f : f.substr(0, p) + ",a)";
 }
 
-void Write_Sxd_Line(Quillane_State& st, const Simple_Writer& w, const Vec3<int>& h, int arm, bool with_arm,
+// One line of an SXD file: the indices, the arm (domain) when the file
+// has that column, the mean and its sigma, then the observation's columns.
+void Write_Sxd_Line(Quillane_State& st, const Simple_Writer& w, const Vec3<int>& h, std::optional<int> arm,
                     float mean, float sigma, const Observation& e, const std::string& mark) {
     std::vector<double> v{double(h[0]), double(h[1]), double(h[2])};
-    if (with_arm) v.push_back(arm);
+    if (arm) v.push_back(*arm);
     for (double x : {double(mean), double(sigma), double(e.Cod), double(e.Lambda), double(e.Tth),
                      double(e.Absorption), double(e.Tbar)})
         v.push_back(x);
@@ -236,7 +239,7 @@ void Write_Integrated_Intensities(Quillane_State& st) {
                               const std::string& tail) {
             const Observation& e = first(g);
             if (sxd)
-                Write_Sxd_Line(st, sxdw, g.H_Int, dom, true, mean, sigma, e, tail);
+                Write_Sxd_Line(st, sxdw, g.H_Int, dom, mean, sigma, e, tail);
             else
                 out << I3(g.H_Int) << Fmt_I(dom, 5) << Fmt_F(mean, vf.w, vf.d) << Fmt_F(sigma, vf.w, vf.d)
                     << Fmt_I(1, 5) << Angles(e) << tail << '\n';
@@ -321,7 +324,7 @@ void Write_Integrated_Intensities(Quillane_State& st) {
     for (const Merged_Reflection& g : st.Groups) {
         const Observation& e = first(g);
         if (sxd) {
-            Write_Sxd_Line(st, sxdw, Nearest(e.Hr), 0, false, g.Mean, g.Sigma, e, Mark_Text(g));
+            Write_Sxd_Line(st, sxdw, Nearest(e.Hr), std::nullopt, g.Mean, g.Sigma, e, Mark_Text(g));
             continue;
         }
         const Vec3<int> h = Written_Index(Nearest(e.Hr), st.Spg, job.Friedel);

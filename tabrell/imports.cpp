@@ -246,7 +246,8 @@ bool Import_LCF(Editor& e, const std::string& path) {
         return false;
     }
     SF::Job_Description_Type job;
-    SF::Read_LCF_Structure(file.line, file.nlines, s.cell, s.spg, s.atoms, std::nullopt, 1, &job, path, Korvel::NATS);
+    SF::Read_LCF_Structure(file.line, file.nlines, s.cell, s.spg, s.atoms,
+                           {.iphase = 1, .file_name = path, .max_atoms = Korvel::NATS, .job_info = &job});
     if (Reader_Failed(e, path)) return false;
     int first = 1;
     LTCX_String_Utilities::Read_Key_Str(file.line, first, file.nlines, "title", s.title);

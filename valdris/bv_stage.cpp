@@ -181,7 +181,8 @@ void Map_Calculation(Valdris_State& st) {
         o << "\n => Global distance cutoff:" << Fmt_F_Wide(ins.Map_Dmax, 10, 4) << " angstroms\n";
         if (ins.Delta > 0.001f) {
             float v = 0.0f;
-            Calc_Map_BVS(st.Conf, st.SpG, st.Cell, st.Code, ins.Na, ins.Nb, ins.Nc, ion, ins.Map_Dmax, ins.Delta, &v);
+            Calc_Map_BVS(st.Conf, st.SpG, st.Cell, {st.Code, {ins.Na, ins.Nb, ins.Nc}, ion, ins.Map_Dmax},
+                         ins.Delta, &v);
             Map_Check(st);
             st.Map.Volume = v;
             o << " => Delta (Output for valence +/- delta):" << Fmt_F_Wide(ins.Delta, 10, 4) << " valence units\n"
@@ -189,7 +190,7 @@ void Map_Calculation(Valdris_State& st) {
               << " => Volume  fraction for ion mobility in the unit cell:"
               << Fmt_F_Wide(100.0 * v / st.Cell.volume, 10, 2) << " %\n";
         } else {
-            Calc_Map_BVS(st.Conf, st.SpG, st.Cell, st.Code, ins.Na, ins.Nb, ins.Nc, ion, ins.Map_Dmax);
+            Calc_Map_BVS(st.Conf, st.SpG, st.Cell, {st.Code, {ins.Na, ins.Nb, ins.Nc}, ion, ins.Map_Dmax});
             Map_Check(st);
         }
         return;
@@ -202,8 +203,8 @@ void Map_Calculation(Valdris_State& st) {
         std::optional<bool> map_file;
         if (ins.Outmap) map_file = ins.Jorr;
         else if (!ins.Percolation) map_file = true;
-        Calc_Map_BVEL(st.Conf, st.SpG, st.Cell, st.Code, ins.Na, ins.Nb, ins.Nc, ion, ins.Map_Dmax, &w, map_file,
-                      ins.Percolation ? &st.Map.Energy : nullptr);
+        Calc_Map_BVEL(st.Conf, st.SpG, st.Cell, {st.Code, {ins.Na, ins.Nb, ins.Nc}, ion, ins.Map_Dmax}, &w,
+                      map_file, ins.Percolation ? &st.Map.Energy : nullptr);
         Map_Check(st);
         st.Map.Map_File_Written = map_file.has_value();
         st.Map.Volume = w.Volume, st.Map.Emin = w.Emin, st.Map.Npix = w.Npix;
@@ -224,7 +225,8 @@ void Map_Calculation(Valdris_State& st) {
     } else {
         std::optional<bool> map_file;
         if (ins.Outmap) map_file = ins.Jorr;
-        Calc_Map_BVEL(st.Conf, st.SpG, st.Cell, st.Code, ins.Na, ins.Nb, ins.Nc, ion, ins.Map_Dmax, nullptr, map_file);
+        Calc_Map_BVEL(st.Conf, st.SpG, st.Cell, {st.Code, {ins.Na, ins.Nb, ins.Nc}, ion, ins.Map_Dmax},
+                      nullptr, map_file);
         Map_Check(st);
         st.Map.Map_File_Written = map_file.has_value();
     }

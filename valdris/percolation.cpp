@@ -332,8 +332,9 @@ void Analyse_Level(Percolation_State& st, int npts, float level, float e_min, st
 }  // namespace
 
 bool PERCOL_ANALYSIS(Percolation_State& st, std::span<const float> map, const std::array<int, 3>& dims,
-                     float e_min, float e_start, float e_end, float e_step, std::array<float, 3>& energies,
-                     std::optional<int> axis, std::ostream* r) {
+                     const Percolation_Scan& scan, std::array<float, 3>& energies, std::ostream* r) {
+    const float e_min = scan.e_min, e_start = scan.e_start, e_end = scan.e_end, e_step = scan.e_step;
+    const std::optional<int> axis = scan.axis;
     if (e_step == 0.0f) return false;
     if (axis && (*axis < 1 || *axis > 3)) return false;
     if (r) {

@@ -67,15 +67,20 @@ struct Percolation_State {
     std::vector<std::uint64_t> hash_key;
 };
 
-// Scans the levels e_start, e_start + e_step, ... up to e_end (at least one
-// level). energies[k] becomes level - e_min at the first level where axis k
-// percolates and is left alone otherwise. With axis (1..3) the scan stops
-// once that axis percolates, else once all three do. A report of each level
-// goes to report when given. A zero step is refused (false, nothing done):
-// it would scan the same level for ever.
+// The levels of a scan: e_start, e_start + e_step, ... up to e_end (at
+// least one level), measured from e_min; with axis (1..3) the scan stops
+// once that axis percolates, else once all three do.
+struct Percolation_Scan {
+    float e_min = 0.0f, e_start = 0.0f, e_end = 0.0f, e_step = 0.0f;
+    std::optional<int> axis = std::nullopt;
+};
+// Scans the levels of `scan`. energies[k] becomes level - e_min at the first
+// level where axis k percolates and is left alone otherwise. A report of
+// each level goes to report when given. A zero step is refused (false,
+// nothing done): it would scan the same level for ever.
 bool PERCOL_ANALYSIS(Percolation_State& st, std::span<const float> map, const std::array<int, 3>& dims,
-                     float e_min, float e_start, float e_end, float e_step, std::array<float, 3>& energies,
-                     std::optional<int> axis = std::nullopt, std::ostream* report = nullptr);
+                     const Percolation_Scan& scan, std::array<float, 3>& energies,
+                     std::ostream* report = nullptr);
 
 // A binary grid file (.pgrid, .ggrid) as Write_Grid_File writes it: the
 // header fields go to the state, the values (first index fastest) to grid.

@@ -23,7 +23,7 @@ void CALC_PERCOLATION(Valdris_State& st) {
     con << "\n => Computing a first rough estimation of percolation energies (it can take several minutes) ....\n";
     o << "\n => Computing a first rough estimation of percolation energies ....\n"
       << "    Maximum energy above the ground state for estimation of percolation:" << Fmt_F_Wide(e_max, 6, 2) << " eV\n";
-    LTCX_Percolation::PERCOL_ANALYSIS(st.Percolation, map, dims, 0.0f, 0.0f, e_max, 0.5f, emig);
+    LTCX_Percolation::PERCOL_ANALYSIS(st.Percolation, map, dims, {0.0f, 0.0f, e_max, 0.5f}, emig);
     // An axis open already at the minimum (level 0) percolates too.
     std::array<bool, 3> found{};
     for (std::size_t k = 0; k < 3; ++k) found[k] = emig[k] >= 0.0f;
@@ -49,8 +49,8 @@ void CALC_PERCOLATION(Valdris_State& st) {
             con << search << '\n';
             // A refinement that finds nothing keeps this structure's coarser value.
             st.Refined = emig;
-            LTCX_Percolation::PERCOL_ANALYSIS(st.Percolation, map, dims, 0.0f, start, end, steps[pass], st.Refined,
-                                              int(k) + 1);
+            LTCX_Percolation::PERCOL_ANALYSIS(st.Percolation, map, dims,
+                                              {0.0f, start, end, steps[pass], int(k) + 1}, st.Refined);
             emig[k] = st.Refined[k];
             if (pass == 0) {
                 o << "        Percolation energy above Emin: " << Fmt_F_Wide(emig[k], 6, 2) << " eV\n";

@@ -102,9 +102,11 @@ struct Squared_Form {
     }
 };
 
-inline void Squared_Satellites(const Metric& g, const float* hx, const float* hy, const float* hz, int n,
-                               float kx, float ky, float kz, float* out) {
-    const Squared_Form q(g);
+// The squared d* of every parent of s shifted by k, into out.
+inline void Squared_Satellites(const Vectrix_State& s, float kx, float ky, float kz, float* out) {
+    const Squared_Form q(s.metric);
+    const float *hx = s.px.data(), *hy = s.py.data(), *hz = s.pz.data();
+    const int n = int(s.parents.size());
 #pragma omp simd
     for (int j = 0; j < n; ++j) out[j] = q(hx[j], hy[j], hz[j], kx, ky, kz);
 }
@@ -176,11 +178,10 @@ bool Match_Candidates(const Vectrix_State& s, const Candidate_Lists& c, const fl
 void Compute_Satellites(const Vectrix_State& s, const float k[3], bool harmonics, Trial_Work& w) {
     const int nref = int(s.parents.size());
     float* c = w.calc.data();
-    Squared_Satellites(s.metric, s.px.data(), s.py.data(), s.pz.data(), nref, k[0], k[1], k[2], c);
+    Squared_Satellites(s, k[0], k[1], k[2], c);
     if (harmonics) {
         const float n = float(s.input.harmonic);
-        Squared_Satellites(s.metric, s.px.data(), s.py.data(), s.pz.data(), nref, n * k[0], n * k[1], n * k[2],
-                           c + nref);
+        Squared_Satellites(s, n * k[0], n * k[1], n * k[2], c + nref);
     }
 }
 

@@ -57,15 +57,10 @@ void Generate_Orbit(const Viewer_State& s, Scene_Atom_Type& atom, const Space_Gr
     atom.multiplicity = int(atom.orbit.size());
 }
 
-void Init_Atom(const Viewer_State& s, std::string_view label, std::string_view symbol, const Vec3f& xyz,
-               float fixed_half, float radius, const Colour& colour, const Space_Group_Type& group,
-               Scene_Atom_Type& atom) {
-    atom.label = Pad(label, 10);
-    atom.symbol = Pad(symbol, 2);
-    atom.radius = radius;
-    atom.fixed_half = fixed_half;
-    atom.colour = colour;
-    atom.xyz = s.molecule_mode ? xyz : LTCX_Math_General::Modulo_Lat_Exact(xyz);
+void Init_Atom(const Viewer_State& s, const Space_Group_Type& group, Scene_Atom_Type& atom) {
+    atom.label = Pad(atom.label, 10);
+    atom.symbol = Pad(atom.symbol, 2);
+    if (!s.molecule_mode) atom.xyz = LTCX_Math_General::Modulo_Lat_Exact(atom.xyz);
     Generate_Orbit(s, atom, group);
 }
 
@@ -75,8 +70,13 @@ void Add_Atom(Viewer_State& s, std::string_view label, std::string_view symbol, 
     Ensure_Group(s);
     Scene_Atom_Type a;
     a.default_colour = !colour.has_value();
-    Init_Atom(s, label, symbol, xyz, fixed_half, radius, colour ? *colour : Element_Colour(Pad(symbol, 2)),
-              *s.space_group, a);
+    a.label = std::string(label);
+    a.symbol = std::string(symbol);
+    a.xyz = xyz;
+    a.fixed_half = fixed_half;
+    a.radius = radius;
+    a.colour = colour ? *colour : Element_Colour(Pad(symbol, 2));
+    Init_Atom(s, *s.space_group, a);
     a.nodisplay = nodisplay;
     a.gl_list = s.kit->New_Model_List();
     s.atoms.push_back(std::move(a));

@@ -76,8 +76,11 @@ std::vector<Bond_Segment_Type> Find_Bond_Segments(const Viewer_State& s, const s
     return out;
 }
 
-bool Add_Bond_Rule(Viewer_State& s, std::string_view from, std::string_view to, float dmin, float dmax, float radius,
-                   bool nodisplay, bool by_species, std::optional<Colour> colour) {
+bool Add_Bond_Rule(Viewer_State& s, const Bond_Request& rule) {
+    const std::string_view from = rule.from, to = rule.to;
+    const float dmin = rule.dmin, dmax = rule.dmax;
+    const bool by_species = rule.by_species;
+    const std::optional<Colour>& colour = rule.colour;
     bool f1 = false, f2 = false;
     auto a = by_species ? Gather_Atoms_By_Symbol(s, Pad(from, 2), f1) : Gather_Atoms_By_Label(s, from, f1);
     auto b = by_species ? Gather_Atoms_By_Symbol(s, Pad(to, 2), f2) : Gather_Atoms_By_Label(s, to, f2);
@@ -87,7 +90,7 @@ bool Add_Bond_Rule(Viewer_State& s, std::string_view from, std::string_view to, 
     r.from_name = Pad(by_species ? Pad(from, 2) : std::string(from), 10);
     r.to_name = Pad(by_species ? Pad(to, 2) : std::string(to), 10);
     r.dmin = dmin, r.dmax = dmax, r.by_species = by_species, r.has_colour = colour.has_value();
-    r.radius = radius, r.nodisplay = nodisplay;
+    r.radius = rule.radius, r.nodisplay = rule.nodisplay;
     r.segments = Find_Bond_Segments(s, a, b, dmin, dmax, by_species, colour);
     if (r.segments.empty()) return false;
     r.gl_list = s.kit->New_Model_List();

@@ -659,8 +659,13 @@ void Edit_Dialog_Button(Program_State& p, int n, int button) {
             double radius;
             if (!read({1149, 1150}) || !number(1156, radius)) return;
             const bool by_symbol = On(p, n, 1144).Form_Get_Radio(1144) == 1144, hidden = !Checked(p, n, 1154);
-            if (Add_Bond_Rule(s, Trim(Get(p, n, 1168)), Trim(Get(p, n, 1169)), float(v[0]), float(v[1]),
-                              float(radius), hidden, by_symbol))
+            if (Add_Bond_Rule(s, {.from = Trim(Get(p, n, 1168)),
+                                  .to = Trim(Get(p, n, 1169)),
+                                  .dmin = float(v[0]),
+                                  .dmax = float(v[1]),
+                                  .radius = float(radius),
+                                  .nodisplay = hidden,
+                                  .by_species = by_symbol}))
                 p.changed = true;
         }
         Refresh_Dialogs(p);

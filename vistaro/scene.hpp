@@ -282,9 +282,11 @@ std::array<int, 6> Box_Translations(const std::array<float, 6>& box, int lo, int
 
 void Add_Atom(Viewer_State& s, std::string_view label, std::string_view symbol, const Vec3f& xyz, float fixed_half,
               float radius, bool nodisplay, std::optional<Colour> colour = std::nullopt);
-void Init_Atom(const Viewer_State& s, std::string_view label, std::string_view symbol, const Vec3f& xyz,
-               float fixed_half, float radius, const Colour& colour,
-               const LTCX_Crystallographic_Symmetry::Space_Group_Type& group, Scene_Atom_Type& atom);
+// An atom given its label, symbol, position, radius, half and colour: the
+// names padded, the position brought into the cell (not in molecule mode)
+// and its orbit generated.
+void Init_Atom(const Viewer_State& s, const LTCX_Crystallographic_Symmetry::Space_Group_Type& group,
+               Scene_Atom_Type& atom);
 void Generate_Orbit(const Viewer_State& s, Scene_Atom_Type& atom,
                     const LTCX_Crystallographic_Symmetry::Space_Group_Type& group);
 void Remove_Atom(Viewer_State& s, int n);
@@ -319,8 +321,15 @@ std::vector<Bond_Segment_Type> Find_Bond_Segments(const Viewer_State& s, const s
 // matches no atom, or dmax is no number or asks for more than
 // Max_Bond_Translations translations of a pair.
 inline constexpr double Max_Bond_Translations = 1.0e6;
-bool Add_Bond_Rule(Viewer_State& s, std::string_view from, std::string_view to, float dmin, float dmax, float radius,
-                   bool nodisplay, bool by_species, std::optional<Colour> colour = std::nullopt);
+// A rule as asked for: the two names, the distance range, the cylinders'
+// radius, hidden or not, and a colour of its own if any.
+struct Bond_Request {
+    std::string_view from, to;
+    float dmin = 0, dmax = 0, radius = 1;
+    bool nodisplay = false, by_species = false;
+    std::optional<Colour> colour = std::nullopt;
+};
+bool Add_Bond_Rule(Viewer_State& s, const Bond_Request& rule);
 void Build_Bond_Rule_List(Viewer_State& s, Bond_Rule_Type& rule);
 void Rebuild_Bond_Combined(Viewer_State& s);
 void Draw_Bond_Rules(Viewer_State& s);

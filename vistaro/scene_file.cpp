@@ -630,10 +630,20 @@ std::size_t Reader::Line_Step(std::size_t i) {
     }
     std::string from, to;
     float dmin = 0, dmax = 0;
+    // A BOND (labels) or CONN (symbols) rule of the names and distances read.
+    const auto add_rule = [&](bool by_species) {
+        Add_Bond_Rule(s, {.from = from,
+                          .to = to,
+                          .dmin = dmin,
+                          .dmax = dmax,
+                          .radius = l.Has("RADIUS") ? radius : 1.0f,
+                          .nodisplay = hidden,
+                          .by_species = by_species,
+                          .colour = has_colour ? std::optional<Colour>(colour) : std::nullopt});
+    };
     if (l.Has("BOND")) {
         if (Rule_Words(l.After("BOND"), 10, from, to, dmin, dmax))
-            Add_Bond_Rule(s, from, to, dmin, dmax, l.Has("RADIUS") ? radius : 1.0f, hidden, false,
-                          has_colour ? std::optional<Colour>(colour) : std::nullopt);
+            add_rule(false);
         else if (Starts_Word(l, "BOND"))
             Note(i, "BOND line skipped, its two names and two distances do not read");
     }
@@ -655,8 +665,7 @@ std::size_t Reader::Line_Step(std::size_t i) {
     if (l.Has("CONN")) {
         if (Rule_Words(l.After("CONN"), 2, from, to, dmin, dmax)) {
             s.conn_reach = std::max(s.conn_reach, dmax);
-            Add_Bond_Rule(s, from, to, dmin, dmax, l.Has("RADIUS") ? radius : 1.0f, hidden, true,
-                          has_colour ? std::optional<Colour>(colour) : std::nullopt);
+            add_rule(true);
         } else if (Starts_Word(l, "CONN")) {
             Note(i, "CONN line skipped, its two symbols and two distances do not read");
         }

@@ -126,9 +126,8 @@ TEST(ExtensionMatrix, SolutionsNormalisedOnTheirFirstRow) {
     for (const auto& c : cases) {
         Extension_Case e;
         for (const auto& g : c.gens) e.Generator(g.bm, g.bp, g.am, g.ap);
-        int a = 0, b = 0;
-        float psi = -1;
-        ASSERT_TRUE(Extension_Matrix(*e.st, 2, 2, 1, 1, 2, a, b, psi)) << e.st->ERR_Irvenna_Mess;
+        Extension_Lead lead{0, 0, -1};
+        ASSERT_TRUE(Extension_Matrix(*e.st, 2, 2, 1, 1, 2, lead)) << e.st->ERR_Irvenna_Mess;
         const auto& w = e.st->ext;
         for (int i = 0; i < 2; ++i)
             for (int j = 0; j < 2; ++j) {
@@ -136,9 +135,9 @@ TEST(ExtensionMatrix, SolutionsNormalisedOnTheirFirstRow) {
                                           w.Ext_Phase[std::size_t(i)][std::size_t(j)] * 0.2617994f);
                 EXPECT_NEAR(std::abs(u - c.u[i][j]), 0.0f, 1e-5) << i << j << " " << u;
             }
-        EXPECT_EQ(a, 1);
-        EXPECT_EQ(b, 1);
-        EXPECT_NEAR(psi, 0.0f, 1e-4);
+        EXPECT_EQ(lead.a, 1);
+        EXPECT_EQ(lead.b, 1);
+        EXPECT_NEAR(lead.psi, 0.0f, 1e-4);
     }
 }
 
@@ -150,13 +149,12 @@ TEST(ExtensionMatrix, ScalarFromTheFirstNonZeroElementOfUq) {
     Extension_Case e;
     e.Generator({{0, 1, 1, 0}}, {{0, 0, 0, 0}}, {{1, 0, 0, 1}}, {{0, 0, 0, 12}});
     e.Generator({{1, 0, 0, 1}}, {{12, 0, 0, 0}}, {{0, 1, 1, 0}}, {{0, 0, 0, 0}});
-    int a = 0, b = 0;
-    float psi = -1;
-    ASSERT_TRUE(Extension_Matrix(*e.st, 2, 2, 1, 1, 2, a, b, psi)) << e.st->ERR_Irvenna_Mess;
+    Extension_Lead lead{0, 0, -1};
+    ASSERT_TRUE(Extension_Matrix(*e.st, 2, 2, 1, 1, 2, lead)) << e.st->ERR_Irvenna_Mess;
     EXPECT_NEAR(e.st->ext.Ext_Mod[0][0], std::sqrt(0.5f), 1e-6);
     EXPECT_NEAR(e.st->ext.Ext_Mod[0][1], std::sqrt(0.5f), 1e-6);
-    EXPECT_EQ(a, 1);
-    EXPECT_EQ(b, 2);
+    EXPECT_EQ(lead.a, 1);
+    EXPECT_EQ(lead.b, 2);
 }
 
 TEST(ExtensionMatrix, SystemsWithoutAnInvertibleSolutionFail) {
@@ -173,19 +171,17 @@ TEST(ExtensionMatrix, SystemsWithoutAnInvertibleSolutionFail) {
     for (const auto& c : cases) {
         Extension_Case e;
         e.Generator(c.bm, c.bp, c.am, c.ap);
-        int a, b;
-        float psi;
-        EXPECT_FALSE(Extension_Matrix(*e.st, 1, 2, 1, 1, 2, a, b, psi)) << c.what;
+        Extension_Lead lead;
+        EXPECT_FALSE(Extension_Matrix(*e.st, 1, 2, 1, 1, 2, lead)) << c.what;
         EXPECT_NE(e.st->ERR_Irvenna_Mess.find(c.message), std::string::npos) << c.what << e.st->ERR_Irvenna_Mess;
     }
     // Six generators of dimension 3: 54 equations, beyond the 45 the system
     // holds; and an irrep of dimension 4.
     Extension_Case e;
-    int a, b;
-    float psi;
-    EXPECT_FALSE(Extension_Matrix(*e.st, 6, 3, 1, 1, 2, a, b, psi));
+    Extension_Lead lead;
+    EXPECT_FALSE(Extension_Matrix(*e.st, 6, 3, 1, 1, 2, lead));
     EXPECT_NE(e.st->ERR_Irvenna_Mess.find("54 equations"), std::string::npos) << e.st->ERR_Irvenna_Mess;
-    EXPECT_FALSE(Extension_Matrix(*e.st, 1, 4, 1, 1, 2, a, b, psi));
+    EXPECT_FALSE(Extension_Matrix(*e.st, 1, 4, 1, 1, 2, lead));
 }
 
 TEST(ExtensionMatrix, RowEchelonAndNullVectorOfASmallSystem) {

@@ -38,7 +38,7 @@ void Get_atompos_ctr(const Vec3<float>& x, const CS::Space_Group_Type& group, in
     }
     const Site_Stabilizer own = stab ? Site_Stabilizer{} : Find_Stabilizer(x, group);
     const Site_Stabilizer& st = stab ? *stab : own;
-    LTCX_Refcodes::Set_Site_Position_Codes(x, group, counter, n, m, st.order, st.ops, st.trans);
+    LTCX_Refcodes::Set_Site_Position_Codes(x, group, counter, n, m, {st.order, st.ops, st.trans});
     for (std::size_t i = 0; i < 3; ++i)
         codes[i] = std::fabs(m[i]) < 0.001f ? 0.0f : Pack_Code(n[i], m[i], true);
 }

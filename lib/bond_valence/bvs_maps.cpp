@@ -306,9 +306,11 @@ float Periodic_Distance(const Vec3<float>& a, const Vec3<float>& b, const Cell_T
 }  // namespace
 
 void Calc_Map_BVEL(const Atoms_Conf_List& Conf, const Space_Group_Type& SpG, const Cell_Type& Cell,
-                   std::string_view File_Base, int ndimx, int ndimy, int ndimz, std::string_view Test_Species,
-                   float Dist_Cutoff, BVEL_Window* Window, std::optional<bool> Density_Output,
+                   const BV_Map_Grid& Map, BVEL_Window* Window, std::optional<bool> Density_Output,
                    std::vector<float>* Energy_Map) {
+    const std::string_view File_Base = Map.File_Base, Test_Species = Map.Test_Species;
+    const int ndimx = Map.ndim[0], ndimy = Map.ndim[1], ndimz = Map.ndim[2];
+    const float Dist_Cutoff = Map.Dist_Cutoff;
     // A stale error from an earlier call must not end this one early.
     Init_Err_BVS();
     ERR_BVS_Files = false;
@@ -461,8 +463,11 @@ void Calc_Map_BVEL(const Atoms_Conf_List& Conf, const Space_Group_Type& SpG, con
 }
 
 void Calc_Map_BVS(const Atoms_Conf_List& Conf, const Space_Group_Type& SpG, const Cell_Type& Cell,
-                  std::string_view File_Base, int ndimx, int ndimy, int ndimz, std::string_view Test_Species,
-                  float Dist_Cutoff, std::optional<float> Delta, float* Volume, std::vector<float>* BVS_Map) {
+                  const BV_Map_Grid& Map, std::optional<float> Delta, float* Volume,
+                  std::vector<float>* BVS_Map) {
+    const std::string_view File_Base = Map.File_Base, Test_Species = Map.Test_Species;
+    const int ndimx = Map.ndim[0], ndimy = Map.ndim[1], ndimz = Map.ndim[2];
+    const float Dist_Cutoff = Map.Dist_Cutoff;
     Init_Err_BVS();
     ERR_BVS_Files = false;
     if (BVS_Map) BVS_Map->clear();

@@ -8,6 +8,7 @@
 // on the same atoms. Every routine clears ERR_BVS on entry; test it after.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -55,14 +56,23 @@ struct BVEL_Window {
 
 // Grid value (i, j, k), 0-based, is element i + ndimx (j + ndimy k).
 //
-// The energy landscape of Test_Species over an ndimx x ndimy x ndimz grid,
+// A map asked for: the base of its files' names, the grid (points along a,
+// b and c), the mobile test ion ("LI+1") and the distance beyond which its
+// partners are not counted.
+struct BV_Map_Grid {
+    std::string_view File_Base;
+    std::array<int, 3> ndim{};
+    std::string_view Test_Species;
+    float Dist_Cutoff = 0.0f;
+};
+
+// The energy landscape of Test_Species over the ndim grid,
 // written to <File_Base>_bvel.pgrid; with Density_Output given also to
 // <File_Base>.map (true: DENSITY_MAP block, false: point list). Energy_Map,
 // when given, receives the grid (empty after an error). An empty atom list
 // or grid returns at once without error or file.
 void Calc_Map_BVEL(const Atoms_Conf_List& Conf, const LTCX_Crystallographic_Symmetry::Space_Group_Type& SpG,
-                   const LTCX_Crystal_Metrics::Cell_Type& Cell, std::string_view File_Base, int ndimx,
-                   int ndimy, int ndimz, std::string_view Test_Species, float Dist_Cutoff,
+                   const LTCX_Crystal_Metrics::Cell_Type& Cell, const BV_Map_Grid& Map,
                    BVEL_Window* Window = nullptr, std::optional<bool> Density_Output = std::nullopt,
                    std::vector<float>* Energy_Map = nullptr);
 
@@ -73,8 +83,7 @@ void Calc_Map_BVEL(const Atoms_Conf_List& Conf, const LTCX_Crystallographic_Symm
 // 0.15, one per site within 0.8 A through lattice translations) are listed.
 // BVS_Map, when given, receives the grid.
 void Calc_Map_BVS(const Atoms_Conf_List& Conf, const LTCX_Crystallographic_Symmetry::Space_Group_Type& SpG,
-                  const LTCX_Crystal_Metrics::Cell_Type& Cell, std::string_view File_Base, int ndimx,
-                  int ndimy, int ndimz, std::string_view Test_Species, float Dist_Cutoff,
+                  const LTCX_Crystal_Metrics::Cell_Type& Cell, const BV_Map_Grid& Map,
                   std::optional<float> Delta = std::nullopt, float* Volume = nullptr,
                   std::vector<float>* BVS_Map = nullptr);
 

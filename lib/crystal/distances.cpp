@@ -753,6 +753,124 @@ int Expected_Neighbours(const Cell_Type& cell, int n_atoms, int n_images, float 
     return int(mean + std::sqrt(2.0 * std::log(double(n_atoms) + 1.0) * mean) + 4.0);
 }
 
+// The operators combined with the inversion centre, listed two
+// to a line, at most 12 lines.
+void Write_Inversion_Operators(std::ostream& out, const Space_Group_Type& g, int n_ops) {
+    std::vector<std::string> block(12, std::string(80, ' '));
+    int line = 0;
+    for (int j = n_ops / 2 + 1; j <= n_ops && line < 12; ++j) {
+        std::string s = " => SYMM(" + Fmt_I(j, 2) + "): " + std::string(LTCX_Text::Trimmed(Symbol(g, j)));
+        const bool odd = j % 2 == 1;
+        const std::size_t col = odd ? 0 : 35, w = odd ? 34 : 35;
+        block[std::size_t(line)].replace(col, w, LTCX_Text::Fixed_Text(s, w));
+        if (!odd) ++line;
+    }
+    out << "\n => Symmetry operators combined with inversion centre:\n";
+    const int last = std::min(line, 11);
+    for (int l = 0; l <= last; ++l) out << block[std::size_t(l)] << '\n';
+}
+
+// What the angles of a search's centres are made from.
+struct Angle_Search {
+    const Cell_Type& cell;
+    const Deriv_Orth& deriv;  // the cell's own frame, for the sigmas
+    const Atom_List_Type& atoms;
+    float angle_dist_max;
+    std::ostream* out;  // the listing, if any
+    Detail::Restraint_Writer* rw;
+};
+
+// The angles at centre i between each pair of its neighbours within the
+// angle distance: row the neighbours, pos and psig their positions and
+// position sigmas.
+template <bool With_Sigma>
+__attribute__((noinline)) void Angles_Of_Centre(const Angle_Search& a, int i,
+                                                 std::span<const Detail::Neighbour_Slot> row,
+                                                 const std::vector<Vec3<float>>& pos,
+                                                 const std::vector<Vec3<float>>& psig) {
+    const Cell_Type& cell = a.cell;
+    const Deriv_Orth& deriv = a.deriv;
+    const Atom_List_Type& atoms = a.atoms;
+    const float angle_dist_max = a.angle_dist_max;
+    Detail::Restraint_Writer* rw = a.rw;
+    const Mat3<float>& M = cell.Cr_Orth_cel;
+    const auto& ai = atoms.Atom[std::size_t(i - 1)];
+    const Vec3<float> x0 = ai.X;
+    const int c = int(row.size());
+    const std::string li = a.out ? (With_Sigma ? Label6(ai.Label) : Label5(ai.Label)) : std::string();
+    std::string text;
+    if (rw) rw->Angle_Header(i, c);
+    if (a.out) Angle_Header(*a.out, li, x0);
+    std::ostream* out = a.out;
+    for (int s = 1; s < c; ++s) {
+        const Detail::Neighbour_Slot& ns = row[std::size_t(s - 1)];
+        const float ds = ns.dist;
+        if (ds < 0.001f || ds > angle_dist_max) continue;
+        const float ss = ns.sigma;
+        const int ps = ns.atom;
+        const std::string& labs = atoms.Atom[std::size_t(ps - 1)].Label;
+        const std::string ls = With_Sigma ? Label6(labs) : Label5(labs);
+        for (int u = s + 1; u <= c; ++u) {
+            const Detail::Neighbour_Slot& nu = row[std::size_t(u - 1)];
+            const float du = nu.dist;
+            if (du < 0.001f || du > angle_dist_max) continue;
+            const float su = nu.sigma;
+            const Vec3<float>& Ps = pos[std::size_t(s - 1)];
+            const Vec3<float>& Pu = pos[std::size_t(u - 1)];
+            float dsu = 0.0f, ssu = 0.0f;
+            if constexpr (With_Sigma)
+                Distance_Sigma(cell, deriv, Pu, Ps, psig[std::size_t(u - 1)], psig[std::size_t(s - 1)],
+                               dsu, ssu);
+            else
+                dsu = Norm(Cart(M, Vec3<float>{Pu[0] - Ps[0], Pu[1] - Ps[1], Pu[2] - Ps[2]}));
+            // Two neighbours at one place form no angle (the formulas divide by d_su).
+            if (dsu < 0.0001f) continue;
+            float a1, a2, a3;
+            Triangle(ds, du, dsu, a1, a2, a3);
+            const int pu = nu.atom;
+            const std::string& labu = atoms.Atom[std::size_t(pu - 1)].Label;
+            const std::string lu = With_Sigma ? Label6(labu) : Label5(labu);
+            if constexpr (With_Sigma) {
+                using LTCX_String_Utilities::SetNum_Std;
+                // Each angle's sigma from the positions and the cell together: the
+                // three sides share their atoms, so treating their errors as
+                // independent would be wrong (a shift along one bond does not
+                // change the angle at the centre).
+                const Vec3<float>& Ss = psig[std::size_t(s - 1)];
+                const Vec3<float>& Su = psig[std::size_t(u - 1)];
+                float ang = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
+                Angle_Sigma(cell, deriv, {Ps, Ss}, {x0, ai.X_Sigma}, {Pu, Su}, ang, s1);
+                Angle_Sigma(cell, deriv, {x0, ai.X_Sigma}, {Pu, Su}, {Ps, Ss}, ang, s2);
+                Angle_Sigma(cell, deriv, {x0, ai.X_Sigma}, {Ps, Ss}, {Pu, Su}, ang, s3);
+                Init_Err_Geometry();  // the search has no failure pending here
+                text = SetNum_Std(a1, s1);
+                if (rw)
+                    rw->Pair(i, {s, ps, ns.op, ns.trans}, {u, pu, nu.op, nu.trans}, {a1, s1, a2, s2, a3, s3},
+                             text);
+                if (!out) continue;
+                *out << "\n     Atm-1   Atm-2   Atm-3           "
+                     << Pad(" d12 =" + SetNum_Std(ds, ss), 21) << Pad("  d23 =" + SetNum_Std(du, su), 21)
+                     << Pad("   d13 =" + SetNum_Std(dsu, ssu), 21) << '\n';
+                *out << "    (" << ls << ")-(" << li << ")-(" << lu << "):" << Pad(text, 12) << '\n';
+                *out << "    (" << li << ")-(" << lu << ")-(" << ls << "):" << Pad(SetNum_Std(a2, s2), 12)
+                     << '\n';
+                *out << "    (" << li << ")-(" << ls << ")-(" << lu << "):" << Pad(SetNum_Std(a3, s3), 12)
+                     << '\n';
+                *out << "         (" << ls << ") :" << F3(Ps, 9, 5) << "  (" << lu
+                     << ") :" << F3(Pu, 9, 5) << '\n';
+            } else {
+                *out << "\n     Atm-1   Atm-2   Atm-3            d12 =" << Fmt_F(ds, 8, 4)
+                     << "  d23 =" << Fmt_F(du, 8, 4) << "   d13 =" << Fmt_F(dsu, 8, 4) << '\n';
+                *out << "    (" << ls << ")-(" << li << ")-(" << lu << "):" << Fmt_F(a1, 8, 3) << '\n';
+                *out << "    (" << li << ")-(" << lu << ")-(" << ls << "):" << Fmt_F(a2, 8, 3) << '\n';
+                *out << "    (" << li << ")-(" << ls << ")-(" << lu << "):" << Fmt_F(a3, 8, 3) << '\n';
+                *out << "         (" << ls << ") :" << F3(Ps, 8, 4) << "  (" << lu
+                     << ") :" << F3(Pu, 8, 4) << '\n';
+            }
+        }
+    }
+}
+
 // The common search. With sigmas: every operator of the general position and
 // no centring loop, Distance_Sigma for each surviving candidate. Without:
 // the operators of one lattice point and the centring vectors innermost.
@@ -789,22 +907,9 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
 
     Deriv_Orth deriv{};
     if (With_Sigma) LTCX_Crystal_Metrics::Get_Deriv_Orth_Cell(cell, deriv);  // the cell's own frame
+    const Angle_Search angle_search{cell, deriv, atoms, angle_dist_max, out, rw};
 
-    if (!With_Sigma && listing && g.Centre_Code == 2) {
-        // Operators combined with the inversion, two to a line, at most 12 lines.
-        std::vector<std::string> block(12, std::string(80, ' '));
-        int line = 0;
-        for (int j = n_ops / 2 + 1; j <= n_ops && line < 12; ++j) {
-            std::string s = " => SYMM(" + Fmt_I(j, 2) + "): " + std::string(LTCX_Text::Trimmed(Symbol(g, j)));
-            const bool odd = j % 2 == 1;
-            const std::size_t col = odd ? 0 : 35, w = odd ? 34 : 35;
-            block[std::size_t(line)].replace(col, w, LTCX_Text::Fixed_Text(s, w));
-            if (!odd) ++line;
-        }
-        *out << "\n => Symmetry operators combined with inversion centre:\n";
-        const int last = std::min(line, 11);
-        for (int l = 0; l <= last; ++l) *out << block[std::size_t(l)] << '\n';
-    }
+    if (!With_Sigma && listing && g.Centre_Code == 2) Write_Inversion_Operators(*out, g, n_ops);
 
     if (n_atoms == 0) {
         tables.Finish();
@@ -1002,76 +1107,7 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
         }
         if (!written) tables.Write(i, std::span(row).first(std::size_t(c)));
 
-        if (!angles) continue;
-        if (rw) rw->Angle_Header(i, c);
-        if (listing) Angle_Header(*out, li, x0);
-        for (int s = 1; s < c; ++s) {
-            const Detail::Neighbour_Slot& ns = row[std::size_t(s - 1)];
-            const float ds = ns.dist;
-            if (ds < 0.001f || ds > angle_dist_max) continue;
-            const float ss = ns.sigma;
-            const int ps = ns.atom;
-            const std::string& labs = atoms.Atom[std::size_t(ps - 1)].Label;
-            const std::string ls = With_Sigma ? Label6(labs) : Label5(labs);
-            for (int u = s + 1; u <= c; ++u) {
-                const Detail::Neighbour_Slot& nu = row[std::size_t(u - 1)];
-                const float du = nu.dist;
-                if (du < 0.001f || du > angle_dist_max) continue;
-                const float su = nu.sigma;
-                const Vec3<float>& Ps = pos[std::size_t(s - 1)];
-                const Vec3<float>& Pu = pos[std::size_t(u - 1)];
-                float dsu = 0.0f, ssu = 0.0f;
-                if constexpr (With_Sigma)
-                    Distance_Sigma(cell, deriv, Pu, Ps, psig[std::size_t(u - 1)], psig[std::size_t(s - 1)],
-                                   dsu, ssu);
-                else
-                    dsu = Norm(Cart(M, Vec3<float>{Pu[0] - Ps[0], Pu[1] - Ps[1], Pu[2] - Ps[2]}));
-                // Two neighbours at one place form no angle (the formulas divide by d_su).
-                if (dsu < 0.0001f) continue;
-                float a1, a2, a3;
-                Triangle(ds, du, dsu, a1, a2, a3);
-                const int pu = nu.atom;
-                const std::string& labu = atoms.Atom[std::size_t(pu - 1)].Label;
-                const std::string lu = With_Sigma ? Label6(labu) : Label5(labu);
-                if constexpr (With_Sigma) {
-                    using LTCX_String_Utilities::SetNum_Std;
-                    // Each angle's sigma from the positions and the cell together: the
-                    // three sides share their atoms, so treating their errors as
-                    // independent would be wrong (a shift along one bond does not
-                    // change the angle at the centre).
-                    const Vec3<float>& Ss = psig[std::size_t(s - 1)];
-                    const Vec3<float>& Su = psig[std::size_t(u - 1)];
-                    float ang = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
-                    Angle_Sigma(cell, deriv, Ps, x0, Pu, Ss, ai.X_Sigma, Su, ang, s1);
-                    Angle_Sigma(cell, deriv, x0, Pu, Ps, ai.X_Sigma, Su, Ss, ang, s2);
-                    Angle_Sigma(cell, deriv, x0, Ps, Pu, ai.X_Sigma, Ss, Su, ang, s3);
-                    Init_Err_Geometry();  // the search has no failure pending here
-                    text = SetNum_Std(a1, s1);
-                    if (rw)
-                        rw->Pair(i, {s, ps, ns.op, ns.trans}, {u, pu, nu.op, nu.trans}, a1, s1, a2, s2, a3, s3,
-                                 text);
-                    if (!listing) continue;
-                    *out << "\n     Atm-1   Atm-2   Atm-3           "
-                         << Pad(" d12 =" + SetNum_Std(ds, ss), 21) << Pad("  d23 =" + SetNum_Std(du, su), 21)
-                         << Pad("   d13 =" + SetNum_Std(dsu, ssu), 21) << '\n';
-                    *out << "    (" << ls << ")-(" << li << ")-(" << lu << "):" << Pad(text, 12) << '\n';
-                    *out << "    (" << li << ")-(" << lu << ")-(" << ls << "):" << Pad(SetNum_Std(a2, s2), 12)
-                         << '\n';
-                    *out << "    (" << li << ")-(" << ls << ")-(" << lu << "):" << Pad(SetNum_Std(a3, s3), 12)
-                         << '\n';
-                    *out << "         (" << ls << ") :" << F3(Ps, 9, 5) << "  (" << lu
-                         << ") :" << F3(Pu, 9, 5) << '\n';
-                } else {
-                    *out << "\n     Atm-1   Atm-2   Atm-3            d12 =" << Fmt_F(ds, 8, 4)
-                         << "  d23 =" << Fmt_F(du, 8, 4) << "   d13 =" << Fmt_F(dsu, 8, 4) << '\n';
-                    *out << "    (" << ls << ")-(" << li << ")-(" << lu << "):" << Fmt_F(a1, 8, 3) << '\n';
-                    *out << "    (" << li << ")-(" << lu << ")-(" << ls << "):" << Fmt_F(a2, 8, 3) << '\n';
-                    *out << "    (" << li << ")-(" << ls << ")-(" << lu << "):" << Fmt_F(a3, 8, 3) << '\n';
-                    *out << "         (" << ls << ") :" << F3(Ps, 8, 4) << "  (" << lu
-                         << ") :" << F3(Pu, 8, 4) << '\n';
-                }
-            }
-        }
+        if (angles) Angles_Of_Centre<With_Sigma>(angle_search, i, std::span(row).first(std::size_t(c)), pos, psig);
     }
     tables.Finish();
     return true;

@@ -401,9 +401,10 @@ void Image_Distance_Sigma(const Cell_Type& cell, const Deriv_Orth& d, const Vec3
     });
 }
 
-bool Angle_Sigma(const Cell_Type& cell, const Deriv_Orth& d, const Vec3<float>& x0, const Vec3<float>& x1,
-                 const Vec3<float>& x2, const Vec3<float>& s0, const Vec3<float>& s1, const Vec3<float>& s2,
-                 float& angle, float& sigma) {
+bool Angle_Sigma(const Cell_Type& cell, const Deriv_Orth& d, const Position_Sigma& p0,
+                 const Position_Sigma& p1, const Position_Sigma& p2, float& angle, float& sigma) {
+    const Vec3<float>&x0 = p0.x, &x1 = p1.x, &x2 = p2.x;
+    const Vec3<float>&s0 = p0.s, &s1 = p1.s, &s2 = p2.s;
     Init_Err_Geometry();
     angle = 0.0f;
     sigma = 0.0f;

@@ -107,11 +107,14 @@ void Distance_Sigma(const Cell_Type& cell, const Deriv_Orth& d, const Vec3<float
 void Image_Distance_Sigma(const Cell_Type& cell, const Deriv_Orth& d, const Vec3<float>& x0,
                           const Vec3<float>& x1, const Mat3<int>& rot, const Vec3<float>& s0, float& dis,
                           float& sigma);
-// Angle at x1 in degrees and its standard deviation; coincident points set
+// A position in cell fractions with its standard deviations.
+struct Position_Sigma {
+    Vec3<float> x, s;
+};
+// Angle at p1 in degrees and its standard deviation; coincident points set
 // ERR_Geometry and give 0, 0.
-bool Angle_Sigma(const Cell_Type& cell, const Deriv_Orth& d, const Vec3<float>& x0, const Vec3<float>& x1,
-                 const Vec3<float>& x2, const Vec3<float>& s0, const Vec3<float>& s1, const Vec3<float>& s2,
-                 float& angle, float& sigma);
+bool Angle_Sigma(const Cell_Type& cell, const Deriv_Orth& d, const Position_Sigma& p0,
+                 const Position_Sigma& p1, const Position_Sigma& p2, float& angle, float& sigma);
 
 // A counted list of named points (labels of up to 20 characters).
 struct Point_List_Type {

@@ -274,7 +274,7 @@ void Restraint_Writer::Replay(const Batch& b) {
                 Make_Angle_Header(e.i, e.n);
                 break;
             case Event::Angle:
-                Make_Pair(e.s, e.u, e.v[0], e.v[1], e.v[2], e.v[3], e.v[4], e.v[5], text);
+                Make_Pair(e.s, e.u, {e.v[0], e.v[1], e.v[2], e.v[3], e.v[4], e.v[5]}, text);
                 break;
         }
     }
@@ -293,12 +293,11 @@ void Restraint_Writer::Angle_Header(int i, int n_neighbours) {
     e.i = i, e.n = n_neighbours;
 }
 
-void Restraint_Writer::Pair(int, const Slot& s, const Slot& u, float a1, float s1, float a2, float s2, float a3,
-                            float s3, std::string_view a1_text) {
-    if (!pipeline_) return Make_Pair(s, u, a1, s1, a2, s2, a3, s3, a1_text);
+void Restraint_Writer::Pair(int, const Slot& s, const Slot& u, const Angles& a, std::string_view a1_text) {
+    if (!pipeline_) return Make_Pair(s, u, a, a1_text);
     Event& e = Record(Event::Angle, a1_text);
     e.s = s, e.u = u;
-    const float v[6] = {a1, s1, a2, s2, a3, s3};
+    const float v[6] = {a.a1, a.s1, a.a2, a.s2, a.a3, a.s3};
     std::memcpy(e.v, v, sizeof v);
 }
 
@@ -699,8 +698,10 @@ void Restraint_Writer::Flush_Buffer(bool all) {
     // Off the search's path, the disk may as well start on it.
     if (!all && threaded_) file_->Start_Write_Out();
 }
-void Restraint_Writer::Make_Pair(const Slot& s, const Slot& u, float a1, float s1, float a2, float s2, float a3,
-                                 float s3, std::string_view a1_text) {
+void Restraint_Writer::Make_Pair(const Slot& s, const Slot& u, const Angles& angles,
+                                 std::string_view a1_text) {
+    const float a1 = angles.a1, s1 = angles.s1, a2 = angles.a2, s2 = angles.s2, a3 = angles.a3,
+                s3 = angles.s3;
     const Slot_Texts& ts = Texts_Of(s);
     const Slot_Texts& tu = Texts_Of(u);
     const Operation_Texts& os = operations_[std::size_t(ts.operation)];

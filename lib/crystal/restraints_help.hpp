@@ -58,9 +58,12 @@ public:
         int atom, op;
         LTCX_Math::Vec3<float> t;
     };
+    // The three angles of the triangle and their sigmas.
+    struct Angles {
+        float a1, s1, a2, s2, a3, s3;
+    };
     // a1_text: the value(sigma) text of a1 and s1.
-    void Pair(int i, const Slot& s, const Slot& u, float a1, float s1, float a2, float s2, float a3, float s3,
-              std::string_view a1_text);
+    void Pair(int i, const Slot& s, const Slot& u, const Angles& a, std::string_view a1_text);
     // Writes the listings and the CIF loops and puts the file in place; a
     // failure to write the file comes back as its message.
     bool End(std::string& error);
@@ -94,8 +97,7 @@ private:
     void Make_Neighbour(int i, int p, int j, const LTCX_Math::Vec3<float>& t, float d, float sd,
                         std::string_view d_text);
     void Make_Angle_Header(int i, int n_neighbours);
-    void Make_Pair(const Slot& s, const Slot& u, float a1, float s1, float a2, float s2, float a3, float s3,
-                   std::string_view a1_text);
+    void Make_Pair(const Slot& s, const Slot& u, const Angles& a, std::string_view a1_text);
 
     // Open addressing over texts kept elsewhere: a slot holds a hash and the
     // number of an item, and the caller says whether an item is the key.

@@ -31,10 +31,10 @@ bool Fail(const char* text, float& tau, float& sigma) {
 
 }  // namespace
 
-bool Torsion_and_Sigma(const Cell_Type& cell, const Vec3<float>& x1, const Vec3<float>& x2,
-                       const Vec3<float>& x3, const Vec3<float>& x4, const Vec3<float>& s1,
-                       const Vec3<float>& s2, const Vec3<float>& s3, const Vec3<float>& s4, float& tau,
-                       float& sigma) {
+bool Torsion_and_Sigma(const Cell_Type& cell, const Position_Sigma& a1, const Position_Sigma& a2,
+                       const Position_Sigma& a3, const Position_Sigma& a4, float& tau, float& sigma) {
+    const Vec3<float>&x1 = a1.x, &x2 = a2.x, &x3 = a3.x, &x4 = a4.x;
+    const Vec3<float>&s1 = a1.s, &s2 = a2.s, &s3 = a3.s, &s4 = a4.s;
     Init_Err_Geometry();
     const Mat3<float>& c = cell.Cr_Orth_cel;
     const Vec3<float> p1 = Times(c, x1, false), p2 = Times(c, x2, false), p3 = Times(c, x3, false),

@@ -52,15 +52,6 @@ void Read_LCF_Structure(std::span<const std::string> lines, int nlines, Cell_Typ
                         Space_Group_Type& spg, Atom_List_Type& atoms, const Structure_Read& request = {});
 void Read_LCF_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg,
                         Atom_List_Type& atoms, const Structure_Read& request = {});
-// The same with the request spelled out, as Tabrell's import still calls it.
-inline void Read_LCF_Structure(std::span<const std::string> lines, int nlines, Cell_Type& cell,
-                               Space_Group_Type& spg, Atom_List_Type& atoms, std::optional<char> cartesian_frame,
-                               int iphase, Job_Description_Type* job_info, std::string_view file_name,
-                               int max_atoms) {
-    Read_LCF_Structure(lines, nlines, cell, spg, atoms,
-                       {.iphase = iphase, .cartesian_frame = cartesian_frame, .file_name = file_name,
-                        .max_atoms = max_atoms, .job_info = job_info});
-}
 
 // The CELL line of lines first..last, built into `cell` (frame 'A' by default).
 void Set_LCF_Cell(std::span<const std::string> lines, int first, int last, Cell_Type& cell,

@@ -90,11 +90,501 @@ bool Comment(const std::string& s) { return !s.empty() && (s[0] == '!' || s[0] =
 
 }  // namespace
 
+namespace {
+
+using LTCX_Format::Fmt_I;
+
+// The reading of one magnetic block: the structure as it fills, and where
+// the reading stands. Each Read_ of a group of lines gives false when the
+// reading stops (the failure noted); i moves to the last line it took.
+struct Mag_LCF_Reader {
+    const LTCX_Structure_Files::File_Lines_Type& file;
+    MagSymm_k_Type& mag;
+    Magnetic_Atom_List_Type& atoms;
+    Magnetic_Domain_Type* domains;
+    const LTCX_Crystal_Metrics::Cell_Type* cell;
+    int end = 0;  // the block's end_mag line
+    int cur = 0;  // line being read, for messages
+    int nmsym = 0, stride = 1;
+
+    Shubnikov_Group_Type local;
+    bool kvect_ok = true, dom_ok = true, icomp_ok = false, msym_ok = false, basr_ok = false, shub = false;
+    bool skp_ok = false, bf_ok = false;
+    int isym = 0, jmsym = 0, ibas = 0, nk = 0, iat = 0, ncoef = 0, idom = 0, ilab = 0;
+    std::array<std::array<float, 3>, 12> sr{}, si{};
+
+    Mag_LCF_Reader(const LTCX_Structure_Files::File_Lines_Type& f, MagSymm_k_Type& m, Magnetic_Atom_List_Type& a,
+                   Magnetic_Domain_Type* d, const LTCX_Crystal_Metrics::Cell_Type* c)
+        : file(f), mag(m), atoms(a), domains(d), cell(c) {}
+
+    // The first failure is the one reported.
+    bool Fail(const std::string& m) {
+        if (!ERR_MagSym)
+            LTCX_Error::Set_Error(ERR_MagSym, ERR_MagSym_Mess,
+                                  m + " (" + file.name + (cur > 0 ? ", line " + std::to_string(cur) : std::string()) + ")");
+        return false;
+    }
+    // The next line of a group: comments are skipped, anything else ends it.
+    bool Next_Is(int& i, std::string_view key, std::string& s) {
+        int j = i + 1;
+        while (j < end) {
+            std::string t = Lower_Left(file.line[j - 1]);
+            if (Comment(t)) {
+                ++j;
+                continue;
+            }
+            if (!Starts(t, key)) return false;
+            i = j;
+            s = std::move(t);
+            cur = i;
+            return true;
+        }
+        return false;
+    }
+    bool Read_Line(int& i, std::string& s);
+    bool Read_Model(const std::string& s);
+    bool Read_Lattice(const std::string& s);
+    bool Read_Kvect(int& i, std::string& s);
+    bool Read_Domains(int& i, std::string& s);
+    bool Read_Irreps(const std::string& s);
+    bool Read_Icomp(int& i, std::string& s);
+    bool Read_Shubnikov(int i);
+    bool Read_Symm(const std::string& s);
+    bool Read_Msym(int& i, std::string& s);
+    bool Read_Basr(int& i, std::string& s);
+    bool Read_Matom(int i);
+    bool Read_Skp(int& i, std::string& s);
+    bool Read_Chi(const std::string& s);
+    bool Read_Bfcoef(int& i, std::string& s);
+    bool Field_Operators(int nfile);
+    void Set_Operators();
+};
+
+bool Mag_LCF_Reader::Read_Line(int& i, std::string& s) {
+    if (Starts(s, "magmod")) {
+        return Read_Model(s);
+    } else if (Starts(s, "mag_field")) {
+        float v[4];
+        if (!Reals(Items(From(s, 10)), 0, v, 4)) return Fail(" Error reading magnetic field in magnetic phase");
+        atoms.Field_Strength = v[0];
+        atoms.Field_Direction = {v[1], v[2], v[3]};
+        if (v[0] > 1.0e-4f) atoms.Field_Applied = true;
+    } else if (Starts(s, "lattice")) {
+        return Read_Lattice(s);
+    } else if (Starts(s, "spherical")) {
+        mag.Coef_Frame = "Spherical_Frame";
+        // Reading goes on, but without a cell nothing is converted: no
+        // other structure's cell is ever used.
+        if (!cell) Fail(" Cell argument is needed when Spherical components are used for Fourier Coefficients!");
+    } else if (Starts(s, "magcent")) {
+        mag.Mag_Centred = 2;
+    } else if (Starts(s, "kvect") && kvect_ok) {
+        return Read_Kvect(i, s);
+    } else if (Starts(s, "magdom") && domains && dom_ok) {
+        return Read_Domains(i, s);
+    } else if (Starts(s, "irreps")) {
+        return Read_Irreps(s);
+    } else if (Starts(s, "icomp") && icomp_ok) {
+        return Read_Icomp(i, s);
+    } else if (Starts(s, "shubnikov")) {
+        return Read_Shubnikov(i);
+    } else if (Starts(s, "symm") && !shub) {
+        return Read_Symm(s);
+    } else if (Starts(s, "msym") && msym_ok && !shub) {
+        return Read_Msym(i, s);
+    } else if (Starts(s, "basr") && basr_ok && !shub) {
+        return Read_Basr(i, s);
+    } else if (Starts(s, "matom")) {
+        return Read_Matom(i);
+    } else if (Starts(s, "skp") && skp_ok) {
+        return Read_Skp(i, s);
+    } else if (Starts(s, "chi")) {
+        return Read_Chi(s);
+    } else if (Starts(s, "bfcoef") && bf_ok) {
+        return Read_Bfcoef(i, s);
+    }
+    return true;
+}
+
+bool Mag_LCF_Reader::Read_Model(const std::string& s) {
+    auto it = Items(From(s, 8));
+    if (it.empty()) return Fail(" Error reading magnetic model name in magnetic phase");
+    mag.Model_Name = LTCX_Text::Fixed_Text(std::string(LTCX_Text::Stripped(it[0])), 31);
+    mag.Model_Name = std::string(LTCX_Text::Trimmed(mag.Model_Name));
+    return true;
+}
+
+bool Mag_LCF_Reader::Read_Lattice(const std::string& s) {
+    auto it = Items(From(s, 9));
+    if (it.empty() || it[0].empty() || it[0].size() > 2)
+        return Fail(" Error reading lattice type in magnetic phase");
+    const std::string l = it[0];
+    if (l[0] == '-') {
+        if (l.size() < 2) return Fail(" Error reading lattice type in magnetic phase");
+        mag.Centred = 2;
+        mag.Lattice_Type = std::string(1, LTCX_Ascii::Upper(l[1]));
+    } else {
+        mag.Centred = 1;
+        mag.Lattice_Type = std::string(1, LTCX_Ascii::Upper(l[0]));
+    }
+    return true;
+}
+
+bool Mag_LCF_Reader::Read_Kvect(int& i, std::string& s) {
+    do {
+        if (nk == MagSymm_k_Type::Max_Kvec) return Fail(" More than 12 propagation vectors");
+        float v[3];
+        if (!Reals(Items(From(s, 6)), 0, v, 3)) return Fail(" Error reading propagation vectors");
+        mag.Kvec[nk++] = {v[0], v[1], v[2]};
+    } while (Next_Is(i, "kvect", s));
+    kvect_ok = false;
+    return true;
+}
+
+bool Mag_LCF_Reader::Read_Domains(int& i, std::string& s) {
+    do {
+        if (idom == Magnetic_Domain_Type::Max_Domains) return Fail(" More than 24 magnetic domains");
+        const std::size_t c = s.find(':');
+        if (c == std::string::npos) return Fail(" Magnetic domain without \":\" before its populations");
+        ++idom;
+        ++ilab;
+        if (s.find("twin") != std::string::npos) domains->Twin_Domains = true;
+        float phase = 0.0f;
+        auto& rot = domains->Domain_Rot[idom - 1];
+        auto& tr = domains->Domain_Trans[idom - 1];
+        if (Starts(s, "magdomt")) {
+            std::string op = c > 8 ? s.substr(8, c - 8) : std::string();
+            if (LTCX_String_Utilities::String_Count(op, ",") == 3) {
+                const std::size_t p = op.rfind(',');
+                float ph = 0;
+                auto it = Items(op.substr(p + 1));
+                phase = !it.empty() && To_Float(it[0], ph) ? ph : 0.0f;
+                op.resize(p);
+            }
+            LTCX_Crystallographic_Symmetry::Read_Xsym(op, 1, rot, tr);
+            if (ERR_Symm) return Fail(" Error reading magnetic S-domains: " + std::string(LTCX_Text::Trimmed(ERR_Symm_Mess)));
+            domains->With_Translation = true;
+        } else {
+            const std::string op = c > 7 ? s.substr(7, c - 7) : std::string();
+            LTCX_Crystallographic_Symmetry::Read_Msymm(op, rot, phase);
+            if (ERR_Symm) return Fail(" Error reading magnetic S-domains: " + std::string(LTCX_Text::Trimmed(ERR_Symm_Mess)));
+            tr = {0, 0, 0};
+            domains->With_Translation = false;
+        }
+        domains->Chirality = phase > 0.001f;
+        auto it = Items(s.substr(c + 1));
+        auto label = [](int n) { return "magdom" + Fmt_I(n, 2, 2); };
+        if (domains->Chirality) {
+            float p[2];
+            if (!Reals(it, 0, p, 2)) return Fail(" Error reading magnetic S-domains");
+            domains->Population[idom - 1] = {p[0], p[1]};
+            domains->Domain_Label[idom - 1][0] = label(ilab);
+            ++ilab;
+            domains->Domain_Label[idom - 1][1] = label(ilab);
+        } else {
+            float p[1];
+            if (!Reals(it, 0, p, 1)) return Fail(" Error reading magnetic S-domains");
+            domains->Population[idom - 1][0] = p[0];
+            domains->Domain_Label[idom - 1][0] = label(ilab);
+        }
+        domains->Num_Domains = idom;
+    } while (Next_Is(i, "magdom", s));
+    dom_ok = false;
+    return true;
+}
+
+bool Mag_LCF_Reader::Read_Irreps(const std::string& s) {
+    auto it = Items(From(s, 7));
+    int n = 0;
+    if (it.empty() || !To_Int(it[0], n)) return Fail(" Error reading number of irreducible representations");
+    if (n > MagSymm_k_Type::Max_Irreps) return Fail(" More than 4 irreducible representations");
+    mag.Num_Irreps = n;
+    for (int k = 0; k < n; ++k) {
+        int b = 0;
+        if (it.size() < std::size_t(k + 2) || !To_Int(it[k + 1], b))
+            return Fail(" Error reading number of basis functions of irreducible representations");
+        if (std::abs(b) > MagSymm_k_Type::Max_Basis) return Fail(" More than 12 basis functions in a representation");
+        mag.Num_Basis[k] = b;
+    }
+    icomp_ok = true;
+    return true;
+}
+
+bool Mag_LCF_Reader::Read_Icomp(int& i, std::string& s) {
+    int k = 0;
+    do {
+        if (k == mag.Num_Irreps) return Fail(" More icomp lines than irreducible representations");
+        const int nb = std::abs(mag.Num_Basis[k]);
+        auto it = Items(From(s, 6));
+        for (int f = 0; f < nb; ++f) {
+            int v = 0;
+            if (it.size() < std::size_t(nb) || !To_Int(it[f], v))
+                return Fail(" Error reading real/imaginary indicators of BF coeff. of irreducible representations");
+            mag.Icomp[f][k] = v;
+        }
+        ++k;
+    } while (Next_Is(i, "icomp", s));
+    icomp_ok = false;
+    return true;
+}
+
+bool Mag_LCF_Reader::Read_Shubnikov(int i) {
+    if (ERR_MagSym) return false;
+    std::string sym(LTCX_Text::Stripped(From(File_Case_Left(file.line[i - 1]), 10)));
+    if (sym.size() > 50) sym.resize(50);
+    // The group's builder resets the structure: keep what the block gave so far.
+    MagSymm_k_Type kept = mag;
+    Set_Shubnikov_Group(sym, local, mag);
+    if (ERR_MagSym) return Fail(std::string(LTCX_Text::Trimmed(ERR_MagSym_Mess)));
+    mag = std::move(kept);
+    shub = true;
+    return true;
+}
+
+bool Mag_LCF_Reader::Read_Symm(const std::string& s) {
+    if (isym > 0 && nmsym > 0 && jmsym != nmsym)
+        return Fail(" Every symm line needs the same number of msym lines as the first");
+    ++isym;
+    mag.SymopSymb[isym - 1] = std::string(LTCX_Text::Trimmed(LTCX_Text::Fixed_Text(From(s, 5), 40)));
+    jmsym = ibas = 0;
+    msym_ok = basr_ok = true;
+    return true;
+}
+
+bool Mag_LCF_Reader::Read_Msym(int& i, std::string& s) {
+    do {
+        if (jmsym == nmsym) return Fail(" More msym lines than after the first symm line");
+        ++jmsym;
+        mag.MSymopSymb[(isym - 1) * stride + jmsym - 1] =
+            std::string(LTCX_Text::Trimmed(LTCX_Text::Fixed_Text(From(s, 5), 40)));
+    } while (Next_Is(i, "msym", s));
+    msym_ok = false;
+    return true;
+}
+
+bool Mag_LCF_Reader::Read_Basr(int& i, std::string& s) {
+    do {
+        ++ibas;
+        if (ibas > mag.Num_Irreps) return Fail(" More basr lines than irreducible representations");
+        if (isym > MagSymm_k_Type::Max_Ops) return Fail(" More than 48 operators carry basis functions");
+        const int n = mag.Num_Basis[ibas - 1];
+        const int an = std::abs(n);
+        const std::string nums = Fmt_I(ibas, 3) + " for symmetry operator # " + Fmt_I(isym, 3);
+        sr = {};
+        si = {};
+        auto it = Items(From(s, 5));
+        for (int f = 0; f < an; ++f)
+            if (!Reals(it, std::size_t(3 * f), sr[f].data(), 3))
+                return Fail(" Error reading basis fuctions (BASR) of irrep " + nums);
+        if (n < 0) {
+            std::string b;
+            if (!Next_Is(i, "basi", b)) return Fail(" Lacking BASI keyword of irrep " + nums);
+            auto ii = Items(From(b, 5));
+            for (int f = 0; f < an; ++f)
+                if (!Reals(ii, std::size_t(3 * f), si[f].data(), 3))
+                    return Fail(" Error reading basis fuctions (BASI) of irrep " + nums);
+        }
+        for (int f = 0; f < an; ++f)
+            for (int c = 0; c < 3; ++c) mag.basf(c, f, isym - 1, ibas - 1) = {sr[f][c], si[f][c]};
+    } while (Next_Is(i, "basr", s));
+    basr_ok = false;
+    return true;
+}
+
+bool Mag_LCF_Reader::Read_Matom(int i) {
+    ++iat;
+    auto it = Items(From(File_Case_Left(file.line[i - 1]), 6));
+    auto& a = atoms.Atom[iat - 1];
+    float v[5];
+    if (it.size() < 7 || !Reals(it, 2, v, 5)) return Fail(" Error reading magnetic atom #" + Fmt_I(iat, 4));
+    a.Label = LTCX_Text::Fixed_Text(it[0], 10);
+    a.Label = std::string(LTCX_Text::Trimmed(a.Label));
+    a.Scatt_Symbol = std::string(LTCX_Text::Trimmed(LTCX_Text::Fixed_Text(it[1], 4)));
+    a.X = {v[0], v[1], v[2]};
+    a.Biso = v[3];
+    a.Occ = v[4];
+    ncoef = 0;
+    skp_ok = bf_ok = true;
+    return true;
+}
+
+bool Mag_LCF_Reader::Read_Skp(int& i, std::string& s) {
+    auto& a = atoms.Atom[iat - 1];
+    do {
+        ++ncoef;
+        if (ncoef > 12) return Fail(" Too many Fourier Coefficients, the maximum allowed is 12! ");
+        auto it = Items(From(s, 4));
+        int ik = 0, im = 0;
+        float v[7];
+        if (it.size() < 9 || !To_Int(it[0], ik) || !To_Int(it[1], im) || !Reals(it, 2, v, 7))
+            return Fail(" Error reading Fourier Coefficient #" + Fmt_I(ncoef, 3));
+        if (ik < 1 || ik > 12 || im < 1 || im > 12)
+            return Fail(" Fourier Coefficient #" + Fmt_I(ncoef, 3) + ": ik and im must lie in 1..12");
+        a.N_Vk = ncoef;
+        a.Mag_Matrix[ik - 1] = im;
+        a.Mag_Phase[ik - 1] = v[6];
+        if (mag.Coef_Frame != "Spherical_Frame") {
+            a.SkR[ik - 1] = {v[0], v[1], v[2]};
+            a.SkI[ik - 1] = {v[3], v[4], v[5]};
+        } else {
+            a.Spher_SkR[ik - 1] = {v[0], v[1], v[2]};
+            a.Spher_SkI[ik - 1] = {v[3], v[4], v[5]};
+            for (int part = 0; cell && part < 2; ++part) {
+                const float* t = v + 3 * part;
+                Vec3<float> xc{};
+                // (modulus, phi, theta): theta is the polar angle.
+                LTCX_Math_3D::Get_Cart_From_Spher_Sp(t[0], t[2], t[1], xc, "D");
+                Vec3<float> out{};
+                for (int r = 0; r < 3; ++r) {
+                    float sum = 0;
+                    for (int c = 0; c < 3; ++c) sum += cell->Orth_Cr_cel[r][c] * xc[c];
+                    out[r] = cell->lengths[r] * sum;
+                }
+                (part == 0 ? a.SkR : a.SkI)[ik - 1] = out;
+            }
+        }
+    } while (Next_Is(i, "skp", s));
+    skp_ok = false;
+    return true;
+}
+
+bool Mag_LCF_Reader::Read_Chi(const std::string& s) {
+    if (iat == 0) return Fail(" A chi line needs a matom line before it");
+    auto& a = atoms.Atom[iat - 1];
+    float v[6];
+    if (!Reals(Items(From(s, 4)), 0, v, 6))
+        return Fail(" Error reading Local Susceptibility Coefficient for atom #" + Fmt_I(iat, 3));
+    for (int k = 0; k < 6; ++k) a.Chi[k] = v[k];
+    const bool iso = std::fabs(v[0] - v[1]) < 1e-5f && std::fabs(v[1] - v[2]) < 1e-5f &&
+                     std::fabs(v[3]) + std::fabs(v[4]) + std::fabs(v[5]) < 1e-5f;
+    a.Chi_Kind = iso ? "isotr" : "aniso";
+    return true;
+}
+
+bool Mag_LCF_Reader::Read_Bfcoef(int& i, std::string& s) {
+    auto& a = atoms.Atom[iat - 1];
+    do {
+        ++ncoef;
+        if (ncoef > 12) return Fail(" Too many sets of Coefficients, the maximum allowed is 12! ");
+        auto it = Items(From(s, 7));
+        int ik = 0, im = 0;
+        const std::string m = " Error reading Coefficient of Basis Functions #" + Fmt_I(ncoef, 3);
+        if (it.size() < 2 || !To_Int(it[0], ik) || !To_Int(it[1], im)) return Fail(m);
+        if (ik < 1 || ik > 12 || im < 1 || im > std::max(1, mag.Num_Irreps))
+            return Fail(m + ": ik or the representation out of range");
+        const int nb = std::abs(mag.Num_Basis[im - 1]);
+        float v[13];
+        if (!Reals(it, 2, v, nb + 1)) return Fail(m);
+        a.N_Vk = ncoef;
+        a.Mag_Matrix[ik - 1] = im;
+        for (int f = 0; f < nb; ++f) a.Basis_Coef[ik - 1][f] = v[f];
+        a.Mag_Phase[ik - 1] = v[nb];
+    } while (Next_Is(i, "bfcoef", s));
+    bf_ok = false;
+    return true;
+}
+
+// A structure induced by a field takes its operators from the file's
+// space group, one moment operator (the rotation on u,v,w) each.
+bool Mag_LCF_Reader::Field_Operators(int nfile) {
+    for (int i = 1; i <= nfile; ++i) {
+        const std::string t = Lower_Left(file.line[i - 1]);
+        if (!Starts(t, "spg") && !Starts(t, "spaceg")) continue;
+        const std::size_t b = t.find(' ');
+        const std::string symbol(LTCX_Text::Stripped(b == std::string::npos ? std::string() : t.substr(b)));
+        Space_Group_Type spg;
+        LTCX_Crystallographic_Symmetry::Set_SpaceGroup(symbol, spg);
+        if (ERR_Symm) {
+            cur = i;
+            return Fail(" Error reading symmetry: " + std::string(LTCX_Text::Trimmed(ERR_Symm_Mess)));
+        }
+        mag.Centred = spg.Centre_Code;
+        mag.Mag_Centred = 1;
+        mag.Lattice_Type = spg.HM_Symbol.substr(0, 1);
+        const int n = spg.Num_Ops;
+        // Room for the inverted half whatever the centring code.
+        mag.SymOp.assign(2 * n, {});
+        mag.SymopSymb.assign(2 * n, {});
+        mag.MSymOp.assign(2 * n, {});
+        mag.MSymopSymb.assign(2 * n, {});
+        for (int k = 0; k < n; ++k) {
+            mag.SymopSymb[k] = LTCX_Text::Fixed_Text(spg.SymopSymb[k], 40);
+            mag.SymopSymb[k] = std::string(LTCX_Text::Trimmed(mag.SymopSymb[k]));
+            std::string u = LTCX_Crystallographic_Symmetry::Get_SymSymbI(spg.SymOp[k].Rotation, {0, 0, 0});
+            for (char& c : u) c = c == 'x' ? 'u' : c == 'y' ? 'v' : c == 'z' ? 'w' : c;
+            mag.MSymopSymb[k] = std::string(LTCX_Text::Trimmed(u)) + ", 0.0";
+        }
+        isym = n;
+        jmsym = 1;
+        nk = 1;
+        stride = 1;
+        break;
+    }
+    return true;
+}
+
+// The operators from their texts, the inverted half of a centric
+// structure, and the lattice translations of its lattice type.
+void Mag_LCF_Reader::Set_Operators() {
+    LTCX_Element_Tables::Set_Magnetic_Form_Tables();
+    for (auto& a : atoms.Atom) {
+        const int row = LTCX_Element_Tables::Find_Magnetic_Form_J0(LTCX_String_Utilities::U_Case(a.Scatt_Symbol));
+        if (row > 0) a.Index[1] = row;
+    }
+    mag.Num_Mag_Ops = jmsym;
+    mag.NumOps = isym;
+    mag.Num_Kvec = nk;
+    std::string bad;
+    for (int i = 0; i < isym; ++i) {
+        LTCX_Crystallographic_Symmetry::Read_Xsym(mag.SymopSymb[i], 1, mag.SymOp[i].Rotation, mag.SymOp[i].Translation);
+        if (ERR_Symm && bad.empty()) bad = std::string(LTCX_Text::Trimmed(ERR_Symm_Mess));
+        for (int j = 0; j < jmsym; ++j) {
+            auto& mo = mag.MSymOp[i * stride + j];
+            LTCX_Crystallographic_Symmetry::Read_Msymm(mag.MSymopSymb[i * stride + j], mo.Rotation, mo.Phase);
+            if (ERR_Symm && bad.empty()) bad = std::string(LTCX_Text::Trimmed(ERR_Symm_Mess));
+        }
+    }
+    if (!bad.empty()) {
+        Fail(" Error reading symmetry: " + bad);
+    } else if (mag.Centred == 2) {
+        for (int i = 0; i < isym; ++i) {
+            auto& inv = mag.SymOp[i + isym];
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) inv.Rotation[r][c] = -mag.SymOp[i].Rotation[r][c];
+            const auto& t = mag.SymOp[i].Translation;
+            inv.Translation = LTCX_Math_General::Modulo_Lat(Vec3<float>{-t[0], -t[1], -t[2]});
+            mag.SymopSymb[i + isym] = LTCX_Crystallographic_Symmetry::Get_SymSymbI(inv.Rotation, inv.Translation);
+            for (int j = 0; j < jmsym; ++j) {
+                auto mo = mag.MSymOp[i * stride + j];
+                if (mag.Mag_Centred == 1) {
+                    for (auto& row : mo.Rotation)
+                        for (auto& e : row) e = -e;
+                    mo.Phase = -mo.Phase;
+                }
+                mag.MSymOp[(i + isym) * stride + j] = mo;
+            }
+        }
+    }
+    mag.Num_Lat = 1;
+    mag.Latt_trans = {};
+    const std::string L = mag.Lattice_Type;
+    const float h = 0.5f, t1 = 1.0f / 3.0f, t2 = 2.0f / 3.0f;
+    if (L == "A") mag.Latt_trans[1] = {0, h, h}, mag.Num_Lat = 2;
+    if (L == "B") mag.Latt_trans[1] = {h, 0, h}, mag.Num_Lat = 2;
+    if (L == "C") mag.Latt_trans[1] = {h, h, 0}, mag.Num_Lat = 2;
+    if (L == "I") mag.Latt_trans[1] = {h, h, h}, mag.Num_Lat = 2;
+    if (L == "R") mag.Latt_trans[1] = {t2, t1, t1}, mag.Latt_trans[2] = {t1, t2, t2}, mag.Num_Lat = 3;
+    if (L == "F") mag.Latt_trans[1] = {0, h, h}, mag.Latt_trans[2] = {h, 0, h}, mag.Latt_trans[3] = {h, h, 0}, mag.Num_Lat = 4;
+    if (mag.Centred == 1) mag.Multip = mag.NumOps * mag.Num_Lat;
+    if (mag.Centred == 2) mag.Multip = 2 * mag.NumOps * mag.Num_Lat;
+}
+
+}  // namespace
+
 void ReadN_Set_Magnetic_Structure_LCF(const LTCX_Structure_Files::File_Lines_Type& file, int& first, int& last,
                                       MagSymm_k_Type& mag, Magnetic_Atom_List_Type& atoms,
                                       Shubnikov_Group_Type* shubnikov, Magnetic_Domain_Type* domains,
                                       const LTCX_Crystal_Metrics::Cell_Type* cell) {
-    using LTCX_Format::Fmt_I;
     mag = MagSymm_k_Type{};
     atoms = Magnetic_Atom_List_Type{};
     if (shubnikov) *shubnikov = Shubnikov_Group_Type{};
@@ -102,14 +592,8 @@ void ReadN_Set_Magnetic_Structure_LCF(const LTCX_Structure_Files::File_Lines_Typ
     Init_Err_MagSym();
 
     const int nfile = std::min<int>(file.nlines, int(file.line.size()));
-    int cur = 0;  // line being read, for messages
-    auto where = [&] {
-        return " (" + file.name + (cur > 0 ? ", line " + std::to_string(cur) : std::string()) + ")";
-    };
-    // The first failure is the one reported.
-    auto fail = [&](const std::string& m) {
-        if (!ERR_MagSym) LTCX_Error::Set_Error(ERR_MagSym, ERR_MagSym_Mess, m + where());
-    };
+    Mag_LCF_Reader rd{file, mag, atoms, domains, cell};
+    const auto fail = [&](const std::string& m) { rd.Fail(m); };
 
     if (first == 0) first = 1;
     if (last == 0) last = nfile;
@@ -153,12 +637,13 @@ void ReadN_Set_Magnetic_Structure_LCF(const LTCX_Structure_Files::File_Lines_Typ
     }
     constexpr int Max_Msym = 8;
     if (nmsym > Max_Msym) {
-        cur = start;
+        rd.cur = start;
         return fail(" More than 8 magnetic operators (msym lines) per operator");
     }
-    const int stride0 = std::max(1, nmsym);
-    int stride_now = stride0;
-    const int& stride = stride_now;
+    const int stride = std::max(1, nmsym);
+    rd.nmsym = nmsym;
+    rd.stride = stride;
+    rd.end = end;
     if (nsym > 0) {
         mag.SymOp.assign(2 * nsym, {});
         mag.SymopSymb.assign(2 * nsym, {});
@@ -174,381 +659,20 @@ void ReadN_Set_Magnetic_Structure_LCF(const LTCX_Structure_Files::File_Lines_Typ
         domains->Population[0][0] = 1.0f;
     }
 
-    Shubnikov_Group_Type local;
-    bool kvect_ok = true, dom_ok = true, icomp_ok = false, msym_ok = false, basr_ok = false, shub = false;
-    bool skp_ok = false, bf_ok = false;
-    int isym = 0, jmsym = 0, ibas = 0, nk = 0, iat = 0, ncoef = 0, idom = 0, ilab = 0;
-    std::array<std::array<float, 3>, 12> sr{}, si{};
-
-    auto next_is = [&](int& i, std::string_view key, std::string& s) {
-        // The next line of a group: comments are skipped, anything else ends it.
-        int j = i + 1;
-        while (j < end) {
-            std::string t = Lower_Left(file.line[j - 1]);
-            if (Comment(t)) {
-                ++j;
-                continue;
-            }
-            if (!Starts(t, key)) return false;
-            i = j;
-            s = std::move(t);
-            cur = i;
-            return true;
-        }
-        return false;
-    };
-
     for (int i = start + 1; i < end; ++i) {
-        cur = i;
+        rd.cur = i;
         std::string s = Lower_Left(file.line[i - 1]);
         if (s.empty() || Comment(s)) continue;
-        if (Starts(s, "magmod")) {
-            auto it = Items(From(s, 8));
-            if (it.empty()) return fail(" Error reading magnetic model name in magnetic phase");
-            mag.Model_Name = LTCX_Text::Fixed_Text(std::string(LTCX_Text::Stripped(it[0])), 31);
-            mag.Model_Name = std::string(LTCX_Text::Trimmed(mag.Model_Name));
-        } else if (Starts(s, "mag_field")) {
-            float v[4];
-            if (!Reals(Items(From(s, 10)), 0, v, 4)) return fail(" Error reading magnetic field in magnetic phase");
-            atoms.Field_Strength = v[0];
-            atoms.Field_Direction = {v[1], v[2], v[3]};
-            if (v[0] > 1.0e-4f) atoms.Field_Applied = true;
-        } else if (Starts(s, "lattice")) {
-            auto it = Items(From(s, 9));
-            if (it.empty() || it[0].empty() || it[0].size() > 2)
-                return fail(" Error reading lattice type in magnetic phase");
-            const std::string l = it[0];
-            if (l[0] == '-') {
-                if (l.size() < 2) return fail(" Error reading lattice type in magnetic phase");
-                mag.Centred = 2;
-                mag.Lattice_Type = std::string(1, LTCX_Ascii::Upper(l[1]));
-            } else {
-                mag.Centred = 1;
-                mag.Lattice_Type = std::string(1, LTCX_Ascii::Upper(l[0]));
-            }
-        } else if (Starts(s, "spherical")) {
-            mag.Coef_Frame = "Spherical_Frame";
-            // Reading goes on, but without a cell nothing is converted: no
-            // other structure's cell is ever used.
-            if (!cell) fail(" Cell argument is needed when Spherical components are used for Fourier Coefficients!");
-        } else if (Starts(s, "magcent")) {
-            mag.Mag_Centred = 2;
-        } else if (Starts(s, "kvect") && kvect_ok) {
-            do {
-                if (nk == MagSymm_k_Type::Max_Kvec) return fail(" More than 12 propagation vectors");
-                float v[3];
-                if (!Reals(Items(From(s, 6)), 0, v, 3)) return fail(" Error reading propagation vectors");
-                mag.Kvec[nk++] = {v[0], v[1], v[2]};
-            } while (next_is(i, "kvect", s));
-            kvect_ok = false;
-        } else if (Starts(s, "magdom") && domains && dom_ok) {
-            do {
-                if (idom == Magnetic_Domain_Type::Max_Domains) return fail(" More than 24 magnetic domains");
-                const std::size_t c = s.find(':');
-                if (c == std::string::npos) return fail(" Magnetic domain without \":\" before its populations");
-                ++idom;
-                ++ilab;
-                if (s.find("twin") != std::string::npos) domains->Twin_Domains = true;
-                float phase = 0.0f;
-                auto& rot = domains->Domain_Rot[idom - 1];
-                auto& tr = domains->Domain_Trans[idom - 1];
-                if (Starts(s, "magdomt")) {
-                    std::string op = c > 8 ? s.substr(8, c - 8) : std::string();
-                    if (LTCX_String_Utilities::String_Count(op, ",") == 3) {
-                        const std::size_t p = op.rfind(',');
-                        float ph = 0;
-                        auto it = Items(op.substr(p + 1));
-                        phase = !it.empty() && To_Float(it[0], ph) ? ph : 0.0f;
-                        op.resize(p);
-                    }
-                    LTCX_Crystallographic_Symmetry::Read_Xsym(op, 1, rot, tr);
-                    if (ERR_Symm) return fail(" Error reading magnetic S-domains: " + std::string(LTCX_Text::Trimmed(ERR_Symm_Mess)));
-                    domains->With_Translation = true;
-                } else {
-                    const std::string op = c > 7 ? s.substr(7, c - 7) : std::string();
-                    LTCX_Crystallographic_Symmetry::Read_Msymm(op, rot, phase);
-                    if (ERR_Symm) return fail(" Error reading magnetic S-domains: " + std::string(LTCX_Text::Trimmed(ERR_Symm_Mess)));
-                    tr = {0, 0, 0};
-                    domains->With_Translation = false;
-                }
-                domains->Chirality = phase > 0.001f;
-                auto it = Items(s.substr(c + 1));
-                auto label = [](int n) { return "magdom" + Fmt_I(n, 2, 2); };
-                if (domains->Chirality) {
-                    float p[2];
-                    if (!Reals(it, 0, p, 2)) return fail(" Error reading magnetic S-domains");
-                    domains->Population[idom - 1] = {p[0], p[1]};
-                    domains->Domain_Label[idom - 1][0] = label(ilab);
-                    ++ilab;
-                    domains->Domain_Label[idom - 1][1] = label(ilab);
-                } else {
-                    float p[1];
-                    if (!Reals(it, 0, p, 1)) return fail(" Error reading magnetic S-domains");
-                    domains->Population[idom - 1][0] = p[0];
-                    domains->Domain_Label[idom - 1][0] = label(ilab);
-                }
-                domains->Num_Domains = idom;
-            } while (next_is(i, "magdom", s));
-            dom_ok = false;
-        } else if (Starts(s, "irreps")) {
-            auto it = Items(From(s, 7));
-            int n = 0;
-            if (it.empty() || !To_Int(it[0], n)) return fail(" Error reading number of irreducible representations");
-            if (n > MagSymm_k_Type::Max_Irreps) return fail(" More than 4 irreducible representations");
-            mag.Num_Irreps = n;
-            for (int k = 0; k < n; ++k) {
-                int b = 0;
-                if (it.size() < std::size_t(k + 2) || !To_Int(it[k + 1], b))
-                    return fail(" Error reading number of basis functions of irreducible representations");
-                if (std::abs(b) > MagSymm_k_Type::Max_Basis) return fail(" More than 12 basis functions in a representation");
-                mag.Num_Basis[k] = b;
-            }
-            icomp_ok = true;
-        } else if (Starts(s, "icomp") && icomp_ok) {
-            int k = 0;
-            do {
-                if (k == mag.Num_Irreps) return fail(" More icomp lines than irreducible representations");
-                const int nb = std::abs(mag.Num_Basis[k]);
-                auto it = Items(From(s, 6));
-                for (int f = 0; f < nb; ++f) {
-                    int v = 0;
-                    if (it.size() < std::size_t(nb) || !To_Int(it[f], v))
-                        return fail(" Error reading real/imaginary indicators of BF coeff. of irreducible representations");
-                    mag.Icomp[f][k] = v;
-                }
-                ++k;
-            } while (next_is(i, "icomp", s));
-            icomp_ok = false;
-        } else if (Starts(s, "shubnikov")) {
-            if (ERR_MagSym) return;
-            std::string sym(LTCX_Text::Stripped(From(File_Case_Left(file.line[i - 1]), 10)));
-            if (sym.size() > 50) sym.resize(50);
-            // The group's builder resets the structure: keep what the block gave so far.
-            MagSymm_k_Type kept = mag;
-            Set_Shubnikov_Group(sym, local, mag);
-            if (ERR_MagSym) return fail(std::string(LTCX_Text::Trimmed(ERR_MagSym_Mess)));
-            mag = std::move(kept);
-            shub = true;
-        } else if (Starts(s, "symm") && !shub) {
-            if (isym > 0 && nmsym > 0 && jmsym != nmsym)
-                return fail(" Every symm line needs the same number of msym lines as the first");
-            ++isym;
-            mag.SymopSymb[isym - 1] = std::string(LTCX_Text::Trimmed(LTCX_Text::Fixed_Text(From(s, 5), 40)));
-            jmsym = ibas = 0;
-            msym_ok = basr_ok = true;
-        } else if (Starts(s, "msym") && msym_ok && !shub) {
-            do {
-                if (jmsym == nmsym) return fail(" More msym lines than after the first symm line");
-                ++jmsym;
-                mag.MSymopSymb[(isym - 1) * stride + jmsym - 1] =
-                    std::string(LTCX_Text::Trimmed(LTCX_Text::Fixed_Text(From(s, 5), 40)));
-            } while (next_is(i, "msym", s));
-            msym_ok = false;
-        } else if (Starts(s, "basr") && basr_ok && !shub) {
-            do {
-                ++ibas;
-                if (ibas > mag.Num_Irreps) return fail(" More basr lines than irreducible representations");
-                if (isym > MagSymm_k_Type::Max_Ops) return fail(" More than 48 operators carry basis functions");
-                const int n = mag.Num_Basis[ibas - 1];
-                const int an = std::abs(n);
-                const std::string nums = Fmt_I(ibas, 3) + " for symmetry operator # " + Fmt_I(isym, 3);
-                sr = {};
-                si = {};
-                auto it = Items(From(s, 5));
-                for (int f = 0; f < an; ++f)
-                    if (!Reals(it, std::size_t(3 * f), sr[f].data(), 3))
-                        return fail(" Error reading basis fuctions (BASR) of irrep " + nums);
-                if (n < 0) {
-                    std::string b;
-                    if (!next_is(i, "basi", b)) return fail(" Lacking BASI keyword of irrep " + nums);
-                    auto ii = Items(From(b, 5));
-                    for (int f = 0; f < an; ++f)
-                        if (!Reals(ii, std::size_t(3 * f), si[f].data(), 3))
-                            return fail(" Error reading basis fuctions (BASI) of irrep " + nums);
-                }
-                for (int f = 0; f < an; ++f)
-                    for (int c = 0; c < 3; ++c) mag.basf(c, f, isym - 1, ibas - 1) = {sr[f][c], si[f][c]};
-            } while (next_is(i, "basr", s));
-            basr_ok = false;
-        } else if (Starts(s, "matom")) {
-            ++iat;
-            auto it = Items(From(File_Case_Left(file.line[i - 1]), 6));
-            auto& a = atoms.Atom[iat - 1];
-            float v[5];
-            if (it.size() < 7 || !Reals(it, 2, v, 5)) return fail(" Error reading magnetic atom #" + Fmt_I(iat, 4));
-            a.Label = LTCX_Text::Fixed_Text(it[0], 10);
-            a.Label = std::string(LTCX_Text::Trimmed(a.Label));
-            a.Scatt_Symbol = std::string(LTCX_Text::Trimmed(LTCX_Text::Fixed_Text(it[1], 4)));
-            a.X = {v[0], v[1], v[2]};
-            a.Biso = v[3];
-            a.Occ = v[4];
-            ncoef = 0;
-            skp_ok = bf_ok = true;
-        } else if (Starts(s, "skp") && skp_ok) {
-            auto& a = atoms.Atom[iat - 1];
-            do {
-                ++ncoef;
-                if (ncoef > 12) return fail(" Too many Fourier Coefficients, the maximum allowed is 12! ");
-                auto it = Items(From(s, 4));
-                int ik = 0, im = 0;
-                float v[7];
-                if (it.size() < 9 || !To_Int(it[0], ik) || !To_Int(it[1], im) || !Reals(it, 2, v, 7))
-                    return fail(" Error reading Fourier Coefficient #" + Fmt_I(ncoef, 3));
-                if (ik < 1 || ik > 12 || im < 1 || im > 12)
-                    return fail(" Fourier Coefficient #" + Fmt_I(ncoef, 3) + ": ik and im must lie in 1..12");
-                a.N_Vk = ncoef;
-                a.Mag_Matrix[ik - 1] = im;
-                a.Mag_Phase[ik - 1] = v[6];
-                if (mag.Coef_Frame != "Spherical_Frame") {
-                    a.SkR[ik - 1] = {v[0], v[1], v[2]};
-                    a.SkI[ik - 1] = {v[3], v[4], v[5]};
-                } else {
-                    a.Spher_SkR[ik - 1] = {v[0], v[1], v[2]};
-                    a.Spher_SkI[ik - 1] = {v[3], v[4], v[5]};
-                    for (int part = 0; cell && part < 2; ++part) {
-                        const float* t = v + 3 * part;
-                        Vec3<float> xc{};
-                        // (modulus, phi, theta): theta is the polar angle.
-                        LTCX_Math_3D::Get_Cart_From_Spher_Sp(t[0], t[2], t[1], xc, "D");
-                        Vec3<float> out{};
-                        for (int r = 0; r < 3; ++r) {
-                            float sum = 0;
-                            for (int c = 0; c < 3; ++c) sum += cell->Orth_Cr_cel[r][c] * xc[c];
-                            out[r] = cell->lengths[r] * sum;
-                        }
-                        (part == 0 ? a.SkR : a.SkI)[ik - 1] = out;
-                    }
-                }
-            } while (next_is(i, "skp", s));
-            skp_ok = false;
-        } else if (Starts(s, "chi")) {
-            if (iat == 0) return fail(" A chi line needs a matom line before it");
-            auto& a = atoms.Atom[iat - 1];
-            float v[6];
-            if (!Reals(Items(From(s, 4)), 0, v, 6))
-                return fail(" Error reading Local Susceptibility Coefficient for atom #" + Fmt_I(iat, 3));
-            for (int k = 0; k < 6; ++k) a.Chi[k] = v[k];
-            const bool iso = std::fabs(v[0] - v[1]) < 1e-5f && std::fabs(v[1] - v[2]) < 1e-5f &&
-                             std::fabs(v[3]) + std::fabs(v[4]) + std::fabs(v[5]) < 1e-5f;
-            a.Chi_Kind = iso ? "isotr" : "aniso";
-        } else if (Starts(s, "bfcoef") && bf_ok) {
-            auto& a = atoms.Atom[iat - 1];
-            do {
-                ++ncoef;
-                if (ncoef > 12) return fail(" Too many sets of Coefficients, the maximum allowed is 12! ");
-                auto it = Items(From(s, 7));
-                int ik = 0, im = 0;
-                const std::string m = " Error reading Coefficient of Basis Functions #" + Fmt_I(ncoef, 3);
-                if (it.size() < 2 || !To_Int(it[0], ik) || !To_Int(it[1], im)) return fail(m);
-                if (ik < 1 || ik > 12 || im < 1 || im > std::max(1, mag.Num_Irreps))
-                    return fail(m + ": ik or the representation out of range");
-                const int nb = std::abs(mag.Num_Basis[im - 1]);
-                float v[13];
-                if (!Reals(it, 2, v, nb + 1)) return fail(m);
-                a.N_Vk = ncoef;
-                a.Mag_Matrix[ik - 1] = im;
-                for (int f = 0; f < nb; ++f) a.Basis_Coef[ik - 1][f] = v[f];
-                a.Mag_Phase[ik - 1] = v[nb];
-            } while (next_is(i, "bfcoef", s));
-            bf_ok = false;
-        }
+        if (!rd.Read_Line(i, s)) return;
     }
-    cur = 0;
+    rd.cur = 0;
 
-    if (iat == 0 && nk == 0 && !shub) return fail(" No information on magnetic structure is really provided! ");
-
-    // A structure induced by a field takes its operators from the file's
-    // space group, one moment operator (the rotation on u,v,w) each.
-    if (atoms.Field_Applied) {
-        for (int i = 1; i <= nfile; ++i) {
-            const std::string t = Lower_Left(file.line[i - 1]);
-            if (!Starts(t, "spg") && !Starts(t, "spaceg")) continue;
-            const std::size_t b = t.find(' ');
-            const std::string symbol(LTCX_Text::Stripped(b == std::string::npos ? std::string() : t.substr(b)));
-            Space_Group_Type spg;
-            LTCX_Crystallographic_Symmetry::Set_SpaceGroup(symbol, spg);
-            if (ERR_Symm) {
-                cur = i;
-                return fail(" Error reading symmetry: " + std::string(LTCX_Text::Trimmed(ERR_Symm_Mess)));
-            }
-            mag.Centred = spg.Centre_Code;
-            mag.Mag_Centred = 1;
-            mag.Lattice_Type = spg.HM_Symbol.substr(0, 1);
-            const int n = spg.Num_Ops;
-            // Room for the inverted half whatever the centring code.
-            mag.SymOp.assign(2 * n, {});
-            mag.SymopSymb.assign(2 * n, {});
-            mag.MSymOp.assign(2 * n, {});
-            mag.MSymopSymb.assign(2 * n, {});
-            for (int k = 0; k < n; ++k) {
-                mag.SymopSymb[k] = LTCX_Text::Fixed_Text(spg.SymopSymb[k], 40);
-                mag.SymopSymb[k] = std::string(LTCX_Text::Trimmed(mag.SymopSymb[k]));
-                std::string u = LTCX_Crystallographic_Symmetry::Get_SymSymbI(spg.SymOp[k].Rotation, {0, 0, 0});
-                for (char& c : u) c = c == 'x' ? 'u' : c == 'y' ? 'v' : c == 'z' ? 'w' : c;
-                mag.MSymopSymb[k] = std::string(LTCX_Text::Trimmed(u)) + ", 0.0";
-            }
-            isym = n;
-            jmsym = 1;
-            nk = 1;
-            stride_now = 1;
-            break;
-        }
-    }
-
-    LTCX_Element_Tables::Set_Magnetic_Form_Tables();
-    for (auto& a : atoms.Atom) {
-        const int row = LTCX_Element_Tables::Find_Magnetic_Form_J0(LTCX_String_Utilities::U_Case(a.Scatt_Symbol));
-        if (row > 0) a.Index[1] = row;
-    }
-    mag.Num_Mag_Ops = jmsym;
-    mag.NumOps = isym;
-    mag.Num_Kvec = nk;
-    std::string bad;
-    for (int i = 0; i < isym; ++i) {
-        LTCX_Crystallographic_Symmetry::Read_Xsym(mag.SymopSymb[i], 1, mag.SymOp[i].Rotation, mag.SymOp[i].Translation);
-        if (ERR_Symm && bad.empty()) bad = std::string(LTCX_Text::Trimmed(ERR_Symm_Mess));
-        for (int j = 0; j < jmsym; ++j) {
-            auto& mo = mag.MSymOp[i * stride + j];
-            LTCX_Crystallographic_Symmetry::Read_Msymm(mag.MSymopSymb[i * stride + j], mo.Rotation, mo.Phase);
-            if (ERR_Symm && bad.empty()) bad = std::string(LTCX_Text::Trimmed(ERR_Symm_Mess));
-        }
-    }
-    if (!bad.empty()) {
-        fail(" Error reading symmetry: " + bad);
-    } else if (mag.Centred == 2) {
-        for (int i = 0; i < isym; ++i) {
-            auto& inv = mag.SymOp[i + isym];
-            for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c) inv.Rotation[r][c] = -mag.SymOp[i].Rotation[r][c];
-            const auto& t = mag.SymOp[i].Translation;
-            inv.Translation = LTCX_Math_General::Modulo_Lat(Vec3<float>{-t[0], -t[1], -t[2]});
-            mag.SymopSymb[i + isym] = LTCX_Crystallographic_Symmetry::Get_SymSymbI(inv.Rotation, inv.Translation);
-            for (int j = 0; j < jmsym; ++j) {
-                auto mo = mag.MSymOp[i * stride + j];
-                if (mag.Mag_Centred == 1) {
-                    for (auto& row : mo.Rotation)
-                        for (auto& e : row) e = -e;
-                    mo.Phase = -mo.Phase;
-                }
-                mag.MSymOp[(i + isym) * stride + j] = mo;
-            }
-        }
-    }
-    mag.Num_Lat = 1;
-    mag.Latt_trans = {};
-    const std::string L = mag.Lattice_Type;
-    const float h = 0.5f, t1 = 1.0f / 3.0f, t2 = 2.0f / 3.0f;
-    if (L == "A") mag.Latt_trans[1] = {0, h, h}, mag.Num_Lat = 2;
-    if (L == "B") mag.Latt_trans[1] = {h, 0, h}, mag.Num_Lat = 2;
-    if (L == "C") mag.Latt_trans[1] = {h, h, 0}, mag.Num_Lat = 2;
-    if (L == "I") mag.Latt_trans[1] = {h, h, h}, mag.Num_Lat = 2;
-    if (L == "R") mag.Latt_trans[1] = {t2, t1, t1}, mag.Latt_trans[2] = {t1, t2, t2}, mag.Num_Lat = 3;
-    if (L == "F") mag.Latt_trans[1] = {0, h, h}, mag.Latt_trans[2] = {h, 0, h}, mag.Latt_trans[3] = {h, h, 0}, mag.Num_Lat = 4;
-    if (mag.Centred == 1) mag.Multip = mag.NumOps * mag.Num_Lat;
-    if (mag.Centred == 2) mag.Multip = 2 * mag.NumOps * mag.Num_Lat;
+    if (rd.iat == 0 && rd.nk == 0 && !rd.shub) return fail(" No information on magnetic structure is really provided! ");
+    if (atoms.Field_Applied && !rd.Field_Operators(nfile)) return;
+    rd.Set_Operators();
     if (ERR_MagSym) return;
     if (shubnikov) {
-        if (shub) *shubnikov = local;
+        if (rd.shub) *shubnikov = rd.local;
         else fail(" Shubnikov Group has not been provided ");
     }
 }

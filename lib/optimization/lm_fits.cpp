@@ -248,11 +248,16 @@ bool start_is_minimum(int m, int n, std::span<const float> fvec, const std::func
     const double chi2 = S / double(m - n);
     return std::isfinite(dS) && dS <= At_Minimum * chi2;
 }
-int stalled(int info, std::span<const float> x0, std::span<const float> x, float chi2_start, float chi2_end, int m,
-            std::span<const float> fvec, const std::function<bool(Matrix<float>&)>& jacobian,
-            std::span<const char> without = {}) {
-    if (info != 2 || !(chi2_end >= chi2_start) || !std::equal(x0.begin(), x0.end(), x.begin())) return info;
-    return start_is_minimum(m, int(x.size()), fvec, jacobian, without) ? info : Stalled_At_Start;
+// Where a fit started and where it ended: its values and their chi2.
+struct Fit_Ends {
+    std::span<const float> x0, x;
+    float chi2_start, chi2_end;
+};
+int stalled(int info, const Fit_Ends& e, int m, std::span<const float> fvec,
+            const std::function<bool(Matrix<float>&)>& jacobian, std::span<const char> without = {}) {
+    if (info != 2 || !(e.chi2_end >= e.chi2_start) || !std::equal(e.x0.begin(), e.x0.end(), e.x.begin()))
+        return info;
+    return start_is_minimum(m, int(e.x.size()), fvec, jacobian, without) ? info : Stalled_At_Start;
 }
 // A free parameter whose derivatives are all zero at the end (a curvature
 // diagonal of 0: the B of an empty site, a parameter of a phase absent from
@@ -479,7 +484,7 @@ void LM_Der(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_C
     });
     chi2 = chi2_of(m, n, w.fvec);
     const std::vector<char> without = limits ? Without_Effect(*limits, w.fp.x) : std::vector<char>();
-    info = stalled(info, start, w.fp.x, chi2i, chi2, m, w.fvec, derivatives_at(fcn, m, n, w.fp.x), without);
+    info = stalled(info, {start, w.fp.x, chi2i, chi2}, m, w.fvec, derivatives_at(fcn, m, n, w.fp.x), without);
 
     final_curvature(st, derivatives_at(fcn, m, n, w.fp.x), w.fjac, w.ipvt, m, n);
     const std::vector<float> d = normalise_curvature(st, n, 1.00001f);
@@ -544,7 +549,7 @@ void LM_DERV(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_
                  info, nfev, njev, ipvt);
     if (bounded) info = Cycles_Run;
     chi2 = chi2_of(m, n, fvec);
-    info = stalled(info, start, x, chi2i, chi2, m, fvec, derivatives_at(fcn, m, n, x));
+    info = stalled(info, {start, x, chi2i, chi2}, m, fvec, derivatives_at(fcn, m, n, x));
     std::fill(sv.begin(), sv.end(), 0.0f);
 
     final_curvature(st, derivatives_at(fcn, m, n, x), fjac, ipvt, m, n);
@@ -643,7 +648,7 @@ void LM_DIF(LSQ_Module_State& st, const Lmdif_Function<float>& fcn, int m, LSQ_C
         Fdjac2<float>(fcn, m, n, x, w.fvec, J, iflag, 0.0f, std::span<const float>(upper));
         return iflag >= 0;
     };
-    info = stalled(info, start, w.fp.x, chi0, chi2, m, w.fvec, differences_at_end, without);
+    info = stalled(info, {start, w.fp.x, chi0, chi2}, m, w.fvec, differences_at_end, without);
 
     final_curvature(st, differences_at_end, w.fjac, w.ipvt, m, n);
     // The differences leave the model at a neighbouring point: it is taken

@@ -109,6 +109,39 @@ struct LSQ_Observations {
     std::vector<float> x, y, w, yc;
 };
 
+// The first nobs observations of a fit on plain arrays: abscissae, values,
+// weights (rewritten by a fit weighting with 1/yc) and the calculated values
+// the fit fills.
+struct LSQ_Arrays {
+    std::span<const float> x, y;
+    std::span<float> w, yc;
+    int nobs = 0;
+};
+// The same as a fit's report reads them.
+struct LSQ_Fitted {
+    int nobs = 0;
+    std::span<const float> x, y, yc, w;
+};
+
+// What one Marquardt cycle takes and gives: the damping it starts from (and
+// leaves for the next), the chi2 it reached, its outcome code and the number
+// of trials it made.
+struct Curfit_Cycle {
+    float f_lambda = 0.0f;
+    float chi2 = 0.0f;
+    int ifail = 0;
+    int ntrials = 0;
+};
+
+// Where a Marquardt fit writes: its listing, the lines of each cycle (each
+// element keeping its length) or, without them, the console (the standard
+// output unless given).
+struct Marquardt_Output {
+    std::ostream& out;
+    std::vector<std::string>* info_lines = nullptr;
+    std::ostream* console = nullptr;
+};
+
 // Model of a Marquardt fit on plain arrays: the value ycalc at observation
 // i (from 1) with abscissa xval for the free values a; in the derivative
 // pass der (nfree entries) receives d ycalc / d a(j), in the trial passes
@@ -206,17 +239,16 @@ void LM_DIF(LSQ_Module_State& st, const Lmdif_Function<float>& fcn, int m, LSQ_C
 // out) and the idle ones take no part in the cycle (no step, deviation 0),
 // a step that would cross a limit is shortened to end on it, and a trial
 // point that is not feasible is turned down as one that raised chi2.
-void CURFIT_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, std::span<const float> x, std::span<const float> y,
-               std::span<float> w, int nobs, const LSQ_Conditions& c, std::span<float> a, std::span<float> sa,
-               float& f_lambda, std::span<float> yc, float& chi2, int& ifail, int& ntrials,
+void CURFIT_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, const LSQ_Arrays& d,
+               const LSQ_Conditions& c, std::span<float> a, std::span<float> sa, Curfit_Cycle& cycle,
                LSQ_Limits* limits = nullptr);
 
 // The same cycle on the observations d and the free parameters of vs
 // (codes not 0, in state-vector order). vs.pv is not changed: the values of
 // the last trial go to New_Values and Changes, and vs.spv takes the new
 // standard deviations only when a step was accepted.
-void CURFIT_V2(LSQ_Module_State& st, const Curfit_Model_V2& model, LSQ_Observations& d, const LSQ_Conditions& c,
-               LSQ_State_Vector& vs, float& f_lambda, float& chi2, int& ifail, int& ntrials);
+void CURFIT_V2(LSQ_Module_State& st, const Curfit_Model_V2& model, LSQ_Observations& d,
+               const LSQ_Conditions& c, LSQ_State_Vector& vs, Curfit_Cycle& cycle);
 
 // Closing report of a fit of observations: Rfact, Rwfact and Rex (over the
 // plain sum of y; 0, with a line saying why, when that sum is not
@@ -224,8 +256,7 @@ void CURFIT_V2(LSQ_Module_State& st, const Curfit_Model_V2& model, LSQ_Observati
 // write_xy the table LM_fit.xy (x, y, yc, sqrt(1/w)) is written in that
 // directory (empty: the current one); a file that cannot be written is
 // reported on out and changes nothing else.
-void Info_LSQ_Output(LSQ_Module_State& st, float chi2, float f_lambda, int nobs, std::span<const float> x,
-                     std::span<const float> y, std::span<const float> yc, std::span<const float> w, std::ostream& out,
+void Info_LSQ_Output(LSQ_Module_State& st, float chi2, float f_lambda, const LSQ_Fitted& d, std::ostream& out,
                      const LSQ_Conditions& c, const LSQ_State_Vector& vs,
                      const std::optional<std::filesystem::path>& write_xy = std::nullopt);
 
@@ -245,14 +276,11 @@ inline constexpr const char* LM_Fit_XY_Name = "LM_fit.xy";
 // chi2 (and yc) are always those of the values the fit leaves in vs. With
 // limits (V1) the free values start inside their box (moved onto it when
 // they are not) and stay there, as in CURFIT_V1.
-void Marquardt_Fit_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, std::span<const float> x,
-                      std::span<const float> y, std::span<float> w, std::span<float> yc, int nobs, LSQ_Conditions& c,
-                      LSQ_State_Vector& vs, std::ostream& out, float& chi2,
-                      std::vector<std::string>* info_lines = nullptr, std::ostream* console = nullptr,
+void Marquardt_Fit_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, const LSQ_Arrays& d,
+                      LSQ_Conditions& c, LSQ_State_Vector& vs, float& chi2, const Marquardt_Output& to,
                       LSQ_Limits* limits = nullptr);
-void Marquardt_Fit_V2(LSQ_Module_State& st, const Curfit_Model_V2& model, LSQ_Observations& d, LSQ_Conditions& c,
-                      LSQ_State_Vector& vs, std::ostream& out, float& chi2,
-                      std::vector<std::string>* info_lines = nullptr, std::ostream* console = nullptr);
+void Marquardt_Fit_V2(LSQ_Module_State& st, const Curfit_Model_V2& model, LSQ_Observations& d,
+                      LSQ_Conditions& c, LSQ_State_Vector& vs, float& chi2, const Marquardt_Output& to);
 
 // The parameter table of one cycle: previous value, change, new value,
 // sigma and change/sigma of every free parameter.

@@ -202,10 +202,11 @@ void write_fit_table(const std::filesystem::path& dir, std::size_t n, std::span<
 
 }  // namespace
 
-void Info_LSQ_Output(LSQ_Module_State& st, float chi2, float f_lambda, int nobs, std::span<const float> x,
-                     std::span<const float> y, std::span<const float> yc, std::span<const float> w, std::ostream& out,
+void Info_LSQ_Output(LSQ_Module_State& st, float chi2, float f_lambda, const LSQ_Fitted& d, std::ostream& out,
                      const LSQ_Conditions& c, const LSQ_State_Vector& vs,
                      const std::optional<std::filesystem::path>& write_xy) {
+    const int nobs = d.nobs;
+    const std::span<const float> x = d.x, y = d.y, yc = d.yc, w = d.w;
     const std::size_t n =
         std::min({std::size_t(std::max(nobs, 0)), x.size(), y.size(), yc.size(), w.size()});
     // Each term in single precision, the sums in double.

@@ -89,9 +89,13 @@ struct Cycle_Outcome {
 // of a trial, trial(b) the model values yc at b, rejected() what a
 // rejected trial undoes. On acceptance the new values are in work.b.
 template <class Passes>
-Cycle_Outcome marquardt_cycle(LSQ_Module_State& st, Passes& passes, int nobs, int n, std::span<const float> y,
-                              std::span<float> w, std::span<float> yc, int weighting, std::span<float> sa,
-                              float& f_lambda, float& chi2, int& ifail, int& ntrials, LSQ_Limits* limits = nullptr) {
+Cycle_Outcome marquardt_cycle(LSQ_Module_State& st, Passes& passes, const LSQ_Arrays& d, int n, int weighting,
+                              std::span<float> sa, Curfit_Cycle& cycle, LSQ_Limits* limits = nullptr) {
+    const int nobs = d.nobs;
+    const std::span<const float> y = d.y;
+    const std::span<float> w = d.w, yc = d.yc;
+    float &f_lambda = cycle.f_lambda, &chi2 = cycle.chi2;
+    int &ifail = cycle.ifail, &ntrials = cycle.ntrials;
     Cycle_Outcome out;
     Marquardt_Work& k = st.Marquardt;
     const std::size_t nn = size_of(n);
@@ -347,10 +351,13 @@ bool state_vector_usable(LSQ_Conditions& c, const LSQ_State_Vector& vs, float& c
 
 }  // namespace
 
-void CURFIT_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, std::span<const float> x,
-               std::span<const float> y, std::span<float> w, int nobs, const LSQ_Conditions& c,
-               std::span<float> a, std::span<float> sa, float& f_lambda, std::span<float> yc, float& chi2,
-               int& ifail, int& ntrials, LSQ_Limits* limits) {
+void CURFIT_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, const LSQ_Arrays& d,
+               const LSQ_Conditions& c, std::span<float> a, std::span<float> sa, Curfit_Cycle& cycle,
+               LSQ_Limits* limits) {
+    const std::span<const float> x = d.x, y = d.y;
+    const std::span<float> w = d.w, yc = d.yc;
+    const int nobs = d.nobs;
+    int &ifail = cycle.ifail, &ntrials = cycle.ntrials;
     const int n = c.nfree;
     ifail = 0;
     ntrials = 0;
@@ -362,14 +369,13 @@ void CURFIT_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, std::span<con
         return;
     }
     Plain_Passes passes{model, x, yc, a.first(nn), nobs};
-    const Cycle_Outcome out =
-        marquardt_cycle(st, passes, nobs, n, y, w, yc, c.weighting, sa, f_lambda, chi2, ifail, ntrials, limits);
+    const Cycle_Outcome out = marquardt_cycle(st, passes, d, n, c.weighting, sa, cycle, limits);
     if (out.accepted) std::copy_n(st.Marquardt.b.begin(), nn, a.begin());
 }
 
 void CURFIT_V2(LSQ_Module_State& st, const Curfit_Model_V2& model, LSQ_Observations& d,
-               const LSQ_Conditions& c, LSQ_State_Vector& vs, float& f_lambda, float& chi2, int& ifail,
-               int& ntrials) {
+               const LSQ_Conditions& c, LSQ_State_Vector& vs, Curfit_Cycle& cycle) {
+    int &ifail = cycle.ifail, &ntrials = cycle.ntrials;
     const int n = c.nfree;
     ifail = 0;
     ntrials = 0;
@@ -389,8 +395,8 @@ void CURFIT_V2(LSQ_Module_State& st, const Curfit_Model_V2& model, LSQ_Observati
     std::vector<float>& sa = k.fit_sa;
     sa.resize(nn);
     State_Vector_Passes passes{model, d, vs, k, np};
-    const Cycle_Outcome out = marquardt_cycle(st, passes, d.nobs, n, d.y, d.w, d.yc, c.weighting, sa,
-                                              f_lambda, chi2, ifail, ntrials);
+    const Cycle_Outcome out =
+        marquardt_cycle(st, passes, {d.x, d.y, d.w, d.yc, d.nobs}, n, c.weighting, sa, cycle);
     if (ifail == 2) return;
     take_results(st, vs, k.b, sa, out.accepted);
 }
@@ -421,9 +427,13 @@ namespace {
 // pass.
 class Marquardt_Fit {
   public:
-    Marquardt_Fit(LSQ_Module_State& st, LSQ_Conditions& c, LSQ_State_Vector& vs, std::ostream& out,
-                  std::vector<std::string>* info_lines, std::ostream* console)
-        : st_(st), c_(c), vs_(vs), out_(out), lines_(info_lines), console_(console ? *console : std::cout) {}
+    Marquardt_Fit(LSQ_Module_State& st, LSQ_Conditions& c, LSQ_State_Vector& vs, const Marquardt_Output& to)
+        : st_(st),
+          c_(c),
+          vs_(vs),
+          out_(to.out),
+          lines_(to.info_lines),
+          console_(to.console ? *to.console : std::cout) {}
 
     // Free names in state-vector order (j the running number), nfree.
     void start(int nobs, std::span<const float> x) {
@@ -451,25 +461,25 @@ class Marquardt_Fit {
             for (auto& l : *lines_) l.assign(l.size(), ' ');
     }
 
-    // The cycles; true when a cycle failed (ifail in ifail_).
+    // The cycles; true when a cycle failed (ifail in cy).
     template <class Cycle, class Take>
     bool run_cycles(Cycle&& cycle, Take&& take) {
         for (cycle_ = 1; cycle_ <= c_.maxfun; ++cycle_) {
-            cycle(f_lambda, chi2, ifail_, ntrials_);
-            if (ifail_ != 0) return true;
+            cycle(cy);
+            if (cy.ifail != 0) return true;
             if (converged()) {
                 close_converged(" => Convergence reached! : Chi2(old)-Chi2(new) < 0.000001 * Chi2(old)");
                 return false;
             }
-            chi_old_ = chi2;
+            chi_old_ = cy.chi2;
             c_.reached = false;
             take();
             restore();
-            set_info_line(" => Cycle No.:" + Fmt_I(cycle_, 5) + "  Chi2 =" + Fmt_F(chi2, 14, 6) +
-                          "  Marquardt-Lambda: " + Fmt_F(f_lambda, 14, 6) +
-                          "  Ntrials: " + Fmt_I(ntrials_, 3));
+            set_info_line(" => Cycle No.:" + Fmt_I(cycle_, 5) + "  Chi2 =" + Fmt_F(cy.chi2, 14, 6) +
+                          "  Marquardt-Lambda: " + Fmt_F(cy.f_lambda, 14, 6) +
+                          "  Ntrials: " + Fmt_I(cy.ntrials, 3));
             put_line(true);
-            if (c_.maxfun <= 50) Output_Cyc(st_, cycle_, out_, chi2, vs_);
+            if (c_.maxfun <= 50) Output_Cyc(st_, cycle_, out_, cy.chi2, vs_);
             for (std::size_t i = 0; i < size_of(vs_.np); ++i) vs_.pv[i] = st_.New_Values[i];
         }
         return false;
@@ -479,9 +489,9 @@ class Marquardt_Fit {
     // variant writes (with not_reached_line then the advice).
     template <class Not_Reached>
     void close_failed(Not_Reached&& not_reached) {
-        set_info_line(" => IFAIL /= 0 : " + Fmt_I(ifail_, 3) + " " + trimmed(ERR_Lsq_Mess));
-        if (lines_ || ifail_ != 1) put_line(true);
-        if (ifail_ == 1 && 100.0f * std::abs(chi2 - chi_old_) / chi2 <= 0.001f) {
+        set_info_line(" => IFAIL /= 0 : " + Fmt_I(cy.ifail, 3) + " " + trimmed(ERR_Lsq_Mess));
+        if (lines_ || cy.ifail != 1) put_line(true);
+        if (cy.ifail == 1 && 100.0f * std::abs(cy.chi2 - chi_old_) / cy.chi2 <= 0.001f) {
             close_converged(" => Convergence reached! : Chi2(old)-Chi2(new) < 0.00001 * Chi2(old)");
             return;
         }
@@ -501,7 +511,7 @@ class Marquardt_Fit {
     }
 
     // The undamped lambda of the final pass (below the no-step threshold).
-    void final_lambda() { f_lambda = f_lambda <= 10.0f ? 0.0f : 5.0e-21f; }
+    void final_lambda() { cy.f_lambda = cy.f_lambda <= 10.0f ? 0.0f : 5.0e-21f; }
 
     void set_info_line(const std::string& text) {
         st_.Marquardt.Info_Line = Fixed_Text(text, Info_Line_Length);
@@ -523,10 +533,9 @@ class Marquardt_Fit {
         if (count) ++stored_;
     }
 
-    float f_lambda = 0.001f;
-    float chi2 = 0.0f;
+    Curfit_Cycle cy{.f_lambda = 0.001f};
     int cycle() const { return cycle_; }
-    int ntrials() const { return ntrials_; }
+    int ntrials() const { return cy.ntrials; }
     std::ostream& out() { return out_; }
 
   private:
@@ -537,8 +546,8 @@ class Marquardt_Fit {
     // is: no convergence on it.
     bool converged() const {
         if (st_.Marquardt.step_fraction < 1.0f) return false;
-        if (chi2 == 0.0f && chi_old_ == 0.0f) return true;
-        return 100.0f * std::abs(chi2 - chi_old_) / chi2 < 1.0e-4f;
+        if (cy.chi2 == 0.0f && chi_old_ == 0.0f) return true;
+        return 100.0f * std::abs(cy.chi2 - chi_old_) / cy.chi2 < 1.0e-4f;
     }
 
     void close_converged(const char* message) {
@@ -575,17 +584,20 @@ class Marquardt_Fit {
     std::ostream& console_;
     std::size_t stored_ = 0;
     float chi_old_ = 1.0e30f;
-    int cycle_ = 0, ifail_ = 0, ntrials_ = 0;
+    int cycle_ = 0;
 };
 
 }  // namespace
 
-void Marquardt_Fit_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, std::span<const float> x,
-                      std::span<const float> y, std::span<float> w, std::span<float> yc, int nobs,
-                      LSQ_Conditions& c, LSQ_State_Vector& vs, std::ostream& out, float& chi2,
-                      std::vector<std::string>* info_lines, std::ostream* console, LSQ_Limits* limits) {
+void Marquardt_Fit_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, const LSQ_Arrays& d,
+                      LSQ_Conditions& c, LSQ_State_Vector& vs, float& chi2, const Marquardt_Output& to,
+                      LSQ_Limits* limits) {
+    const std::span<const float> x = d.x, y = d.y;
+    const std::span<float> w = d.w, yc = d.yc;
+    const int nobs = d.nobs;
+    std::ostream& out = to.out;
     if (!state_vector_usable(c, vs, chi2)) return;
-    Marquardt_Fit fit(st, c, vs, out, info_lines, console);
+    Marquardt_Fit fit(st, c, vs, to);
     fit.start(nobs, x);
     const std::size_t np = size_of(vs.np), nn = size_of(c.nfree);
     std::vector<float>& a = st.Marquardt.fit_a;
@@ -603,13 +615,11 @@ void Marquardt_Fit_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, std::s
         // Nothing is on a limit before the first cycle.
         st.Marquardt.held_before.assign(nn, 0);
     }
-    auto run_cycle = [&](float& f_lambda, float& chi, int& ifail, int& ntrials) {
-        CURFIT_V1(st, model, x, y, w, nobs, c, a, sa, f_lambda, yc, chi, ifail, ntrials, limits);
-    };
+    auto run_cycle = [&](Curfit_Cycle& cycle) { CURFIT_V1(st, model, d, c, a, sa, cycle, limits); };
     const bool failed = fit.run_cycles(
-        [&](float& f_lambda, float& chi, int& ifail, int& ntrials) {
+        [&](Curfit_Cycle& cycle) {
             pack();
-            run_cycle(f_lambda, chi, ifail, ntrials);
+            run_cycle(cycle);
         },
         [&] { take_results(st, vs, a, sa, true); });
     if (failed)
@@ -621,8 +631,10 @@ void Marquardt_Fit_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, std::s
         });
     if (c.reached) {
         fit.final_lambda();
-        int ifail = 0, ntrials = 0;
-        run_cycle(fit.f_lambda, fit.chi2, ifail, ntrials);
+        Curfit_Cycle last = fit.cy;
+        run_cycle(last);
+        fit.cy.f_lambda = last.f_lambda;
+        fit.cy.chi2 = last.chi2;
         // The final values, with the names again (without restore marks).
         take_results(st, vs, a, sa, true);
         std::size_t j = 0;
@@ -637,21 +649,19 @@ void Marquardt_Fit_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, std::s
         // chi2 (and the model) of the values the fit leaves.
         pack();
         for (std::size_t i = 0; i < size_of(nobs); ++i) model(int(i + 1), x[i], yc[i], a, {});
-        fit.chi2 = weighted_chi2(y, w, yc, nobs, c.nfree);
+        fit.cy.chi2 = weighted_chi2(y, w, yc, nobs, c.nfree);
     }
-    chi2 = fit.chi2;
-    Info_LSQ_Output(st, chi2, fit.f_lambda, nobs, x, y, yc, w, out, c, vs);
+    chi2 = fit.cy.chi2;
+    Info_LSQ_Output(st, chi2, fit.cy.f_lambda, {nobs, x, y, yc, w}, out, c, vs);
 }
 
 void Marquardt_Fit_V2(LSQ_Module_State& st, const Curfit_Model_V2& model, LSQ_Observations& d,
-                      LSQ_Conditions& c, LSQ_State_Vector& vs, std::ostream& out, float& chi2,
-                      std::vector<std::string>* info_lines, std::ostream* console) {
+                      LSQ_Conditions& c, LSQ_State_Vector& vs, float& chi2, const Marquardt_Output& to) {
+    std::ostream& out = to.out;
     if (!state_vector_usable(c, vs, chi2)) return;
-    Marquardt_Fit fit(st, c, vs, out, info_lines, console);
+    Marquardt_Fit fit(st, c, vs, to);
     fit.start(d.nobs, d.x);
-    auto run_cycle = [&](float& f_lambda, float& chi, int& ifail, int& ntrials) {
-        CURFIT_V2(st, model, d, c, vs, f_lambda, chi, ifail, ntrials);
-    };
+    auto run_cycle = [&](Curfit_Cycle& cycle) { CURFIT_V2(st, model, d, c, vs, cycle); };
     const bool failed = fit.run_cycles(run_cycle, [] {});
     // The chi2 of the values in vs: a refused fit (too few observations) is
     // not evaluated.
@@ -659,15 +669,15 @@ void Marquardt_Fit_V2(LSQ_Module_State& st, const Curfit_Model_V2& model, LSQ_Ob
         const std::size_t no = size_of(d.nobs);
         if (d.nobs > c.nfree && d.x.size() >= no && d.y.size() >= no && d.w.size() >= no && d.yc.size() >= no) {
             for (std::size_t i = 0; i < no; ++i) model(int(i + 1), d.x[i], d.yc[i], vs, false);
-            fit.chi2 = weighted_chi2(d.y, d.w, d.yc, d.nobs, c.nfree);
+            fit.cy.chi2 = weighted_chi2(d.y, d.w, d.yc, d.nobs, c.nfree);
         }
     };
     if (failed)
         fit.close_failed([&] {
             chi2_of_values();
             fit.set_info_line(" => Marquardt convergence not reached! Cycle No.:" + Fmt_I(fit.cycle(), 5) +
-                              "  Last Chi2 =" + Fmt_F(fit.chi2, 14, 6) + "  Marquardt-Lambda: " +
-                              Fmt_F(fit.f_lambda, 14, 6) + "  Ntrials: " + Fmt_I(fit.ntrials(), 3));
+                              "  Last Chi2 =" + Fmt_F(fit.cy.chi2, 14, 6) + "  Marquardt-Lambda: " +
+                              Fmt_F(fit.cy.f_lambda, 14, 6) + "  Ntrials: " + Fmt_I(fit.ntrials(), 3));
             fit.put_line(false);
             out << '\n' << Trimmed(st.Marquardt.Info_Line) << '\n';
         });
@@ -676,19 +686,21 @@ void Marquardt_Fit_V2(LSQ_Module_State& st, const Curfit_Model_V2& model, LSQ_Ob
     if (!failed && !c.reached) chi2_of_values();
     if (c.reached) {
         fit.final_lambda();
-        int ifail = 0, ntrials = 0;
-        run_cycle(fit.f_lambda, fit.chi2, ifail, ntrials);
+        Curfit_Cycle last = fit.cy;
+        run_cycle(last);
+        fit.cy.f_lambda = last.f_lambda;
+        fit.cy.chi2 = last.chi2;
         // The pass makes no step, so the cycle keeps spv; the fit reports
         // the deviations of this undamped matrix, not those of the last
         // (damped) cycle.
-        if (ifail == 0) {
+        if (last.ifail == 0) {
             std::size_t j = 0;
             for (std::size_t i = 0; i < size_of(vs.np); ++i)
                 if (vs.code[i] != 0) vs.spv[i] = st.Marquardt.fit_sa[j++];
         }
     }
-    chi2 = fit.chi2;
-    Info_LSQ_Output(st, chi2, fit.f_lambda, d.nobs, d.x, d.y, d.yc, d.w, out, c, vs);
+    chi2 = fit.cy.chi2;
+    Info_LSQ_Output(st, chi2, fit.cy.f_lambda, {d.nobs, d.x, d.y, d.yc, d.w}, out, c, vs);
 }
 
 }  // namespace LTCX_Optimization_LSQ

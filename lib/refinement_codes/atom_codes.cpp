@@ -213,8 +213,8 @@ std::string Entry_Name(int code_name, const Atom_Type& atom) { return Entry_Name
 template <std::size_t N>
 void Settle_New_Codes(int c0, std::array<int, N>& codes, std::array<float, N>& mult, std::size_t want,
                       const std::array<int, N>& before, std::string_view label, int atom_number,
-                      const std::array<int, N>& names, const std::array<float, N>& values, float lower, float upper,
-                      float step, int condition) {
+                      const std::array<int, N>& names, const std::array<float, N>& values,
+                      const Refinement_Limits& limits) {
     Vectors.Num_Refined = c0;
     const int t = codes[want];
     for (std::size_t j = 0; j < N; ++j) {
@@ -226,8 +226,7 @@ void Settle_New_Codes(int c0, std::array<int, N>& codes, std::array<float, N>& m
             mult[j] = 0.0f;
         }
     }
-    if (t > c0)
-        Append_Refined_Param(values[want], Entry_Name(names[want], label), lower, upper, step, condition, atom_number);
+    if (t > c0) Append_Refined_Param(values[want], Entry_Name(names[want], label), limits, atom_number);
     for (int c : before)
         if (std::find(codes.begin(), codes.end(), c) == codes.end()) Drop_If_Unused(c);
 }
@@ -235,25 +234,25 @@ void Settle_New_Codes(int c0, std::array<int, N>& codes, std::array<float, N>& m
 }  // namespace
 
 void Detail::Vary_Site_Coordinate(std::size_t i, const Vec3<float>& x, std::array<int, 3>& codes,
-                                  std::array<float, 3>& mult, std::string_view label, int object, float lower,
-                                  float upper, float step, int condition, const CS::Space_Group_Type& group) {
+                                  std::array<float, 3>& mult, std::string_view label, int object,
+                                  const Refinement_Limits& limits, const CS::Space_Group_Type& group) {
     if (codes[i] != 0) return;
     mult[i] = 1.0f;
     const std::array<int, 3> before = codes;
     const int c0 = Vectors.Num_Refined;
     int counter = c0;
     Set_Site_Position_Codes(x, group, counter, codes, mult);
-    Settle_New_Codes<3>(c0, codes, mult, i, before, label, object, {1, 2, 3}, x, lower, upper, step, condition);
+    Settle_New_Codes<3>(c0, codes, mult, i, before, label, object, {1, 2, 3}, x, limits);
 }
 
 namespace {
 
-void Vary_Coordinate(std::size_t i, Atom_Type& a, int atom_number, float lower, float upper, float step,
-                     int condition, const CS::Space_Group_Type& group) {
-    Vary_Site_Coordinate(i, a.X, a.X_Code, a.X_Mult, a.Label, atom_number, lower, upper, step, condition, group);
+void Vary_Coordinate(std::size_t i, Atom_Type& a, int atom_number, const Refinement_Limits& limits,
+                     const CS::Space_Group_Type& group) {
+    Vary_Site_Coordinate(i, a.X, a.X_Code, a.X_Mult, a.Label, atom_number, limits, group);
 }
 
-void Vary_Beta(std::size_t j, Atom_Type& a, int atom_number, float lower, float upper, float step, int condition,
+void Vary_Beta(std::size_t j, Atom_Type& a, int atom_number, const Refinement_Limits& limits,
                const CS::Space_Group_Type& group) {
     if (a.Aniso_Code[j] != 0) return;
     a.Aniso_Mult[j] = 1.0f;
@@ -261,11 +260,11 @@ void Vary_Beta(std::size_t j, Atom_Type& a, int atom_number, float lower, float 
     const int c0 = Vectors.Num_Refined;
     int counter = c0;
     Set_Site_Beta_Codes(a.X, a.Aniso, group, counter, a.Aniso_Code, a.Aniso_Mult);
-    Settle_New_Codes<6>(c0, a.Aniso_Code, a.Aniso_Mult, j, before, a.Label, atom_number, {6, 7, 8, 9, 10, 11}, a.Aniso,
-                        lower, upper, step, condition);
+    Settle_New_Codes<6>(c0, a.Aniso_Code, a.Aniso_Mult, j, before, a.Label, atom_number, {6, 7, 8, 9, 10, 11},
+                        a.Aniso, limits);
 }
 
-void Vary_All_Betas(Atom_Type& a, int atom_number, float lower, float upper, float step, int condition,
+void Vary_All_Betas(Atom_Type& a, int atom_number, const Refinement_Limits& limits,
                     const CS::Space_Group_Type& group) {
     a.Aniso_Mult.fill(1.0f);
     const std::array<int, 6> before = a.Aniso_Code;
@@ -282,8 +281,8 @@ void Vary_All_Betas(Atom_Type& a, int atom_number, float lower, float upper, flo
         auto it = renumber.find(c);
         if (it == renumber.end())
             it = renumber
-                     .emplace(c, Append_Refined_Param(a.Aniso[j], Entry_Name(int(6 + j), a), lower, upper, step,
-                                                      condition, atom_number))
+                     .emplace(
+                         c, Append_Refined_Param(a.Aniso[j], Entry_Name(int(6 + j), a), limits, atom_number))
                      .first;
         c = it->second;
     }
@@ -293,17 +292,18 @@ void Vary_All_Betas(Atom_Type& a, int atom_number, float lower, float upper, flo
         if (std::find(a.Aniso_Code.begin(), a.Aniso_Code.end(), c) == a.Aniso_Code.end()) Drop_If_Unused(c);
 }
 
-void Vary_Single(int* code, float* mult, float value, const std::string& name, float lower, float upper,
-                 float step, int condition, int atom_number) {
+void Vary_Single(int* code, float* mult, float value, const std::string& name,
+                 const Refinement_Limits& limits, int atom_number) {
     if (*code != 0) return;
-    *code = Append_Refined_Param(value, name, lower, upper, step, condition, atom_number);
+    *code = Append_Refined_Param(value, name, limits, atom_number);
     *mult = 1.0f;
 }
 
 }  // namespace
 
-void Set_Codes_Atom(int option, std::string_view mode, int atom, int code_name, float lower, float upper,
-                    float step, int condition, Atom_List_Type& atoms, const CS::Space_Group_Type& group) {
+void Set_Codes_Atom(int option, std::string_view mode, int atom, int code_name,
+                    const Refinement_Limits& limits, Atom_List_Type& atoms,
+                    const CS::Space_Group_Type& group) {
     Init_Err_Codes();
     if (atom < 1 || atom > Atom_Count(atoms)) {
         Set_Error(ERR_Codes, ERR_Codes_Mess, "Number of atom no defined");
@@ -354,16 +354,21 @@ void Set_Codes_Atom(int option, std::string_view mode, int atom, int code_name, 
         }
         return;
     }
-    for (int p : params) Vary_Atom_Param(p, a, atom, lower, upper, step, condition, group);
+    for (int p : params) Vary_Atom_Param(p, a, atom, limits, group);
 }
 
-void Detail::Vary_Atom_Param(int p, Atom_Type& a, int object, float lower, float upper, float step, int condition,
+void Detail::Vary_Atom_Param(int p, Atom_Type& a, int object, const Refinement_Limits& limits,
                              const CS::Space_Group_Type& group) {
-    if (p <= 3) Vary_Coordinate(std::size_t(p - 1), a, object, lower, upper, step, condition, group);
-    else if (p == 4) Vary_Single(&a.Biso_Code, &a.Biso_Mult, a.Biso, Entry_Name(4, a), lower, upper, step, condition, object);
-    else if (p == 5) Vary_Single(&a.Occ_Code, &a.Occ_Mult, a.Occ, Entry_Name(5, a), lower, upper, step, condition, object);
-    else if (p <= 11) Vary_Beta(std::size_t(p - 6), a, object, lower, upper, step, condition, group);
-    else Vary_All_Betas(a, object, lower, upper, step, condition, group);
+    if (p <= 3)
+        Vary_Coordinate(std::size_t(p - 1), a, object, limits, group);
+    else if (p == 4)
+        Vary_Single(&a.Biso_Code, &a.Biso_Mult, a.Biso, Entry_Name(4, a), limits, object);
+    else if (p == 5)
+        Vary_Single(&a.Occ_Code, &a.Occ_Mult, a.Occ, Entry_Name(5, a), limits, object);
+    else if (p <= 11)
+        Vary_Beta(std::size_t(p - 6), a, object, limits, group);
+    else
+        Vary_All_Betas(a, object, limits, group);
 }
 
 void Remove_Code_Atoms(int c, Atom_List_Type& atoms) {

@@ -116,9 +116,10 @@ void Detail::Parse_Vary_Group(std::string_view text, int count, const std::funct
 void Parse_Vary_Line_Atoms(int option, std::string_view mode, std::string_view text, Atom_List_Type& atoms,
                            const CS::Space_Group_Type& group) {
     Parse_Vary_Group(
-        text, Atom_Count(atoms), [&](std::string_view label) { return Find_Atom(atoms, label); }, Code_Name_Index,
+        text, Atom_Count(atoms), [&](std::string_view label) { return Find_Atom(atoms, label); },
+        Code_Name_Index,
         [&](int atom, int code_name, const Bounds& b) {
-            Set_Codes_Atom(option, mode, atom, code_name, b.lower, b.upper, b.step, b.condition, atoms, group);
+            Set_Codes_Atom(option, mode, atom, code_name, b, atoms, group);
         });
 }
 

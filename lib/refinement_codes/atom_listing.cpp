@@ -210,13 +210,20 @@ std::string Cost_Atom(const Atom_List_Type& atoms, int n, std::string_view code)
     return LTCX_Text::Fixed_Text(Label(atoms, n) + std::string(code), 14);
 }
 
+// The rule, title, column header and cost line of a section of costs.
+struct Cost_Texts {
+    const char* rule;
+    const char* title;
+    const char* header;
+    const char* cost_title;
+};
+
 template <class Rec>
-void Cost_Section(std::ostream& os, const Atom_List_Type& atoms, const std::vector<Rec>& list, int first, int num,
-                  const char* rule, const char* title, const char* header, const char* cost_title,
-                  bool torsions = false) {
+void Cost_Section(std::ostream& os, const Atom_List_Type& atoms, const std::vector<Rec>& list, int first,
+                  int num, const Cost_Texts& texts, bool torsions = false) {
     num = std::min(num, int(list.size()) - first);
     if (num < 1 || first < 0) return;
-    os << '\n' << rule << '\n' << title << '\n' << rule << "\n\n" << header << '\n';
+    os << '\n' << texts.rule << '\n' << texts.title << '\n' << texts.rule << "\n\n" << texts.header << '\n';
     float cost = 0.0f;
     for (int k = 0; k < num; ++k) {
         const Rec& r = list[std::size_t(first + k)];
@@ -233,7 +240,7 @@ void Cost_Section(std::ostream& os, const Atom_List_Type& atoms, const std::vect
         os << line << '\n';
     }
     // A sigma near its least (1e-4) gives a valid cost past the field: written whole.
-    os << '\n' << cost_title << LTCX_Format::Fmt_F_Wide(cost, 12, 5) << '\n';
+    os << '\n' << texts.cost_title << LTCX_Format::Fmt_F_Wide(cost, 12, 5) << '\n';
 }
 
 }  // namespace
@@ -248,22 +255,24 @@ void Write_Restraint_Costs(const Atom_List_Type& atoms, std::ostream* out, const
     std::ostream& os = Channel(out);
     const Restraint_Sets& rs = Restraints;
     Cost_Section(os, atoms, rs.DFIX_Restraints, first[0], count[0],
-                 " ============================================================",
-                 "   Distance Restraints: Atoms, Dobs, Dcalc, Sigma, delt/Sigma",
-                 " Rest#    Atom1         Atom2              Dobs        Dcalc       Sigma   (Do-Dc)/Sigma",
-                 "   Distance Restraints Cost = Sum{[(dobs-dcalc)/Sigma]^2} = ");
+                 {" ============================================================",
+                  "   Distance Restraints: Atoms, Dobs, Dcalc, Sigma, delt/Sigma",
+                  " Rest#    Atom1         Atom2              Dobs        Dcalc       Sigma   (Do-Dc)/Sigma",
+                  "   Distance Restraints Cost = Sum{[(dobs-dcalc)/Sigma]^2} = "});
     Cost_Section(os, atoms, rs.AFIX_Restraints, first[1], count[1],
-                 " =============================================================",
-                 "   Angle Restraints: Atoms, Angobs, Angcalc, Sigma, delt/Sigma",
-                 " Rest#    Atom1         Atom2          Atom3            Ang_obs    Ang_calc      Sigma   "
-                 "(Ao-Ac)/Sigma",
-                 "   Angle Restraints Cost = Sum{[(Ang_obs-Ang_calc)/Sigma]^2} = ");
-    Cost_Section(os, atoms, rs.TFIX_Restraints, first[2], count[2],
-                 " =====================================================================",
-                 "   Torsion Angle Restraints: Atoms, Angobs, Angcalc, Sigma, delt/Sigma",
-                 " Rest#    Atom1         Atom2          Atom3          Atom4            Ang_obs    Ang_calc      "
-                 "Sigma   (Ao-Ac)/Sigma",
-                 "   Torsion Angle Restraints Cost = Sum{[(Ang_obs-Ang_calc)/Sigma]^2} = ", true);
+                 {" =============================================================",
+                  "   Angle Restraints: Atoms, Angobs, Angcalc, Sigma, delt/Sigma",
+                  " Rest#    Atom1         Atom2          Atom3            Ang_obs    Ang_calc      Sigma   "
+                  "(Ao-Ac)/Sigma",
+                  "   Angle Restraints Cost = Sum{[(Ang_obs-Ang_calc)/Sigma]^2} = "});
+    Cost_Section(
+        os, atoms, rs.TFIX_Restraints, first[2], count[2],
+        {" =====================================================================",
+         "   Torsion Angle Restraints: Atoms, Angobs, Angcalc, Sigma, delt/Sigma",
+         " Rest#    Atom1         Atom2          Atom3          Atom4            Ang_obs    Ang_calc      "
+         "Sigma   (Ao-Ac)/Sigma",
+         "   Torsion Angle Restraints Cost = Sum{[(Ang_obs-Ang_calc)/Sigma]^2} = "},
+        true);
 }
 
 }  // namespace LTCX_Refcodes

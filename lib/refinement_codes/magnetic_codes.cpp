@@ -66,11 +66,11 @@ void Parse_Vary_Line_Magnetic_Domains(int option, std::string_view mode, std::st
         for (int j = 1; j <= Populations(domains); ++j)
             for (const std::string& word : w)
                 if (Same_Name(domains.Domain_Label[std::size_t(i - 1)][std::size_t(j - 1)], word))
-                    Set_Codes_Magnetic_Domain(option, mode, i, j, 0.0f, 1.0f, 0.01f, 1, domains);
+                    Set_Codes_Magnetic_Domain(option, mode, i, j, {0.0f, 1.0f, 0.01f, 1}, domains);
 }
 
-void Set_Codes_Magnetic_Domain(int option, std::string_view mode, int domain, int population, float lower,
-                               float upper, float step, int condition, Magnetic_Domain_Type& domains) {
+void Set_Codes_Magnetic_Domain(int option, std::string_view mode, int domain, int population,
+                               const Refinement_Limits& limits, Magnetic_Domain_Type& domains) {
     Init_Err_Codes();
     if (domain < 1 || domain > Domain_Count(domains) || population < 1 || population > Populations(domains))
         return Fail("Number of domains no defined");
@@ -87,8 +87,7 @@ void Set_Codes_Magnetic_Domain(int option, std::string_view mode, int domain, in
     }
     if (code != 0) return;
     domains.Pop_Mult[i][j] = 1.0f;
-    code = Append_Refined_Param(domains.Population[i][j], Trimmed(domains.Domain_Label[i][j]), lower, upper, step,
-                                condition, 0);
+    code = Append_Refined_Param(domains.Population[i][j], Trimmed(domains.Domain_Label[i][j]), limits, 0);
 }
 
 void Remove_Code_Magnetic_Domains(int c, Magnetic_Domain_Type& domains) {
@@ -219,13 +218,14 @@ void Parse_Vary_Line_Magnetic(int option, std::string_view mode, std::string_vie
                               Magnetic_Atom_List_Type& atoms) {
     Parse_Vary_Group(
         text, Magnetic_Count(atoms), [&](std::string_view label) { return Find_Magnetic_Atom(atoms, label); },
-        Magnetic_Code_Index, [&](int atom, int code_name, const Bounds& b) {
-            Set_Codes_Magnetic(option, mode, atom, code_name, b.lower, b.upper, b.step, b.condition, atoms);
+        Magnetic_Code_Index,
+        [&](int atom, int code_name, const Bounds& b) {
+            Set_Codes_Magnetic(option, mode, atom, code_name, b, atoms);
         });
 }
 
-void Set_Codes_Magnetic(int option, std::string_view mode, int atom, int code_name, float lower, float upper,
-                        float step, int condition, Magnetic_Atom_List_Type& atoms) {
+void Set_Codes_Magnetic(int option, std::string_view mode, int atom, int code_name,
+                        const Refinement_Limits& limits, Magnetic_Atom_List_Type& atoms) {
     Init_Err_Codes();
     if (atom < 1 || atom > Magnetic_Count(atoms)) return Fail("Number of atom no defined");
     const bool fix = Trimmed(mode) == "fix", vary = Trimmed(mode) == "var";
@@ -250,7 +250,7 @@ void Set_Codes_Magnetic(int option, std::string_view mode, int atom, int code_na
             if (*f.code != 0) Remove_Code_Magnetic(*f.code, atoms);
         } else if (*f.code == 0) {
             *f.mult = 1.0f;
-            *f.code = Append_Refined_Param(*f.value, Magnetic_Name(p, a), lower, upper, step, condition, atom);
+            *f.code = Append_Refined_Param(*f.value, Magnetic_Name(p, a), limits, atom);
         }
     }
 }

@@ -113,8 +113,9 @@ std::array<std::string, 2> Detail::Molecule_Entry_Names(int index, std::string_v
     return {Code_Name(index) + "Mol" + std::string(suffix), Code_Name(index) + all + std::string(suffix)};
 }
 
-void Set_Codes_Molecule(int option, std::string_view mode, int atom, int code_name, float lower, float upper,
-                        float step, int condition, Molecule_Type& molecule, const CS::Space_Group_Type& group) {
+void Set_Codes_Molecule(int option, std::string_view mode, int atom, int code_name,
+                        const Refinement_Limits& limits, Molecule_Type& molecule,
+                        const CS::Space_Group_Type& group) {
     Init_Err_Codes();
     if (atom < 1 || atom > Molecule_Atoms(molecule)) return Fail("Number of atom no defined");
     const bool fix = Trimmed(mode) == "fix", vary = Trimmed(mode) == "var";
@@ -145,14 +146,14 @@ void Set_Codes_Molecule(int option, std::string_view mode, int atom, int code_na
         }
         if (p <= 3) {
             Vary_Site_Coordinate(std::size_t(p - 1), molecule.Atom_Coords[k], molecule.Atom_Coord_Numbers[k],
-                                 molecule.Atom_Coord_Codes[k], label, atom, lower, upper, step, condition, group);
+                                 molecule.Atom_Coord_Codes[k], label, atom, limits, group);
             continue;
         }
         if (*f.code != 0) continue;
         const std::string name =
             p <= 5 ? Code_Name(p) + label : Molecule_Entry_Names(p, {})[option == 5 ? 1 : 0];
         *f.mult = 1.0f;
-        *f.code = Append_Refined_Param(*f.value, name, lower, upper, step, condition, p <= 5 ? atom : 0);
+        *f.code = Append_Refined_Param(*f.value, name, limits, p <= 5 ? atom : 0);
     }
 }
 
@@ -187,10 +188,10 @@ bool Detail::Remove_Code_Molecule_Fields(int c, Molecule_Type& molecule) {
 void Parse_Vary_Line_Molecule(int option, std::string_view mode, std::string_view text, Molecule_Type& molecule,
                               const CS::Space_Group_Type& group) {
     Parse_Vary_Group(
-        text, Molecule_Atoms(molecule), [&](std::string_view label) { return Find_Molecule_Atom(molecule, label); },
-        Molecule_Code_Index, [&](int atom, int code_name, const Bounds& b) {
-            Set_Codes_Molecule(option, mode, atom, code_name, b.lower, b.upper, b.step, b.condition, molecule,
-                               group);
+        text, Molecule_Atoms(molecule),
+        [&](std::string_view label) { return Find_Molecule_Atom(molecule, label); }, Molecule_Code_Index,
+        [&](int atom, int code_name, const Bounds& b) {
+            Set_Codes_Molecule(option, mode, atom, code_name, b, molecule, group);
         },
         Molecule_Label_At);
 }
@@ -483,8 +484,8 @@ void Remove_Code_MolCrystal(int c, Molecular_Crystal_Type& crystal) {
     if (found) Remove_Refined_Param(c);
 }
 
-void Set_Codes_MolCrystal(int option, std::string_view mode, int atom, int code_name, float lower, float upper,
-                          float step, int condition, Molecular_Crystal_Type& crystal, int selector) {
+void Set_Codes_MolCrystal(int option, std::string_view mode, int atom, int code_name,
+                          const Refinement_Limits& limits, Molecular_Crystal_Type& crystal, int selector) {
     Init_Err_Codes();
     if (atom < 1) return Fail("Number of atom no defined");
     const bool fix = Trimmed(mode) == "fix", vary = Trimmed(mode) == "var";
@@ -524,7 +525,7 @@ void Set_Codes_MolCrystal(int option, std::string_view mode, int atom, int code_
                     Remove_Code_MolCrystal(*f[std::size_t(p - 1)].code, crystal);
                 }
             } else {
-                Vary_Atom_Param(p, a, atom, lower, upper, step, condition, crystal.Crystal_SpG);
+                Vary_Atom_Param(p, a, atom, limits, crystal.Crystal_SpG);
             }
             continue;
         }
@@ -537,11 +538,11 @@ void Set_Codes_MolCrystal(int option, std::string_view mode, int atom, int code_
         const std::size_t k = std::size_t(at.atom - 1);
         const std::string label(Trimmed(m.Atom_Label[k]));
         if (p <= 3) {
-            Vary_Site_Coordinate(std::size_t(p - 1), m.Atom_Coords[k], m.Atom_Coord_Numbers[k], m.Atom_Coord_Codes[k],
-                                 label, atom, lower, upper, step, condition, crystal.Crystal_SpG);
+            Vary_Site_Coordinate(std::size_t(p - 1), m.Atom_Coords[k], m.Atom_Coord_Numbers[k],
+                                 m.Atom_Coord_Codes[k], label, atom, limits, crystal.Crystal_SpG);
         } else if (*f.code == 0) {
             *f.mult = 1.0f;
-            *f.code = Append_Refined_Param(*f.value, Code_Name(p) + label, lower, upper, step, condition, atom);
+            *f.code = Append_Refined_Param(*f.value, Code_Name(p) + label, limits, atom);
         }
     }
     // The molecules' own parameters (13 .. 18).
@@ -563,7 +564,7 @@ void Set_Codes_MolCrystal(int option, std::string_view mode, int atom, int code_
         const auto names = Molecule_Entry_Names(p, std::to_string(k));
         const bool short_name = p <= 15 && option == 0 && selector == 0;
         *f.mult = 1.0f;
-        *f.code = Append_Refined_Param(*f.value, names[short_name ? 0 : 1], lower, upper, step, condition, -k);
+        *f.code = Append_Refined_Param(*f.value, names[short_name ? 0 : 1], limits, -k);
     };
     // Varying all of every molecule numbers the centres before the orientations.
     if (vary && option == 5 && selector == 0) {
@@ -604,12 +605,12 @@ void Parse_Vary_Line_MolCrystal(int option, std::string_view mode, std::string_v
         }
         return found;
     };
-    Parse_Vary_Group(text, count, find, Molecule_Code_Index,
-                     [&](int object, int code_name, const Bounds& b) {
-                         Set_Codes_MolCrystal(option, mode, first + object, code_name, b.lower, b.upper, b.step,
-                                              b.condition, crystal, selector);
-                     },
-                     Molecule_Label_At);
+    Parse_Vary_Group(
+        text, count, find, Molecule_Code_Index,
+        [&](int object, int code_name, const Bounds& b) {
+            Set_Codes_MolCrystal(option, mode, first + object, code_name, b, crystal, selector);
+        },
+        Molecule_Label_At);
 }
 
 namespace {

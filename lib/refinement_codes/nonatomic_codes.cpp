@@ -65,7 +65,7 @@ bool Selected(int group, bool fix, const std::string& name, int phase) {
     }
 }
 
-bool Cell_Relations(const std::string& name, float lower, float upper, float step, int condition,
+bool Cell_Relations(const std::string& name, const Refinement_Limits& limits,
                     NonAtomic_Parameter_List_Type& list, std::string_view crystal, int phase) {
     const std::string c(LTCX_Text::Stripped(crystal));
     const std::size_t blank = c.find(' ');
@@ -84,8 +84,8 @@ bool Cell_Relations(const std::string& name, float lower, float upper, float ste
     for (int k = r; k <= r + 5; ++k)
         if (const int code = list.Par[std::size_t(k - 1)].Code; code != 0) Remove_Code_NonAtomic(code, list);
     auto par = [&](int i) -> NonAtomic_Parameter_Type& { return list.Par[std::size_t(r - 1 + i)]; };
-    auto code = [&](int i) { Add_Code_NonAtomic(lower, upper, step, condition, list, r + i, true); };
-    auto tie = [&](int i) { Add_Code_NonAtomic(lower, upper, step, condition, list, r + i, false); };
+    auto code = [&](int i) { Add_Code_NonAtomic(limits, list, r + i, true); };
+    auto tie = [&](int i) { Add_Code_NonAtomic(limits, list, r + i, false); };
     if (system == "Triclinic") {
         for (int i = 0; i < 6; ++i) code(i);
     } else if (system == "Monoclinic") {
@@ -120,12 +120,12 @@ bool Cell_Relations(const std::string& name, float lower, float upper, float ste
 
 }  // namespace
 
-void Add_Code_NonAtomic(float lower, float upper, float step, int condition, NonAtomic_Parameter_List_Type& list,
-                        int k, bool new_number) {
+void Add_Code_NonAtomic(const Refinement_Limits& limits, NonAtomic_Parameter_List_Type& list, int k,
+                        bool new_number) {
     if (k < 1 || k > Count(list)) return;
     NonAtomic_Parameter_Type& p = list.Par[std::size_t(k - 1)];
     int n = Vectors.Num_Refined;
-    if (new_number) n = Append_Refined_Param(p.Value, p.Name, lower, upper, step, condition, k);
+    if (new_number) n = Append_Refined_Param(p.Value, p.Name, limits, k);
     if (n < 1) return;
     Register_Codes(list);
     p.Code = n;
@@ -145,9 +145,9 @@ void Remove_Code_NonAtomic(int code, NonAtomic_Parameter_List_Type& list) {
     if (found) Remove_Refined_Param(code);
 }
 
-void Set_Codes_NonAtomic(int group, std::string_view mode, std::string_view name, float lower, float upper,
-                         float step, int condition, NonAtomic_Parameter_List_Type& list, std::string_view crystal,
-                         int phase) {
+void Set_Codes_NonAtomic(int group, std::string_view mode, std::string_view name,
+                         const Refinement_Limits& limits, NonAtomic_Parameter_List_Type& list,
+                         std::string_view crystal, int phase) {
     Init_Err_Codes();
     const std::string own(Trimmed(name));
     if (own.empty()) {
@@ -173,14 +173,14 @@ void Set_Codes_NonAtomic(int group, std::string_view mode, std::string_view name
         return;
     }
     if (group == 2 && !Trimmed(crystal).empty()) {
-        Cell_Relations(own, lower, upper, step, condition, list, crystal, phase);
+        Cell_Relations(own, limits, list, crystal, phase);
         return;
     }
     for (int k = 1; k <= Count(list); ++k) {
         const NonAtomic_Parameter_Type& p = list.Par[std::size_t(k - 1)];
         const bool chosen = group == 0 ? Lower_Name(p) == lower_name : Selected(group, false, Lower_Name(p), phase);
         if (!chosen || p.Code != 0) continue;
-        Add_Code_NonAtomic(lower, upper, step, condition, list, k, true);
+        Add_Code_NonAtomic(limits, list, k, true);
         if (group == 0) break;
     }
 }
@@ -213,7 +213,7 @@ void Parse_Vary_Line_NonAtomic(int group, std::string_view mode, std::string_vie
     Init_Err_Codes();
     const std::string all(Trimmed(text));
     if (all.empty()) {
-        Set_Codes_NonAtomic(group, mode, name, 0.0f, 0.0f, 0.0f, 0, list, crystal, phase);
+        Set_Codes_NonAtomic(group, mode, name, {0.0f, 0.0f, 0.0f, 0}, list, crystal, phase);
         return;
     }
     const Group_Words g = Split_Group(all);
@@ -223,7 +223,7 @@ void Parse_Vary_Line_NonAtomic(int group, std::string_view mode, std::string_vie
             Set_Error(ERR_Codes, ERR_Codes_Mess, "Maximum of 4 numbers in " + std::string(Trimmed(name)));
             return;
         }
-        Set_Codes_NonAtomic(group, mode, name, b.lower, b.upper, b.step, b.condition, list, crystal, phase);
+        Set_Codes_NonAtomic(group, mode, name, b, list, crystal, phase);
         return;
     }
     for (std::size_t k = 0; k < g.word.size(); ++k) {
@@ -251,8 +251,7 @@ void Parse_Vary_Line_NonAtomic(int group, std::string_view mode, std::string_vie
                                   : " NonAtomic label not found for " + all);
             return;
         }
-        Set_Codes_NonAtomic(group, mode, list.Par[std::size_t(found - 1)].Name, b.lower, b.upper, b.step,
-                            b.condition, list, crystal, phase);
+        Set_Codes_NonAtomic(group, mode, list.Par[std::size_t(found - 1)].Name, b, list, crystal, phase);
         if (ERR_Codes) return;
     }
 }

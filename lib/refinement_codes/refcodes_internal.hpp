@@ -43,10 +43,7 @@ struct Group_Words {
 Group_Words Split_Group(std::string_view text);
 // Bounds, step and condition: one number gives both bounds, a second the
 // upper bound, a third the step, a fourth (as an integer) the condition.
-struct Bounds {
-    float lower = 0.0f, upper = 0.0f, step = 0.0f;
-    int condition = 0;
-};
+using Bounds = Refinement_Limits;
 // The numbers that follow word k up to the next word that is no number,
 // and the place of that word (the count of words when none).
 Bounds Numbers_After(const Group_Words& g, std::size_t k);
@@ -123,8 +120,9 @@ bool Value_Back(int c, float mult, float& value, float& sigma, char mode);
 // coordinate keeps one new entry (named code-name + label, numbered object),
 // coordinates the site ties to it share it, fixed ones get 0. A coordinate
 // holding a code is left alone.
-void Vary_Site_Coordinate(std::size_t i, const Vec3<float>& x, std::array<int, 3>& codes, std::array<float, 3>& mult,
-                          std::string_view label, int object, float lower, float upper, float step, int condition,
+void Vary_Site_Coordinate(std::size_t i, const Vec3<float>& x, std::array<int, 3>& codes,
+                          std::array<float, 3>& mult, std::string_view label, int object,
+                          const Refinement_Limits& limits,
                           const LTCX_Crystallographic_Symmetry::Space_Group_Type& group);
 
 // The names the instructions give centre coordinate or orientation angle
@@ -137,8 +135,8 @@ int Option_Number(std::string_view group);
 
 // Varies parameter p of an atom as Set_Codes_Atom does (1 .. 11 the
 // fields of Atom_Code_Names, 12 the six betas), entries numbered object.
-void Vary_Atom_Param(int p, LTCX_Atom_Lists::Atom_Type& a, int object, float lower, float upper, float step,
-                     int condition, const LTCX_Crystallographic_Symmetry::Space_Group_Type& group);
+void Vary_Atom_Param(int p, LTCX_Atom_Lists::Atom_Type& a, int object, const Refinement_Limits& limits,
+                     const LTCX_Crystallographic_Symmetry::Space_Group_Type& group);
 // One line of the constraint relations (running number raised first), and
 // the lines of the atoms' fields that follow another field's entry.
 void Constraint_Line(std::ostream& os, int& running, std::string_view name, std::string_view father, float mult);

@@ -132,16 +132,15 @@ void Remove_Refined_Param(int n) {
     --v.Num_Refined;
 }
 
-int Append_Refined_Param(float value, std::string_view name, float lower, float upper, float step, int condition,
-                         int object) {
+int Append_Refined_Param(float value, std::string_view name, const Refinement_Limits& limits, int object) {
     Refinable_Vectors& v = Vectors;
     const int n = v.Num_Refined + 1;
     if (n > v.Max_Refined) Grow(std::max({n, 2 * v.Max_Refined, 16}));
     const std::size_t k = std::size_t(n - 1);
     v.Refined_Value[k] = value;
     v.Refined_Name[k] = std::string(LTCX_Text::Trimmed(name.substr(0, std::min<std::size_t>(name.size(), 20))));
-    v.Refined_Limits[k] = {lower, upper, step};
-    v.Refined_Condition[k] = condition;
+    v.Refined_Limits[k] = {limits.lower, limits.upper, limits.step};
+    v.Refined_Condition[k] = limits.condition;
     v.Refined_Object[k] = object;
     v.Num_Refined = n;
     return n;

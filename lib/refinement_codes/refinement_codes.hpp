@@ -70,9 +70,13 @@ void Allocate_RefCodes_Vectors(int n);
 // object a code n is cleared (multiplier 0) and higher codes drop by one.
 // Refined_Shift and Refined_Sigma are not moved. Other n: nothing.
 void Remove_Refined_Param(int n);
+// The box, step and condition a varied parameter is refined with.
+struct Refinement_Limits {
+    float lower = 0.0f, upper = 0.0f, step = 0.0f;
+    int condition = 0;
+};
 // Appends an entry (growing the vectors when full) and returns its number.
-int Append_Refined_Param(float value, std::string_view name, float lower, float upper, float step,
-                         int condition, int object);
+int Append_Refined_Param(float value, std::string_view name, const Refinement_Limits& limits, int object);
 
 // ---- code registry ---------------------------------------------------------
 
@@ -87,6 +91,14 @@ std::vector<int> Registered_Codes();
 
 // ---- special-position constraints ------------------------------------------
 
+// The symmetry elements through a site as given: its first `order`
+// operators (numbers from 1, the identity first) and their translations.
+struct Site_Elements {
+    int order = 0;
+    std::span<const int> ops;
+    std::span<const Vec3<float>> translations;
+};
+
 // Codes and multipliers of the three coordinates of an atom at x after the
 // symmetry elements through its site (reduced into the cell): fixed ones
 // get 0, tied ones the code of the coordinate they follow with 1, -1, 2 or
@@ -95,16 +107,17 @@ std::vector<int> Registered_Codes();
 // operators (from 1, the identity first) and translations is used for its
 // first `order` elements; without one it is found. With out, the analysis
 // is listed.
-void Set_Site_Position_Codes(const Vec3<float>& x, const LTCX_Crystallographic_Symmetry::Space_Group_Type& group,
-                             int& counter, std::array<int, 3>& codes, std::array<float, 3>& multipliers,
-                             int order = 0, std::span<const int> ops = {},
-                             std::span<const Vec3<float>> translations = {}, std::ostream* out = nullptr);
+void Set_Site_Position_Codes(const Vec3<float>& x,
+                             const LTCX_Crystallographic_Symmetry::Space_Group_Type& group, int& counter,
+                             std::array<int, 3>& codes, std::array<float, 3>& multipliers,
+                             const Site_Elements& given = {}, std::ostream* out = nullptr);
 // The same for the six betas (11 22 33 12 13 23), which are also made to
-// obey the site; the relations are those of Get_Site_Tensor_Constraints.
+// obey the site; the relations are those of Get_Site_Tensor_Constraints
+// (a stabiliser given needs no translations).
 void Set_Site_Beta_Codes(const Vec3<float>& x, std::array<float, 6>& betas,
                          const LTCX_Crystallographic_Symmetry::Space_Group_Type& group, int& counter,
-                         std::array<int, 6>& codes, std::array<float, 6>& multipliers, int order = 0,
-                         std::span<const int> ops = {}, std::ostream* out = nullptr);
+                         std::array<int, 6>& codes, std::array<float, 6>& multipliers,
+                         const Site_Elements& given = {}, std::ostream* out = nullptr);
 
 // ---- codes of atom parameters ----------------------------------------------
 
@@ -113,8 +126,8 @@ extern const std::array<std::string, N_Atom_Code_Names> Atom_Code_Names;  // six
 
 // option: 0 none, 1 xyz, 2 occ, 3 biso, 4 bani, 5 all; mode "fix" or "var";
 // atom from 1; code_name 0 none or 1 .. 21.
-void Set_Codes_Atom(int option, std::string_view mode, int atom, int code_name, float lower, float upper,
-                    float step, int condition, LTCX_Atom_Lists::Atom_List_Type& atoms,
+void Set_Codes_Atom(int option, std::string_view mode, int atom, int code_name,
+                    const Refinement_Limits& limits, LTCX_Atom_Lists::Atom_List_Type& atoms,
                     const LTCX_Crystallographic_Symmetry::Space_Group_Type& group);
 // Takes code c out of every field of the list (and of every registered
 // object) and drops its entry; nothing when no field of the list holds c.
@@ -219,13 +232,13 @@ void Split_NonAtomic_Groups(std::string_view text, int& count, std::vector<std::
 void Parse_Vary_Line_NonAtomic(int group, std::string_view mode, std::string_view text, std::string_view name,
                                NonAtomic_Parameter_List_Type& list, std::string_view crystal = {},
                                int phase = 0);
-void Set_Codes_NonAtomic(int group, std::string_view mode, std::string_view name, float lower, float upper,
-                         float step, int condition, NonAtomic_Parameter_List_Type& list,
+void Set_Codes_NonAtomic(int group, std::string_view mode, std::string_view name,
+                         const Refinement_Limits& limits, NonAtomic_Parameter_List_Type& list,
                          std::string_view crystal = {}, int phase = 0);
 // Codes record k (from 1): a new entry, or (new_number false) the code
 // Num_Refined given out just before.
-void Add_Code_NonAtomic(float lower, float upper, float step, int condition, NonAtomic_Parameter_List_Type& list,
-                        int k, bool new_number = true);
+void Add_Code_NonAtomic(const Refinement_Limits& limits, NonAtomic_Parameter_List_Type& list, int k,
+                        bool new_number = true);
 void Remove_Code_NonAtomic(int code, NonAtomic_Parameter_List_Type& list);
 
 void Vector_To_NonAtomic_Params(NonAtomic_Parameter_List_Type& list, std::string_view mode = "s");
@@ -239,8 +252,8 @@ void Write_Refined_Count(std::ostream* out = nullptr);
 void Parse_Vary_Line_Magnetic_Domains(int option, std::string_view mode, std::string_view text,
                                       LTCX_Magnetic_Symmetry::Magnetic_Domain_Type& domains);
 // option 4 (magd); domain from 1, population 1 or 2 (the second with chirality).
-void Set_Codes_Magnetic_Domain(int option, std::string_view mode, int domain, int population, float lower,
-                               float upper, float step, int condition,
+void Set_Codes_Magnetic_Domain(int option, std::string_view mode, int domain, int population,
+                               const Refinement_Limits& limits,
                                LTCX_Magnetic_Symmetry::Magnetic_Domain_Type& domains);
 // An EQUAL instruction between populations; every name is resolved before
 // anything changes.
@@ -267,8 +280,8 @@ void Split_Magnetic_Option_Groups(std::string_view text, int& count, std::vector
 // option: 0 none, 1 rxyz, 2 ixyz, 3 mxyz.
 void Parse_Vary_Line_Magnetic(int option, std::string_view mode, std::string_view text,
                               LTCX_Atom_Lists::Magnetic_Atom_List_Type& atoms);
-void Set_Codes_Magnetic(int option, std::string_view mode, int atom, int code_name, float lower, float upper,
-                        float step, int condition, LTCX_Atom_Lists::Magnetic_Atom_List_Type& atoms);
+void Set_Codes_Magnetic(int option, std::string_view mode, int atom, int code_name,
+                        const Refinement_Limits& limits, LTCX_Atom_Lists::Magnetic_Atom_List_Type& atoms);
 void Remove_Code_Magnetic(int c, LTCX_Atom_Lists::Magnetic_Atom_List_Type& atoms);
 void Read_Equal_Magnetic(std::string_view text, LTCX_Atom_Lists::Magnetic_Atom_List_Type& atoms);
 
@@ -297,8 +310,8 @@ void Read_RefCodes_Molecule(const LTCX_Structure_Files::File_Lines_Type& lines, 
 void Parse_Vary_Line_Molecule(int option, std::string_view mode, std::string_view text,
                               LTCX_Molecules::Molecule_Type& molecule,
                               const LTCX_Crystallographic_Symmetry::Space_Group_Type& group);
-void Set_Codes_Molecule(int option, std::string_view mode, int atom, int code_name, float lower, float upper,
-                        float step, int condition, LTCX_Molecules::Molecule_Type& molecule,
+void Set_Codes_Molecule(int option, std::string_view mode, int atom, int code_name,
+                        const Refinement_Limits& limits, LTCX_Molecules::Molecule_Type& molecule,
                         const LTCX_Crystallographic_Symmetry::Space_Group_Type& group);
 void Remove_Code_Molecule(int c, LTCX_Molecules::Molecule_Type& molecule);
 void Read_Equal_Molecule(std::string_view text, LTCX_Molecules::Molecule_Type& molecule);
@@ -314,8 +327,9 @@ void Write_Refinable_Params_Molecule(const LTCX_Molecules::Molecule_Type& molecu
 // molecule k. Parameters of molecule k itself are entries of object -k,
 // named with k in full (Xc_entre_Mol3, Theta_Orient_Mol3; Xc_Mol3 when one
 // code-name is given to every molecule).
-void Set_Codes_MolCrystal(int option, std::string_view mode, int atom, int code_name, float lower, float upper,
-                          float step, int condition, LTCX_Molecules::Molecular_Crystal_Type& crystal, int selector);
+void Set_Codes_MolCrystal(int option, std::string_view mode, int atom, int code_name,
+                          const Refinement_Limits& limits, LTCX_Molecules::Molecular_Crystal_Type& crystal,
+                          int selector);
 void Remove_Code_MolCrystal(int c, LTCX_Molecules::Molecular_Crystal_Type& crystal);
 // An EQUAL instruction; MOLn inside a name selects molecule n (MOL alone:
 // every molecule).

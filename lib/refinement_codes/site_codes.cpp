@@ -75,9 +75,11 @@ void Element_Line(std::ostream& out, int k, const std::string& op, const std::st
 }  // namespace
 
 void Set_Site_Position_Codes(const Vec3<float>& x, const CS::Space_Group_Type& group, int& counter,
-                             std::array<int, 3>& codes, std::array<float, 3>& mult, int order,
-                             std::span<const int> ops, std::span<const Vec3<float>> translations,
-                             std::ostream* out) {
+                             std::array<int, 3>& codes, std::array<float, 3>& mult,
+                             const Site_Elements& site, std::ostream* out) {
+    const int order = site.order;
+    const std::span<const int> ops = site.ops;
+    const std::span<const Vec3<float>> translations = site.translations;
     for (int i = 0; i < 3; ++i)
         if (codes[std::size_t(i)] <= 0 && std::fabs(mult[std::size_t(i)]) > 0.001f) codes[std::size_t(i)] = ++counter;
 
@@ -186,8 +188,10 @@ void Set_Site_Position_Codes(const Vec3<float>& x, const CS::Space_Group_Type& g
 }
 
 void Set_Site_Beta_Codes(const Vec3<float>& x, std::array<float, 6>& betas, const CS::Space_Group_Type& group,
-                         int& counter, std::array<int, 6>& codes, std::array<float, 6>& mult, int order,
-                         std::span<const int> ops, std::ostream* out) {
+                         int& counter, std::array<int, 6>& codes, std::array<float, 6>& mult,
+                         const Site_Elements& site, std::ostream* out) {
+    const int order = site.order;
+    const std::span<const int> ops = site.ops;
     const Vec3<float> xr = LTCX_Math_General::Modulo_Lat(x);
     LTCX_Math::Mat3<double> total{};
     std::string letters = "abcdef";

@@ -24,10 +24,12 @@ constexpr std::size_t Max_Group = 384;
 constexpr std::string_view Lattice_Letters = "PABCIRFZ";
 }  // namespace
 
-void Get_SO_from_Gener(int& crystal_code, int& centre_code, int& ibravl, int& num_ops,
-                       std::span<Mat3<int>> rot, std::span<Vec3<float>> tr, std::string& bravais,
-                       Vec3<float>& centre_coord, int& num_gen, std::string& lattice_symbol,
+void Get_SO_from_Gener(Group_Frame& frame, std::span<Mat3<int>> rot, std::span<Vec3<float>> tr,
                        int* num_centring, std::vector<Vec3<float>>* centring) {
+    int &crystal_code = frame.crystal_code, &centre_code = frame.centre_code, &ibravl = frame.ibravl;
+    int &num_ops = frame.num_ops, &num_gen = frame.num_gen;
+    std::string &bravais = frame.bravais, &lattice_symbol = frame.lattice_symbol;
+    Vec3<float>& centre_coord = frame.centre_coord;
     Init_Err_Symm();
     crystal_code = 0;
     centre_code = 1;

@@ -394,9 +394,12 @@ std::optional<Hall_Change_Of_Basis> Split_Hall_Change_Of_Basis(std::string_view 
     return cb;
 }
 
-void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num_ops,
-                      std::span<Mat3<int>> rot, std::span<Vec3<float>> tr, std::string& bravais,
-                      Vec3<float>& centre_coord, int& num_gen, std::string_view hall) {
+void Get_SO_from_Hall(Group_Frame& frame, std::span<Mat3<int>> rot, std::span<Vec3<float>> tr,
+                      std::string_view hall) {
+    int &crystal_code = frame.crystal_code, &centre_code = frame.centre_code, &ibravl = frame.ibravl;
+    int &num_ops = frame.num_ops, &num_gen = frame.num_gen;
+    std::string& bravais = frame.bravais;
+    Vec3<float>& centre_coord = frame.centre_coord;
     Init_Err_Symm();
     crystal_code = 0;
     ibravl = 0;
@@ -582,9 +585,15 @@ Hall_Result Get_SO_from_Hall(std::string_view hall) {
     Hall_Result r;
     std::array<Mat3<int>, 24> rot;
     std::array<Vec3<float>, 24> tr;
-    int num_ops = 0;
-    Get_SO_from_Hall(r.Crystal_Code, r.Centre_Code, r.Ibravl, num_ops, rot, tr, r.Bravais, r.Centre_Coord,
-                     r.Num_Gen, hall);
+    Group_Frame f;
+    Get_SO_from_Hall(f, rot, tr, hall);
+    r.Crystal_Code = f.crystal_code;
+    r.Centre_Code = f.centre_code;
+    r.Ibravl = f.ibravl;
+    r.Num_Gen = f.num_gen;
+    r.Bravais = f.bravais;
+    r.Centre_Coord = f.centre_coord;
+    const int num_ops = f.num_ops;
     r.Ops.resize(static_cast<std::size_t>(num_ops));
     for (int k = 0; k < num_ops; ++k) r.Ops[k] = {rot[k], tr[k]};
     return r;

@@ -19,9 +19,8 @@ namespace LTCX_Crystallographic_Symmetry {
 // Bravais symbol ("mC"), the crystal-system code and the number of
 // generator words. Sets the module lattice state for the lattice letter.
 // rot and tr need room for 24 operators; failures set ERR_Symm.
-void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num_ops,
-                      std::span<Mat3<int>> rot, std::span<Vec3<float>> tr, std::string& bravais,
-                      Vec3<float>& centre_coord, int& num_gen, std::string_view hall);
+void Get_SO_from_Hall(Group_Frame& frame, std::span<Mat3<int>> rot, std::span<Vec3<float>> tr,
+                      std::string_view hall);
 
 // A change of basis written after a Hall symbol in the x,y,z form that
 // cctbx writes and gemmi reads, "-P 2ybc (x,y+1/4,z)",

@@ -42,12 +42,9 @@ constexpr int Max_Work = 384;
 // Entries are written before they are read (every source clears or fills
 // the ones it hands back), so the arrays are left unset: a build must not
 // pay for clearing 18 KB it never reads.
-struct Work {
+struct Work : Group_Frame {
     std::array<Mat3<int>, Max_Work> rot;
     std::array<Vec3<float>, Max_Work> tr;
-    int crystal_code = 0, centre_code = 1, ibravl = 0, num_ops = 0, num_gen = 0;
-    std::string bravais;
-    Vec3<float> centre{};
 };
 
 bool Fail(std::string_view message) { return LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, message); }
@@ -170,7 +167,7 @@ void Fill_Lattice_Fields(Space_Group_Type& g, const Work& w) {
 void Fill_Common(Space_Group_Type& g, const Work& w) {
     g.Centre_Code = w.centre_code;
     g.Centre_Text.assign(Centre_Texts[std::clamp(w.centre_code, 0, 2)]);
-    g.Centre_Coord = w.centre;
+    g.Centre_Coord = w.centre_coord;
     g.Num_Ops = w.num_ops;
     g.Num_Gen = std::max(w.num_gen, 0);
 }
@@ -179,8 +176,7 @@ std::string_view System_Name(int code) { return code >= 1 && code <= 7 ? Crystal
 
 void From_Hall(Work& w, std::string_view hall) {
     // A Hall symbol gives at most 24 operators in its reduced set.
-    Get_SO_from_Hall(w.crystal_code, w.centre_code, w.ibravl, w.num_ops, std::span(w.rot).first(24),
-                     std::span(w.tr).first(24), w.bravais, w.centre, w.num_gen, hall);
+    Get_SO_from_Hall(w, std::span(w.rot).first(24), std::span(w.tr).first(24), hall);
 }
 
 void From_Generators(Work& w, std::span<const std::string> texts, int n) {
@@ -189,9 +185,7 @@ void From_Generators(Work& w, std::span<const std::string> texts, int n) {
         if (ERR_Symm) return;
     }
     w.num_ops = n;
-    std::string lattice_symbol;
-    Get_SO_from_Gener(w.crystal_code, w.centre_code, w.ibravl, w.num_ops, std::span(w.rot), std::span(w.tr),
-                      w.bravais, w.centre, w.num_gen, lattice_symbol);
+    Get_SO_from_Gener(w, std::span(w.rot), std::span(w.tr));
 }
 
 // The tabulated special positions read as operators, once per process; a
@@ -767,10 +761,9 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
             if (ERR_Symm) return;
         }
         w.num_ops = n;
-        std::string lattice = " ";
+        w.lattice_symbol = " ";
         const char given = Trimmed(symbol_text).empty() ? 'Z' : LTCX_String_Utilities::U_Case(symbol_text)[0];
-        Get_SO_from_FIX(w.crystal_code, w.centre_code, w.ibravl, n, std::span(w.rot).first(n),
-                        std::span(w.tr).first(n), w.bravais, w.centre, lattice, given);
+        Get_SO_from_FIX(w, std::span(w.rot).first(n), std::span(w.tr).first(n), given);
         if (ERR_Symm) return;
         g.HM_Symbol = "unknown";
         g.Hall_Symbol = "unknown";
@@ -779,7 +772,7 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
         Fill_Lattice_Fields(g, w);
         g.Centre_Code = w.centre_code;
         g.Centre_Text.assign(Centre_Texts[std::clamp(w.centre_code, 0, 2)]);
-        g.Centre_Coord = w.centre;
+        g.Centre_Coord = w.centre_coord;
         g.Num_Ops = n;
         g.Num_Gen = std::max(n - 1, 0);
         row = -1;
@@ -823,7 +816,7 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
         Fill_Lattice_Fields(g, w);
         Fill_Common(g, w);
     } else if (mode == "HMS") {
-        w.centre = {0, 0, 0};
+        w.centre_coord = {0, 0, 0};
         const bool through_hall = has_choice && row > 0;
         if (through_hall) {
             From_Hall(w, Trimmed(Spgr_Info[row - 1].Hall_Symbol));
@@ -864,7 +857,7 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
         Fill_Lattice_Fields(g, w);
         g.Centre_Code = w.centre_code;
         g.Centre_Text.assign(Centre_Texts[std::clamp(w.centre_code, 0, 2)]);
-        g.Centre_Coord = w.centre;
+        g.Centre_Coord = w.centre_coord;
         g.Num_Ops = w.num_ops;
     } else if (mode == "ITC") {
         std::string gen;
@@ -894,7 +887,7 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
                     for (int k = 0; k < w.num_ops; ++k) ops[k] = {w.rot[k], w.tr[k]};
                     return ops;
                 }(),
-                w.centre_code, w.centre, Lat_Ch.empty() ? 'P' : Lat_Ch[0],
+                w.centre_code, w.centre_coord, Lat_Ch.empty() ? 'P' : Lat_Ch[0],
                 std::span<const Vec3<float>>(Lat_Tr.data(), std::max(Nlat, 0)));
             if (gen_row != row && !Same_Setting(gen_row, row)) {
                 w = Work{};

@@ -26,6 +26,17 @@ LTCX_MODULE_ERR_STATE(ERR_Symm, ERR_Symm_Mess, Init_Err_Symm)
 
 // x -> Rotation x + Translation; Rotation[i][j] is the coefficient of
 // coordinate j in component i of the image.
+// What the builders of a reduced operator set find of its group: the
+// crystal-system code, the centring code (1 acentric, 2 inversion at the
+// origin, 0 at centre_coord), the lattice index, the size of the reduced
+// set (the operators given, on entry), the number of generators, the
+// Bravais symbol ("mC") and the lattice letter.
+struct Group_Frame {
+    int crystal_code = 0, centre_code = 1, ibravl = 0, num_ops = 0, num_gen = 0;
+    std::string bravais, lattice_symbol;
+    Vec3<float> centre_coord{};
+};
+
 struct Symmetry_Operator_Type {
     Mat3<int> Rotation{};
     Vec3<float> Translation{};

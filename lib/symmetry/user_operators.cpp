@@ -40,9 +40,12 @@ Vec3<float> Reduced(const Vec3<float>& v) {
 
 }  // namespace
 
-void Get_SO_from_FIX(int& crystal_code, int& centre_code, int& ibravl, int num_ops,
-                     std::span<const Mat3<int>> rot, std::span<const Vec3<float>> tr, std::string& bravais,
-                     Vec3<float>& centre_coord, std::string& lattice, char given_lattice) {
+void Get_SO_from_FIX(Group_Frame& frame, std::span<const Mat3<int>> rot, std::span<const Vec3<float>> tr,
+                     char given_lattice) {
+    int &crystal_code = frame.crystal_code, &centre_code = frame.centre_code, &ibravl = frame.ibravl;
+    const int num_ops = frame.num_ops;
+    std::string &bravais = frame.bravais, &lattice = frame.lattice_symbol;
+    Vec3<float>& centre_coord = frame.centre_coord;
     Init_Err_Symm();
     centre_code = 1;
     crystal_code = 0;

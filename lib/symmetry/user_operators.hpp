@@ -9,7 +9,7 @@
 
 namespace LTCX_Crystallographic_Symmetry {
 
-// Accepts num_ops operators as they are and works out the lattice (from the
+// Accepts the frame.num_ops operators of rot/tr as they are and works out the lattice (from the
 // pure translations among them, named by the lattice they generate), the
 // centre (2 when some operator with rotation -1 has a lattice translation,
 // else 0 at half the translation of one of them, whatever their order), the
@@ -17,9 +17,8 @@ namespace LTCX_Crystallographic_Symmetry {
 // given_lattice the lattice is Z when a pure translation other than a whole
 // cell occurs, else P. The first character of lattice receives the letter;
 // the module lattice state is set for it.
-void Get_SO_from_FIX(int& crystal_code, int& centre_code, int& ibravl, int num_ops,
-                     std::span<const Mat3<int>> rot, std::span<const Vec3<float>> tr, std::string& bravais,
-                     Vec3<float>& centre_coord, std::string& lattice, char given_lattice = ' ');
+void Get_SO_from_FIX(Group_Frame& frame, std::span<const Mat3<int>> rot, std::span<const Vec3<float>> tr,
+                     char given_lattice = ' ');
 
 // The order of an integer rotation (1, 2, 3, 4 or 6: the least n with
 // R^n = I for the trace and determinant R has), 0 when R is no

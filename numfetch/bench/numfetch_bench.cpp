@@ -44,8 +44,8 @@ void BM_IntegrateVR3Frames(benchmark::State& state) {
     std::ostringstream out;
     const auto file = LTCX_Testing::Process_Scratch() / "numfetch_bench_vr3.bin";
     for (auto _ : state) {
-        Integrate_VR3_Frames(tables, num, int(num.size()), std::span<const bool>(active.get(), num.size()), excluded,
-                             pat, {}, 100.0f, nullptr, out, file);
+        Integrate_VR3_Frames(tables, num, int(num.size()), std::span<const bool>(active.get(), num.size()),
+                             excluded, pat, {.percent = 100.0f, .image_file = file}, out);
         benchmark::DoNotOptimize(pat.y.data());
     }
     std::filesystem::remove(file);

@@ -41,8 +41,9 @@ struct Vr3 : ::testing::Test {
         const std::vector<char> on(num.size(), 1);
         const std::unique_ptr<bool[]> active(new bool[num.size()]);
         for (std::size_t i = 0; i < num.size(); ++i) active[i] = on[i];
-        Integrate_VR3_Frames(tables, num, int(num.size()), std::span<const bool>(active.get(), num.size()), excluded,
-                             pat, {}, percent, cal, out, dir / "vr3.bin");
+        Integrate_VR3_Frames(tables, num, int(num.size()), std::span<const bool>(active.get(), num.size()),
+                             excluded, pat, {.percent = percent, .cal = cal, .image_file = dir / "vr3.bin"},
+                             out);
     }
 };
 

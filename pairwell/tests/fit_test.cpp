@@ -37,7 +37,9 @@ void Observe_Its_Own_G(Job& job) {
 }
 
 // A refined parameter for the field: a new code with multiplier 1.
-int Code_For(float value, const char* name) { return RC::Append_Refined_Param(value, name, -1e30f, 1e30f, 0.01f, 0, 0); }
+int Code_For(float value, const char* name) {
+    return RC::Append_Refined_Param(value, name, {-1e30f, 1e30f, 0.01f, 0}, 0);
+}
 
 // The values of LSQ_CONDITIONS read as list items: a Fortran d exponent
 // is an exponent (10.d-7 is 1E-6, not 10); a word that starts with a

@@ -225,8 +225,17 @@ TEST(Replicate, CellsLabelsPositionsAndOperatorsOfEachPhase) {
     PDF_Phase ph;
     ph.Supcel = {2, 1, 1};
     Atom_List_Type list;
-    const int n = Replicate_Supercell_Atoms(job, 0, {"Fe1"}, {"Fe"}, {"FE"}, {"isotr"}, {0.5f}, {{0.5f, 0.0f, 0.2f}},
-                                            {0.4f}, {{0.01f, 0.01f, 0.01f, 0, 0, 0}}, {3}, 1, ph, list);
+    const Cell_Atom_Columns fe{.labels = {"Fe1"},
+                               .chem = {"Fe"},
+                               .sfac = {"FE"},
+                               .thtype = {"isotr"},
+                               .occ = {0.5f},
+                               .x = {{0.5f, 0.0f, 0.2f}},
+                               .biso = {0.4f},
+                               .u = {{0.01f, 0.01f, 0.01f, 0, 0, 0}},
+                               .oper = {3},
+                               .n = 1};
+    const int n = Replicate_Supercell_Atoms(job, 0, fe, ph, list);
     ASSERT_EQ(n, 2);
     EXPECT_EQ(list.N_Atoms, 2);
     EXPECT_EQ(list.Atom[0].Label, "Fe1_000000");
@@ -239,14 +248,22 @@ TEST(Replicate, CellsLabelsPositionsAndOperatorsOfEachPhase) {
     // Cell (0, 1, 0) of a 1 x 2 x 1 supercell; phase 1's entries stay.
     ph.Supcel = {1, 2, 1};
     Atom_List_Type second;
-    EXPECT_EQ(Replicate_Supercell_Atoms(job, 1, {"O1"}, {"O"}, {"O"}, {"isotr"}, {1.0f}, {{0.1f, 0.5f, 0.0f}}, {0.5f},
-                                        {{}}, {7}, 1, ph, second),
-              2);
+    const Cell_Atom_Columns o{.labels = {"O1"},
+                              .chem = {"O"},
+                              .sfac = {"O"},
+                              .thtype = {"isotr"},
+                              .occ = {1.0f},
+                              .x = {{0.1f, 0.5f, 0.0f}},
+                              .biso = {0.5f},
+                              .u = {{}},
+                              .oper = {7},
+                              .n = 1};
+    EXPECT_EQ(Replicate_Supercell_Atoms(job, 1, o, ph, second), 2);
     EXPECT_EQ(second.Atom[1].Label, "O1_000100");
     EXPECT_EQ(job.Gen_Operator[0], (std::vector<int>{3, 3}));
     EXPECT_EQ(job.Gen_Operator[1], (std::vector<int>{7, 7}));
     // No atoms: an empty list, the operators as they were.
-    EXPECT_EQ(Replicate_Supercell_Atoms(job, 0, {}, {}, {}, {}, {}, {}, {}, {}, {}, 0, ph, list), 0);
+    EXPECT_EQ(Replicate_Supercell_Atoms(job, 0, {}, ph, list), 0);
     EXPECT_EQ(list.N_Atoms, 0);
     EXPECT_EQ(job.Gen_Operator[0], (std::vector<int>{3, 3}));
 

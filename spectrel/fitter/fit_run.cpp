@@ -164,7 +164,7 @@ float Fit_Loop(Session& s, Job& m, const LSQ::Curfit_Model_V1& model, Fit_Points
     float chi2 = 0;
     for (;;) {
         std::vector<std::string> lines(std::size_t(m.cond.maxfun + 2));
-        Marquardt_Fit_V1(lsq, model, f.xx, f.fobs, f.wf, f.fcalc, f.nobs, m.cond, m.vs, o, chi2, &lines, nullptr,
+        Marquardt_Fit_V1(lsq, model, {f.xx, f.fobs, f.wf, f.fcalc, f.nobs}, m.cond, m.vs, chi2, {o, &lines},
                          &limits);
         for (const std::string& l : lines) {
             if (Trim(l).empty()) break;

@@ -526,7 +526,8 @@ void Run_Quenta(Kit& kit, S_State& s, int& status) {
     if (w.Console) *w.Console << chi_line << '\n';
     for (const std::string& l : empty) o << l << '\n';
     o << chi_line << '\n';
-    LTCX_Optimization_LSQ::Info_LSQ_Output(w.lsq, w.Fit_Chi2, 0.0f, m, w.x, w.y, w.ycalc, w.weight, o, c, v);
+    LTCX_Optimization_LSQ::Info_LSQ_Output(w.lsq, w.Fit_Chi2, 0.0f, {m, w.x, w.y, w.ycalc, w.weight}, o, c,
+                                           v);
     if (!report.Commit()) Show_Error_Message(kit, s.messages, "Error writing file " + base + "_pf.out: " + report.Error());
 
     // 14, 15. The resolution file: each peak's Kalpha1 line split into its

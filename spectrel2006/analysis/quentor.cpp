@@ -227,7 +227,8 @@ void Run_Quentor(Kit& kit, S_State& s, bool& error) {
     if (w.Console) *w.Console << chi_line << '\n';
     for (const std::string& l : empty) o << l << '\n';
     o << chi_line << '\n';
-    LTCX_Optimization_LSQ::Info_LSQ_Output(w.lsq, w.Fit_Chi2, 0.0f, m, w.x, w.y, w.ycalc, w.weight, o, c, v);
+    LTCX_Optimization_LSQ::Info_LSQ_Output(w.lsq, w.Fit_Chi2, 0.0f, {m, w.x, w.y, w.ycalc, w.weight}, o, c,
+                                           v);
     commit_report();
 
     // 16 to 18. The curve, the layout and the ticks of slot 1.

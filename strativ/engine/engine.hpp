@@ -77,8 +77,15 @@ struct Rod_Sink {
         bragg.clear();
     }
 };
-void LATERAL_WIDTH_BROADENING(const Strativ_Job& job, Rod_Sink& sink, int h, int k, double l0, double l1,
-                              double x, int m, int max, double row_width_const);
+// One step along rod (h, k): l from l0 to l1, its intensity and the grid
+// point (from 1) it falls on.
+struct Rod_Step {
+    int h = 0, k = 0;
+    double l0 = 0.0, l1 = 0.0, value = 0.0;
+    int point = 0;
+};
+void LATERAL_WIDTH_BROADENING(const Strativ_Job& job, Rod_Sink& sink, const Rod_Step& step, int max,
+                              double row_width_const);
 void ADD_BRAGG_REFLECTION(Strativ_Job& job, int h, int k, double l);
 // Same test of the whole number near l, into a rod's list.
 void Note_Bragg(Rod_Sink& sink, int h, int k, double l);

@@ -86,8 +86,10 @@ double L_STEP(Strativ_Job& job, bool& ok) {
     return periodic ? 1.0 / last : 0.0;
 }
 
-void LATERAL_WIDTH_BROADENING(const Strativ_Job& job, Rod_Sink& sink, int h, int k, double l0, double l1,
-                              double x, int m, int max, double row_width_const) {
+void LATERAL_WIDTH_BROADENING(const Strativ_Job& job, Rod_Sink& sink, const Rod_Step& step, int max,
+                              double row_width_const) {
+    const int h = step.h, k = step.k, m = step.point;
+    const double l0 = step.l0, l1 = step.l1, x = step.value;
     const STACK_MODEL& md = job.model;
     const Engine_Storage& e = job.engine;
     const double d_theta = job.calc.d_theta;
@@ -263,7 +265,7 @@ bool Rod_Spectrum(const Strativ_Job& job, Point_Work& w, Rod_Sink& sink, const R
         }
         Note_Bragg(sink, h, k, l_hi);
         if (m.finite_width)
-            LATERAL_WIDTH_BROADENING(job, sink, h, k, l_lo, l_hi, value, i, n_grid, row_width_const);
+            LATERAL_WIDTH_BROADENING(job, sink, {h, k, l_lo, l_hi, value, i}, n_grid, row_width_const);
         else if (i >= 1)
             sink.Add(i, value);
         l_lo = l_hi;

@@ -577,7 +577,7 @@ TEST(LateralWidth, TheRowThroughTheOriginSumsItsTailInClosedForm) {
     }
     Strativ::Rod_Sink sink;
     sink.Size(3000);
-    Strativ::LATERAL_WIDTH_BROADENING(j, sink, 0, 0, l0, l1, 1.0, 10, 3000, 0.0);
+    Strativ::LATERAL_WIDTH_BROADENING(j, sink, {0, 0, l0, l1, 1.0, 10}, 3000, 0.0);
     const double v1 = 1.0 / (u + 1.0), s1 = v1 * ((1 - rho) * v1 + rho);
     EXPECT_NEAR(sink.dense[9], s1 / sum, 1e-6 * s1 / sum) << sum << " " << u;
     EXPECT_EQ(sink.dense[8], 0.0);  // one-sided

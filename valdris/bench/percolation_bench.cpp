@@ -12,7 +12,7 @@ static void BM_Percol_Analysis_64(benchmark::State& state) {
     // all 20 levels are analysed.
     for (auto _ : state) {
         std::array<float, 3> e{-1.0f, -1.0f, -1.0f};
-        LTCX_Percolation::PERCOL_ANALYSIS(st, map, n, 0.0f, -2.4f, -0.6f + 1.0e-4f, 0.09f, e);
+        LTCX_Percolation::PERCOL_ANALYSIS(st, map, n, {0.0f, -2.4f, -0.6f + 1.0e-4f, 0.09f}, e);
         benchmark::DoNotOptimize(e);
     }
     state.SetItemsProcessed(state.iterations() * 20);

@@ -38,7 +38,7 @@ Scan Scan_Levels(const std::array<int, 3>& n, double (*f)(double, double, double
     Percolation_State& st = keep ? *keep : local;
     const auto map = Landscape(n, f);
     Scan s;
-    EXPECT_TRUE(PERCOL_ANALYSIS(st, map, n, 0.0f, from, to, step, s.e, axis));
+    EXPECT_TRUE(PERCOL_ANALYSIS(st, map, n, {0.0f, from, to, step, axis}, s.e));
     s.found = st.found;
     return s;
 }
@@ -79,7 +79,7 @@ TEST(PercolAnalysis, AxisStopsTheScan) {
     std::ostringstream report;
     const auto map = Landscape({16, 16, 16}, Network);
     std::array<float, 3> e{-1.0f, -1.0f, -1.0f};
-    ASSERT_TRUE(PERCOL_ANALYSIS(st, map, {16, 16, 16}, 0.0f, -2.4f, 0.5f, 0.1f, e, 2, &report));
+    ASSERT_TRUE(PERCOL_ANALYSIS(st, map, {16, 16, 16}, {0.0f, -2.4f, 0.5f, 0.1f, 2}, e, &report));
     EXPECT_TRUE(st.found[1] && st.found[2]);
     EXPECT_NEAR(e[1], -0.4f, 1e-4f);
     const std::string text = report.str();
@@ -94,12 +94,12 @@ TEST(PercolAnalysis, OneLevelWhenStartIsBeyondEndAndZeroStepRefused) {
     std::ostringstream report;
     const auto map = Landscape({12, 12, 12}, Network);
     std::array<float, 3> e{-1.0f, -1.0f, -1.0f};
-    ASSERT_TRUE(PERCOL_ANALYSIS(st, map, {12, 12, 12}, 0.0f, 1.0f, 0.0f, 0.5f, e, std::nullopt, &report));
+    ASSERT_TRUE(PERCOL_ANALYSIS(st, map, {12, 12, 12}, {0.0f, 1.0f, 0.0f, 0.5f}, e, &report));
     std::size_t levels = 0;
     for (std::size_t p = 0; (p = report.str().find("Energy above the minimum", p)) != std::string::npos; ++p) ++levels;
     EXPECT_EQ(levels, 1u);
-    EXPECT_FALSE(PERCOL_ANALYSIS(st, map, {12, 12, 12}, 0.0f, 0.0f, 1.0f, 0.0f, e));
-    EXPECT_FALSE(PERCOL_ANALYSIS(st, map, {12, 12, 12}, 0.0f, 0.0f, 1.0f, 0.1f, e, 4));
+    EXPECT_FALSE(PERCOL_ANALYSIS(st, map, {12, 12, 12}, {0.0f, 0.0f, 1.0f, 0.0f}, e));
+    EXPECT_FALSE(PERCOL_ANALYSIS(st, map, {12, 12, 12}, {0.0f, 0.0f, 1.0f, 0.1f, 4}, e));
 }
 
 TEST(PercolAnalysis, NodeNumbersAreThoseOfTheNewestFirstScan) {

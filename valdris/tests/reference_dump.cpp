@@ -25,8 +25,8 @@ int Percol(int argc, char** argv) {
         return 1;
     }
     std::array<float, 3> e{-1.0f, -1.0f, -1.0f};
-    LTCX_Percolation::PERCOL_ANALYSIS(st, grid, st.file_grid, 0.0f, std::stof(argv[3]), std::stof(argv[4]),
-                                      std::stof(argv[5]), e);
+    LTCX_Percolation::PERCOL_ANALYSIS(st, grid, st.file_grid,
+                                      {0.0f, std::stof(argv[3]), std::stof(argv[4]), std::stof(argv[5])}, e);
     std::printf("found %d %d %d\nenergies %.6f %.6f %.6f\n", int(st.found[0]), int(st.found[1]), int(st.found[2]),
                 e[0], e[1], e[2]);
     return 0;

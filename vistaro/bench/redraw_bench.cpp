@@ -32,7 +32,13 @@ struct Big_Scene {
                 for (int k = 0; k < 20; ++k)
                     Add_Atom(s, "C" + std::to_string(++n), "C",
                              {(i + 0.5f) / 10, (j + 0.5f) / 10, (k + 0.5f) / 20}, 0.5f, 1, false);
-        Add_Bond_Rule(s, "C", "C", 0.5f, 2.1f, 1, false, true);
+        Add_Bond_Rule(s, {.from = "C",
+                          .to = "C",
+                          .dmin = 0.5f,
+                          .dmax = 2.1f,
+                          .radius = 1,
+                          .nodisplay = false,
+                          .by_species = true});
         // A general orientation, so no row of the picture is special.
         s.view_quaternion = Quat_From_Axis(35, {1, 2, 0.5});
         v.view.rotation_matrix = Quat_To_Matrix(s.view_quaternion);

@@ -27,8 +27,20 @@ static void BM_Scene_All_Lists(benchmark::State& state) {
         for (int k = 0; k < 300; ++k)
             Add_Atom(s, k < 60 ? "Si" + std::to_string(k) : "O" + std::to_string(k), k < 60 ? "Si" : "O", pos[k],
                      0.5f, 1, false);
-        Add_Bond_Rule(s, "Si", "O", 0.5f, 3.5f, 1, false, true);
-        Add_Bond_Rule(s, "O", "O", 0.5f, 2.5f, 1, false, true);
+        Add_Bond_Rule(s, {.from = "Si",
+                          .to = "O",
+                          .dmin = 0.5f,
+                          .dmax = 3.5f,
+                          .radius = 1,
+                          .nodisplay = false,
+                          .by_species = true});
+        Add_Bond_Rule(s, {.from = "O",
+                          .to = "O",
+                          .dmin = 0.5f,
+                          .dmax = 2.5f,
+                          .radius = 1,
+                          .nodisplay = false,
+                          .by_species = true});
         for (int k = 0; k < 60; ++k) Add_Poly_Rule(s, "Si" + std::to_string(k), false);
         benchmark::DoNotOptimize(s.poly_rules.size());
     }

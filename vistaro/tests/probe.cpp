@@ -56,7 +56,14 @@ int main() {
             std::string from, to;
             float dmin, dmax;
             in >> from >> to >> dmin >> dmax;
-            if (!Add_Bond_Rule(s, from, to, dmin, dmax, 1, false, cmd == "conn")) std::printf("rule not added\n");
+            if (!Add_Bond_Rule(s, {.from = from,
+                                   .to = to,
+                                   .dmin = dmin,
+                                   .dmax = dmax,
+                                   .radius = 1,
+                                   .nodisplay = false,
+                                   .by_species = cmd == "conn"}))
+                std::printf("rule not added\n");
         } else if (cmd == "hull") {
             // hull x y z x y z ...: the drawn hull's triangles, area, volume and edges.
             std::vector<float> pts;

@@ -198,7 +198,13 @@ TEST_F(Scene, BondsLongerThanTheCellAreFound) {
     // position (both directions, as they are different bonds of it).
     Set_Cell(s, 2.5f, 2.5f, 2.5f, 90, 90, 90);
     Add_Atom(s, "X", "Cu", {0, 0, 0}, 0.5f, 1, false);
-    ASSERT_TRUE(Add_Bond_Rule(s, "X", "X", 2.4f, 4.0f, 1, false, false));
+    ASSERT_TRUE(Add_Bond_Rule(s, {.from = "X",
+                                  .to = "X",
+                                  .dmin = 2.4f,
+                                  .dmax = 4.0f,
+                                  .radius = 1,
+                                  .nodisplay = false,
+                                  .by_species = false}));
     const auto& ends = s.bond_rules[0].segments.at(0).ends;
     std::size_t at_25 = 0, at_354 = 0;
     for (auto& e : ends) {
@@ -208,7 +214,13 @@ TEST_F(Scene, BondsLongerThanTheCellAreFound) {
     }
     EXPECT_EQ(at_25, 6u);
     EXPECT_EQ(at_354, 12u);
-    EXPECT_FALSE(Add_Bond_Rule(s, "X", "Nope", 0, 3, 1, false, false));
+    EXPECT_FALSE(Add_Bond_Rule(s, {.from = "X",
+                                   .to = "Nope",
+                                   .dmin = 0,
+                                   .dmax = 3,
+                                   .radius = 1,
+                                   .nodisplay = false,
+                                   .by_species = false}));
     EXPECT_EQ(Bond_Rule_Names(s).back(), "-New bond-            ");
 }
 
@@ -219,7 +231,13 @@ TEST_F(Scene, RutileOctahedraAroundEveryTitanium) {
     Add_Atom(s, "O1", "O", {0.3053f, 0.3053f, 0}, 0.5f, 1, false);
     EXPECT_FALSE(Add_Poly_Rule(s, "Nope", false));
     EXPECT_FALSE(Add_Poly_Rule(s, "Ti1", false));  // no bonds yet
-    ASSERT_TRUE(Add_Bond_Rule(s, "Ti", "O", 0, 2.2f, 1, false, true));
+    ASSERT_TRUE(Add_Bond_Rule(s, {.from = "Ti",
+                                  .to = "O",
+                                  .dmin = 0,
+                                  .dmax = 2.2f,
+                                  .radius = 1,
+                                  .nodisplay = false,
+                                  .by_species = true}));
     EXPECT_FLOAT_EQ(s.conn_reach, 2.2f);
     ASSERT_TRUE(Add_Poly_Rule(s, "Ti1", false));
     const auto& p = s.poly_rules[0].polyhedra.at(0);
@@ -239,7 +257,14 @@ TEST_F(Scene, BondDrawingInTheBox) {
     Set_Box_Limits(s, 0, 1, 0, 1, 0, 1);
     Add_Atom(s, "A", "Fe", {0.5f, 0.5f, 0.5f}, 0.5f, 1, false);
     Add_Atom(s, "B", "O", {0.7f, 0.5f, 0.5f}, 0.5f, 1, false);
-    ASSERT_TRUE(Add_Bond_Rule(s, "A", "B", 0.1f, 0.25f, 0.8f, false, false, Colour{0, 1, 0, 1}));
+    ASSERT_TRUE(Add_Bond_Rule(s, {.from = "A",
+                                  .to = "B",
+                                  .dmin = 0.1f,
+                                  .dmax = 0.25f,
+                                  .radius = 0.8f,
+                                  .nodisplay = false,
+                                  .by_species = false,
+                                  .colour = Colour{0, 1, 0, 1}}));
     auto& rule = s.bond_rules[0];
     // Two halves of one bond, in the rule's colour, meeting at the midpoint.
     auto cyl = LTCX_UI::Flatten_Model(kit.Model(), s.bond_combined_list);

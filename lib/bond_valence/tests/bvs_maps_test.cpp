@@ -300,7 +300,7 @@ TEST(CalcMapBVEL, EnergyAlongALineMatchesTheFormulas) {
                              0.03888280011311784,     2.2652450321091697};
     std::vector<float> E;
     BVEL_Window w{0.06f};
-    Calc_Map_BVEL(c, g, cell, Temp("line"), 16, 1, 1, "li+1", 8.0f, &w, std::nullopt, &E);
+    Calc_Map_BVEL(c, g, cell, {Temp("line"), {16, 1, 1}, "li+1", 8.0f}, &w, std::nullopt, &E);
     ASSERT_FALSE(ERR_BVS) << ERR_BVS_Mess;
     ASSERT_EQ(E.size(), 16u);
     for (int i = 0; i < 16; ++i)
@@ -310,7 +310,7 @@ TEST(CalcMapBVEL, EnergyAlongALineMatchesTheFormulas) {
     EXPECT_NEAR(w.Volume, 20.0f / 16 * 20 * 20, 1e-3);
     // Points up to 0.0452 eV: i = 4 to 14.
     BVEL_Window wide{0.6f};
-    Calc_Map_BVEL(c, g, cell, Temp("line"), 16, 1, 1, "LI+1", 8.0f, &wide);
+    Calc_Map_BVEL(c, g, cell, {Temp("line"), {16, 1, 1}, "LI+1", 8.0f}, &wide);
     EXPECT_EQ(wide.Npix, 11);
     EXPECT_TRUE(std::filesystem::exists(Temp("line_bvel.pgrid")));
     EXPECT_FALSE(std::filesystem::exists(Temp("line.map")));  // no Density_Output, no map
@@ -322,7 +322,7 @@ TEST(CalcMapBVEL, ImageAtTheCutoffCountsOneBeyondDoesNot) {
     const auto cell = Cubic(20);
     const auto g = Group("P 1");
     std::vector<float> at, beyond;
-    Calc_Map_BVEL(c, g, cell, Temp("edge"), 4, 1, 1, "LI+1", 5.0f, nullptr, false, &at);
+    Calc_Map_BVEL(c, g, cell, {Temp("edge"), {4, 1, 1}, "LI+1", 5.0f}, nullptr, false, &at);
     ASSERT_FALSE(ERR_BVS) << ERR_BVS_Mess;
     // 0.98816 ((exp(1.937984 (1.94001 - 5)) - 1)^2 - 1)
     const double morse5 = 0.98816 * (std::pow(std::exp(1.937984 * (1.94001 - 5.0)) - 1.0, 2) - 1.0);
@@ -342,7 +342,7 @@ TEST(CalcMapBVEL, ImageAtTheCutoffCountsOneBeyondDoesNot) {
     EXPECT_NE(map.find("GRID      4     1     1     0     3     0     0     0     0\n"
                        "    X         Y         Z        Energy(eV)   #Contr.Terms\n"),
               std::string::npos);
-    Calc_Map_BVEL(c, g, cell, Temp("edge"), 4, 1, 1, "LI+1", 4.9999f, nullptr, std::nullopt, &beyond);
+    Calc_Map_BVEL(c, g, cell, {Temp("edge"), {4, 1, 1}, "LI+1", 4.9999f}, nullptr, std::nullopt, &beyond);
     EXPECT_EQ(beyond[1], 0.0f);
     EXPECT_EQ(beyond[3], 0.0f);
 }
@@ -355,7 +355,7 @@ TEST(CalcMapBVEL, WindowOnAnEmptyFrameAndThreadCounts) {
     const auto cell = Cubic(5);
     BVEL_Window w{0.0f};
     std::vector<float> E;
-    Calc_Map_BVEL(c, Group("P 1"), cell, Temp("empty"), 4, 4, 4, "LI+1", 6.0f, &w, std::nullopt, &E);
+    Calc_Map_BVEL(c, Group("P 1"), cell, {Temp("empty"), {4, 4, 4}, "LI+1", 6.0f}, &w, std::nullopt, &E);
     ASSERT_FALSE(ERR_BVS) << ERR_BVS_Mess;
     EXPECT_EQ(w.Emin, 0.0f);
     EXPECT_EQ(w.Npix, 64);
@@ -366,10 +366,10 @@ TEST(CalcMapBVEL, WindowOnAnEmptyFrameAndThreadCounts) {
     std::vector<float> one, many;
     const int threads = omp_get_max_threads();
     omp_set_num_threads(1);
-    Calc_Map_BVEL(line, Group("P 1"), Cubic(20), Temp("t"), 6, 5, 7, "LI+1", 8.0f, nullptr, std::nullopt,
+    Calc_Map_BVEL(line, Group("P 1"), Cubic(20), {Temp("t"), {6, 5, 7}, "LI+1", 8.0f}, nullptr, std::nullopt,
                   &one);
     omp_set_num_threads(4);
-    Calc_Map_BVEL(line, Group("P 1"), Cubic(20), Temp("t"), 6, 5, 7, "LI+1", 8.0f, nullptr, std::nullopt,
+    Calc_Map_BVEL(line, Group("P 1"), Cubic(20), {Temp("t"), {6, 5, 7}, "LI+1", 8.0f}, nullptr, std::nullopt,
                   &many);
     omp_set_num_threads(threads);
     EXPECT_EQ(one, many);
@@ -380,26 +380,26 @@ TEST(CalcMapBVEL, RefusedInputs) {
     const auto cell = Cubic(20);
     const auto g = Group("P 1");
     std::vector<float> E{1.0f};
-    Calc_Map_BVEL(c, g, cell, Temp("x"), 4, 4, 4, "O-2 ", 8.0f, nullptr, std::nullopt, &E);
+    Calc_Map_BVEL(c, g, cell, {Temp("x"), {4, 4, 4}, "O-2 ", 8.0f}, nullptr, std::nullopt, &E);
     // O-2 is in the species table: it is a valid test ion.
     EXPECT_FALSE(ERR_BVS) << ERR_BVS_Mess;
-    Calc_Map_BVEL(c, g, cell, Temp("x"), 4, 4, 4, "NA+1", 8.0f, nullptr, std::nullopt, &E);
+    Calc_Map_BVEL(c, g, cell, {Temp("x"), {4, 4, 4}, "NA+1", 8.0f}, nullptr, std::nullopt, &E);
     EXPECT_TRUE(ERR_BVS);
     EXPECT_EQ(std::string(LTCX_Text::Trimmed(ERR_BVS_Mess)),
               "The point atom NA+1 is not in the Species Table");
     EXPECT_TRUE(E.empty());
     // A stale error does not end the next call.
-    Calc_Map_BVEL(c, g, cell, Temp("x"), 4, 4, 4, "LI+1", 8.0f);
+    Calc_Map_BVEL(c, g, cell, {Temp("x"), {4, 4, 4}, "LI+1", 8.0f});
     EXPECT_FALSE(ERR_BVS) << ERR_BVS_Mess;
     // A species without principal quantum number and a same-sign frame.
     c.Species[std::size_t(Species(c, "MG+2"))] = "QQ+2";
-    Calc_Map_BVEL(c, g, cell, Temp("x"), 4, 4, 4, "LI+1", 8.0f);
+    Calc_Map_BVEL(c, g, cell, {Temp("x"), {4, 4, 4}, "LI+1", 8.0f});
     EXPECT_TRUE(ERR_BVS);
     EXPECT_EQ(std::string(LTCX_Text::Trimmed(ERR_BVS_Mess)),
               "No principal quantum number for species QQ+2: the Coulomb term cannot be formed");
     // A map that cannot be written is reported.
     c = Line_Frame();
-    Calc_Map_BVEL(c, g, cell, Temp("no/such/dir/x"), 4, 4, 4, "LI+1", 8.0f, nullptr, true);
+    Calc_Map_BVEL(c, g, cell, {Temp("no/such/dir/x"), {4, 4, 4}, "LI+1", 8.0f}, nullptr, true);
     EXPECT_TRUE(ERR_BVS);
     EXPECT_EQ(std::string(ERR_BVS_Mess).rfind("Cannot create the map file", 0), 0u) << ERR_BVS_Mess;
 }
@@ -430,7 +430,7 @@ TEST(CalcMapBVS, MgOSumAtTheMgSitesAndFavourablePositions) {
     const auto cell = Cubic(4.212f);
     const auto g = Group("F m -3 m");
     std::vector<float> B;
-    Calc_Map_BVS(c, g, cell, Temp("mgo"), 8, 8, 8, "MG+2", 3.0f, std::nullopt, nullptr, &B);
+    Calc_Map_BVS(c, g, cell, {Temp("mgo"), {8, 8, 8}, "MG+2", 3.0f}, std::nullopt, nullptr, &B);
     ASSERT_FALSE(ERR_BVS) << ERR_BVS_Mess;
     // Six O-2 at a/2: 6 exp((1.693 - 2.106)/0.37) = 1.965 (Brown and Altermatt).
     const double bvs = 6.0 * std::exp((1.693 - 4.212 / 2) / 0.37);
@@ -457,7 +457,7 @@ TEST(CalcMapBVS, MgOSumAtTheMgSitesAndFavourablePositions) {
 
     // On a finer grid candidates around the origin also stand below the
     // upper cell faces; measured through the lattice they are one site.
-    Calc_Map_BVS(c, g, cell, Temp("mgo32"), 32, 32, 32, "MG+2", 3.0f);
+    Calc_Map_BVS(c, g, cell, {Temp("mgo32"), {32, 32, 32}, "MG+2", 3.0f});
     ASSERT_FALSE(ERR_BVS) << ERR_BVS_Mess;
     EXPECT_EQ(Position_Lines(Read(Temp("mgo32.map"))).size(), 4u);
 }
@@ -470,16 +470,16 @@ TEST(CalcMapBVS, WindowVolumeAndErrors) {
     float volume = -1;
     std::vector<float> B;
     ERR_BVS = true;  // a stale error does not end the call
-    Calc_Map_BVS(c, g, cell, Temp("win"), 8, 8, 8, "MG+2", 3.0f, 0.05f, &volume, &B);
+    Calc_Map_BVS(c, g, cell, {Temp("win"), {8, 8, 8}, "MG+2", 3.0f}, 0.05f, &volume, &B);
     ASSERT_FALSE(ERR_BVS) << ERR_BVS_Mess;
     EXPECT_NEAR(volume, 4 * std::pow(4.212 / 8, 3), 1e-4);
     EXPECT_EQ(std::count_if(B.begin(), B.end(), [](float b) { return b != 0.0f; }), 4);
     EXPECT_TRUE(std::filesystem::exists(Temp("win_bvs.pgrid")));
 
-    Calc_Map_BVS(c, g, cell, Temp("no/such/dir/win"), 8, 8, 8, "MG+2", 3.0f);
+    Calc_Map_BVS(c, g, cell, {Temp("no/such/dir/win"), {8, 8, 8}, "MG+2", 3.0f});
     EXPECT_TRUE(ERR_BVS);
     EXPECT_EQ(std::string(ERR_BVS_Mess).rfind("Cannot create the map file", 0), 0u) << ERR_BVS_Mess;
-    Calc_Map_BVS(c, g, cell, Temp("x"), 8, 8, 8, "O-1", 3.0f);
+    Calc_Map_BVS(c, g, cell, {Temp("x"), {8, 8, 8}, "O-1", 3.0f});
     EXPECT_EQ(std::string(LTCX_Text::Trimmed(ERR_BVS_Mess)),
               "The point atom O-1 is not in the Species Table");
 }
@@ -506,7 +506,7 @@ TEST(CalcMapBVEL, ManyTermsAndGridFileFailure) {
         for (int y = -20; y <= 20; ++y)
             for (int z = -20; z <= 20; ++z) want += x * x + y * y + z * z <= 400;
     ASSERT_GT(want, 32767);
-    Calc_Map_BVEL(c, g, cell, Temp("many"), 1, 1, 1, "LI+1", 40.0f, nullptr, false);
+    Calc_Map_BVEL(c, g, cell, {Temp("many"), {1, 1, 1}, "LI+1", 40.0f}, nullptr, false);
     ASSERT_FALSE(ERR_BVS) << ERR_BVS_Mess;
     const std::string map = Read(Temp("many.map"));
     const std::string tail = LTCX_Format::Fmt_I(want, 12) + "\n";
@@ -515,7 +515,7 @@ TEST(CalcMapBVEL, ManyTermsAndGridFileFailure) {
 
     // Without a map file the grid file is the first write; its failure is
     // reported too.
-    Calc_Map_BVEL(c, g, cell, Temp("no/such/dir/many"), 1, 1, 1, "LI+1", 4.0f);
+    Calc_Map_BVEL(c, g, cell, {Temp("no/such/dir/many"), {1, 1, 1}, "LI+1", 4.0f});
     EXPECT_TRUE(ERR_BVS);
     EXPECT_FALSE(std::string(LTCX_Text::Trimmed(ERR_BVS_Mess)).empty());
 }
@@ -542,8 +542,8 @@ TEST(CalcMapBVS, ObliqueCellsMissNoNeighbour) {
         const float cutoff = 6.0f;
         const int n = 6;
         std::vector<float> B;
-        Calc_Map_BVS(c, Group("P 1"), cell, Temp("oblique"), n, n, n, "MG+2", cutoff, std::nullopt, nullptr,
-                     &B);
+        Calc_Map_BVS(c, Group("P 1"), cell, {Temp("oblique"), {n, n, n}, "MG+2", cutoff}, std::nullopt,
+                     nullptr, &B);
         ASSERT_FALSE(ERR_BVS) << ERR_BVS_Mess;
         ASSERT_EQ(B.size(), std::size_t(n * n * n));
         // The metric tensor from the cell constants, Brown and Altermatt's
@@ -589,7 +589,8 @@ TEST(CalcMapBVS, ObliqueCellsMissNoNeighbour) {
     ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({2.85f, 2.85f, 4.7f}, {90, 90, 120}, hex));
     const int n = 12;
     std::vector<float> B;
-    Calc_Map_BVS(c, Group("P -3 m 1"), hex, Temp("hexsym"), n, n, 4, "MG+2", 6.0f, std::nullopt, nullptr, &B);
+    Calc_Map_BVS(c, Group("P -3 m 1"), hex, {Temp("hexsym"), {n, n, 4}, "MG+2", 6.0f}, std::nullopt, nullptr,
+                 &B);
     ASSERT_FALSE(ERR_BVS) << ERR_BVS_Mess;
     for (int k = 0; k < 4; ++k)
         for (int j = 0; j < n; ++j)

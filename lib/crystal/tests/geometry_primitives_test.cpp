@@ -221,7 +221,7 @@ TEST(DistanceAndAngleSigma, AgreeWithFiniteDifferencePropagation) {
         });
         EXPECT_NEAR(sd, want_d, 0.02 * want_d) << frame;
         float ang = 0, sg = 0;
-        ASSERT_TRUE(Angle_Sigma(c, d, x[0], x[1], x[2], sx[0], sx[1], sx[2], ang, sg));
+        ASSERT_TRUE(Angle_Sigma(c, d, {x[0], sx[0]}, {x[1], sx[1]}, {x[2], sx[2]}, ang, sg));
         const auto angle_of = [](const Cell_Type& cc, const std::array<Vec3<float>, 3>& p) {
             const Vec3<float> u =
                 Apply(cc.Cr_Orth_cel, {p[0][0] - p[1][0], p[0][1] - p[1][1], p[0][2] - p[1][2]});
@@ -240,7 +240,7 @@ TEST(DistanceAndAngleSigma, AgreeWithFiniteDifferencePropagation) {
     Deriv_Orth d;
     Get_Deriv_Orth_Cell(c, d);
     float ang = 1, sg = 1;
-    EXPECT_FALSE(Angle_Sigma(c, d, x[0], x[0], x[2], sx[0], sx[1], sx[2], ang, sg));
+    EXPECT_FALSE(Angle_Sigma(c, d, {x[0], sx[0]}, {x[0], sx[1]}, {x[2], sx[2]}, ang, sg));
     EXPECT_EQ(std::string(ERR_Geometry_Mess).substr(0, 46), "Some of the distances between atoms are zero! ");
     EXPECT_EQ(ang, 0.0f);
     EXPECT_EQ(sg, 0.0f);

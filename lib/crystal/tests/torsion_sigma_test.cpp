@@ -48,7 +48,8 @@ TEST(TorsionAndSigma, CisTransAndRightAngle) {
     };
     for (const auto& c : cases) {
         float tau = -1, sigma = -1;
-        ASSERT_TRUE(Torsion_and_Sigma(cell, c.x1, c.x2, c.x3, c.x4, Zero, Zero, Zero, Zero, tau, sigma));
+        ASSERT_TRUE(
+            Torsion_and_Sigma(cell, {c.x1, Zero}, {c.x2, Zero}, {c.x3, Zero}, {c.x4, Zero}, tau, sigma));
         EXPECT_NEAR(std::fabs(tau), c.tau, 1e-4f);
         if (c.tau == 90.0f) {
             EXPECT_GT(tau, 0.0f);
@@ -77,7 +78,7 @@ TEST(TorsionAndSigma, ChainsThroughAnInversionCentreAreTrans) {
         const Vec3<float> x3{-x2[0], -x2[1], -x2[2]}, x4{-x1[0], -x1[1], -x1[2]};
         float tau = 0, sigma = 0;
         // (chains of three atoms in a line are refused)
-        if (!Torsion_and_Sigma(cell, x1, x2, x3, x4, Zero, Zero, Zero, Zero, tau, sigma)) continue;
+        if (!Torsion_and_Sigma(cell, {x1, Zero}, {x2, Zero}, {x3, Zero}, {x4, Zero}, tau, sigma)) continue;
         EXPECT_EQ(tau, 180.0f) << k;
         const auto cart = [&](const Vec3<float>& x) {
             Vec3<float> r{};
@@ -146,7 +147,8 @@ TEST(TorsionAndSigma, CoplanarChainsAreTransWhateverTheRounding) {
             x[3][i] = float(x3[i] + c * d - e * w[i]);
         }
         float tau = 0, sigma = 0;
-        if (!Torsion_and_Sigma(cell, x[0], x[1], x[2], x[3], Zero, Zero, Zero, Zero, tau, sigma)) continue;
+        if (!Torsion_and_Sigma(cell, {x[0], Zero}, {x[1], Zero}, {x[2], Zero}, {x[3], Zero}, tau, sigma))
+            continue;
         ++chains;
         const double exact = Torsion({Cartesian(cell, x[0]), Cartesian(cell, x[1]), Cartesian(cell, x[2]),
                                       Cartesian(cell, x[3])});
@@ -202,7 +204,8 @@ TEST(TorsionAndSigma, ChainsShortOfTransKeepTheirSign) {
                                           Cartesian(*cell, x[2]), Cartesian(*cell, x[3])});
             ASSERT_NEAR(exact, phi, 1e-4) << phi;
             float tau = 0, sigma = 0;
-            ASSERT_TRUE(Torsion_and_Sigma(*cell, x[0], x[1], x[2], x[3], Zero, Zero, Zero, Zero, tau, sigma));
+            ASSERT_TRUE(
+                Torsion_and_Sigma(*cell, {x[0], Zero}, {x[1], Zero}, {x[2], Zero}, {x[3], Zero}, tau, sigma));
             EXPECT_NEAR(tau, exact, 1e-4) << phi;
             EXPECT_NEAR(Dihedral_Angle(Cartesian_Single(*cell, x[0]), Cartesian_Single(*cell, x[1]),
                                        Cartesian_Single(*cell, x[2]), Cartesian_Single(*cell, x[3])),
@@ -228,7 +231,7 @@ TEST(TorsionAndSigma, SigmaAgreesWithFiniteDifferences) {
         for (int k = 1; k < 4; ++k)
             for (int m = 0; m < 3; ++m) x[k][m] = x[k - 1][m] + 0.15f * (m == k - 1) + u(rng);
         float tau = 0, sigma = 0;
-        if (!Torsion_and_Sigma(cell, x[0], x[1], x[2], x[3], s, s, s, s, tau, sigma)) continue;
+        if (!Torsion_and_Sigma(cell, {x[0], s}, {x[1], s}, {x[2], s}, {x[3], s}, tau, sigma)) continue;
         std::array<std::array<double, 3>, 4> p;
         std::array<Vec3<float>, 4> cart;
         double iso = 0;
@@ -266,16 +269,16 @@ TEST(TorsionAndSigma, DegenerateChainsAreReportedAndTheStateCleared) {
     Cell_Type cell;
     ASSERT_TRUE(Set_Crystal_Cell({1, 1, 1}, {90, 90, 90}, cell));
     float tau = 5, sigma = 5;
-    EXPECT_FALSE(Torsion_and_Sigma(cell, {1, 1, 0}, {1, 1, 0}, {0, 0, 0}, {1, 0, 0}, Zero, Zero, Zero, Zero,
-                                   tau, sigma));
+    EXPECT_FALSE(Torsion_and_Sigma(cell, {{1, 1, 0}, Zero}, {{1, 1, 0}, Zero}, {{0, 0, 0}, Zero},
+                                   {{1, 0, 0}, Zero}, tau, sigma));
     EXPECT_EQ(LTCX_Text::Trimmed(ERR_Geometry_Mess), "Some of the distances between atoms are zero!");
     EXPECT_EQ(tau, 0.0f);
     EXPECT_EQ(sigma, 0.0f);
-    EXPECT_FALSE(Torsion_and_Sigma(cell, {0, 2, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, Zero, Zero, Zero, Zero,
-                                   tau, sigma));
+    EXPECT_FALSE(Torsion_and_Sigma(cell, {{0, 2, 0}, Zero}, {{0, 1, 0}, Zero}, {{0, 0, 0}, Zero},
+                                   {{1, 0, 0}, Zero}, tau, sigma));
     EXPECT_EQ(LTCX_Text::Trimmed(ERR_Geometry_Mess), "Problem in Torsion and Sigma routine!. Please check!");
-    EXPECT_TRUE(Torsion_and_Sigma(cell, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}, {0, 0, 1}, Zero, Zero, Zero, Zero,
-                                  tau, sigma));
+    EXPECT_TRUE(Torsion_and_Sigma(cell, {{1, 1, 0}, Zero}, {{0, 1, 0}, Zero}, {{0, 0, 0}, Zero},
+                                  {{0, 0, 1}, Zero}, tau, sigma));
     EXPECT_FALSE(ERR_Geometry);
 }
 
@@ -300,8 +303,8 @@ TEST(TorsionAndSigma, AgreesWithNumpyFiniteDifferences) {
         ASSERT_TRUE(Set_Crystal_Cell(len, ang, cell));
         const Vec3<float> s = vec(f[1]);
         float tau = 0, sigma = 0;
-        ASSERT_TRUE(
-            Torsion_and_Sigma(cell, vec(f[2]), vec(f[3]), vec(f[4]), vec(f[5]), s, s, s, s, tau, sigma));
+        ASSERT_TRUE(Torsion_and_Sigma(cell, {vec(f[2]), s}, {vec(f[3]), s}, {vec(f[4]), s}, {vec(f[5]), s},
+                                      tau, sigma));
         EXPECT_NEAR(tau, std::stof(f[6]), 2e-3f) << line;
         EXPECT_NEAR(sigma, std::stof(f[7]), 0.02f * std::stof(f[7])) << line;
         ++n;

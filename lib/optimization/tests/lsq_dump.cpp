@@ -218,7 +218,7 @@ void cubic() {
     c.maxfun = 100;
     float chi2 = 0.0f;
     std::ostringstream listing, console;
-    Marquardt_Fit_V1(st, model, x, y, w, yc, m, c, vs, listing, chi2, nullptr, &console);
+    Marquardt_Fit_V1(st, model, {x, y, w, yc, m}, c, vs, chi2, {listing, nullptr, &console});
     print_values("x", x, m);
     print_values("y", y, m);
     print_values("w", w, m);

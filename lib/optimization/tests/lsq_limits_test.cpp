@@ -81,7 +81,7 @@ Result fit_line(int kind, const Falling_Line& line, LSQ_Limits* limits, float a,
     } else {
         std::vector<float> w(line.t.size(), 1.0f), yc(line.t.size());
         std::vector<std::string> lines(60, std::string(120, ' '));
-        Marquardt_Fit_V1(st, line.curfit(), line.t, line.y, w, yc, line.m(), c, vs, out, r.chi2, &lines, nullptr,
+        Marquardt_Fit_V1(st, line.curfit(), {line.t, line.y, w, yc, line.m()}, c, vs, r.chi2, {out, &lines},
                          limits);
     }
     r.pv.assign(vs.pv.begin(), vs.pv.begin() + 2);
@@ -159,7 +159,7 @@ TEST(LsqLimits, LimitsNeverMetLeaveTheFitAsItWas) {
             } else {
                 std::vector<float> x(p.xs.begin(), p.xs.end()), y(p.ys.begin(), p.ys.end()), w(x.size(), 1.0f),
                     yc(x.size());
-                Marquardt_Fit_V1(st, curfit, x, y, w, yc, p.m, c, vs, out, chi2, nullptr, &out,
+                Marquardt_Fit_V1(st, curfit, {x, y, w, yc, p.m}, c, vs, chi2, {out, nullptr, &out},
                                  with ? &far : nullptr);
             }
             ASSERT_TRUE(c.reached) << kind << with;
@@ -208,7 +208,7 @@ TEST(LsqLimits, PointsThatAreNotFeasibleAreNeverEvaluated) {
             };
             std::vector<float> w(line.t.size(), 1.0f), yc(line.t.size());
             std::ostringstream out;
-            Marquardt_Fit_V1(st, f, line.t, line.y, w, yc, line.m(), c, vs, out, chi2, nullptr, &out, &l);
+            Marquardt_Fit_V1(st, f, {line.t, line.y, w, yc, line.m()}, c, vs, chi2, {out, nullptr, &out}, &l);
         }
         EXPECT_EQ(outside, 0) << kind;
         EXPECT_GE(vs.pv[0] + vs.pv[1], 9.2f) << kind;

@@ -125,12 +125,12 @@ Fit_Run run_v1(LSQ_Module_State& st, const Curfit_Model_V1& model, Observations&
     std::ostringstream out, console;
     if (with_lines) r.lines.assign(40, std::string(line_length, 'x'));
     if (variant == 1) {
-        Marquardt_Fit_V1(st, model, o.x, o.y, o.w, o.yc, int(o.x.size()), c, vs, out, r.chi2,
-                         with_lines ? &r.lines : nullptr, &console);
+        Marquardt_Fit_V1(st, model, {o.x, o.y, o.w, o.yc, int(o.x.size())}, c, vs, r.chi2,
+                         {out, with_lines ? &r.lines : nullptr, &console});
     } else {
         LSQ_Observations d = o.record();
-        Marquardt_Fit_V2(st, on_state_vector(model), d, c, vs, out, r.chi2, with_lines ? &r.lines : nullptr,
-                         &console);
+        Marquardt_Fit_V2(st, on_state_vector(model), d, c, vs, r.chi2,
+                         {out, with_lines ? &r.lines : nullptr, &console});
     }
     r.listing = out.str();
     r.console = console.str();
@@ -170,14 +170,13 @@ TEST(MarquardtCycle, LambdaScheduleAndTrialLimit) {
         LSQ_Conditions c;
         c.nfree = 1;
         std::vector<float> a = {3.0f}, sa = {-1.0f};
-        float lambda = k.lambda, chi2 = 0.0f;
-        int ifail = -1, ntrials = -1;
-        CURFIT_V1(st, s.v1(), o.x, o.y, o.w, k.nobs, c, a, sa, lambda, o.yc, chi2, ifail, ntrials);
-        EXPECT_EQ(ifail, k.ifail) << tag;
-        EXPECT_EQ(ntrials, k.ntrials) << tag;
-        EXPECT_NEAR(lambda, k.lambda_out, 1e-5f * k.lambda_out) << tag;
+        Curfit_Cycle cy{k.lambda, 0.0f, -1, -1};
+        CURFIT_V1(st, s.v1(), {o.x, o.y, o.w, o.yc, k.nobs}, c, a, sa, cy);
+        EXPECT_EQ(cy.ifail, k.ifail) << tag;
+        EXPECT_EQ(cy.ntrials, k.ntrials) << tag;
+        EXPECT_NEAR(cy.f_lambda, k.lambda_out, 1e-5f * k.lambda_out) << tag;
         const float r = k.improving_trial > 0 ? 5.0f : 20.0f;
-        EXPECT_FLOAT_EQ(chi2, r * r / float(k.nobs - 1)) << tag;
+        EXPECT_FLOAT_EQ(cy.chi2, r * r / float(k.nobs - 1)) << tag;
         // A rejected step leaves a as it was.
         if (k.ifail == 1) {
             EXPECT_EQ(a[0], 3.0f) << tag;
@@ -193,15 +192,14 @@ TEST(MarquardtCycle, BelowTheNoStepLambdaReturnsChi1AndTheUndampedSigmas) {
     LSQ_Conditions c;
     c.nfree = 1;
     std::vector<float> a = {3.0f}, sa = {0.0f};
-    float lambda = 5.0e-21f, chi2 = 0.0f;
-    int ifail = -1, ntrials = -1;
-    CURFIT_V1(st, grouped_constants(4), o.x, o.y, o.w, 4, c, a, sa, lambda, o.yc, chi2, ifail, ntrials);
-    EXPECT_EQ(ifail, 0);
-    EXPECT_EQ(ntrials, 1);
+    Curfit_Cycle cy{5.0e-21f, 0.0f, -1, -1};
+    CURFIT_V1(st, grouped_constants(4), {o.x, o.y, o.w, o.yc, 4}, c, a, sa, cy);
+    EXPECT_EQ(cy.ifail, 0);
+    EXPECT_EQ(cy.ntrials, 1);
     EXPECT_EQ(a[0], 3.0f);
-    EXPECT_FLOAT_EQ(chi2, 4.0f * 4.0f / 3.0f);
+    EXPECT_FLOAT_EQ(cy.chi2, 4.0f * 4.0f / 3.0f);
     EXPECT_FLOAT_EQ(sa[0], 0.5f);
-    EXPECT_FLOAT_EQ(lambda, 5.0e-22f);
+    EXPECT_FLOAT_EQ(cy.f_lambda, 5.0e-22f);
     EXPECT_EQ(st.Curvature.rows(), 1u);
     EXPECT_FLOAT_EQ(st.Curvature(0, 0), 4.0f);
 }
@@ -214,12 +212,11 @@ TEST(MarquardtCycle, WeightingOneTakesTheCalculatedValues) {
     c.nfree = 1;
     c.weighting = 1;
     std::vector<float> a = {4.0f}, sa = {0.0f};
-    float lambda = 0.0f, chi2 = 0.0f;
-    int ifail = -1, ntrials = -1;
-    CURFIT_V1(st, grouped_constants(3), o.x, o.y, o.w, 3, c, a, sa, lambda, o.yc, chi2, ifail, ntrials);
+    Curfit_Cycle cy{0.0f, 0.0f, -1, -1};
+    CURFIT_V1(st, grouped_constants(3), {o.x, o.y, o.w, o.yc, 3}, c, a, sa, cy);
     EXPECT_EQ(o.w, (std::vector<float>{0.25f, 0.25f, 0.25f}));
     EXPECT_FLOAT_EQ(st.Curvature(0, 0), 0.75f);
-    EXPECT_FLOAT_EQ(chi2, 0.75f / 2.0f);
+    EXPECT_FLOAT_EQ(cy.chi2, 0.75f / 2.0f);
 }
 
 TEST(MarquardtCycle, SingularAndRefusedCyclesChangeNothing) {
@@ -248,18 +245,17 @@ TEST(MarquardtCycle, SingularAndRefusedCyclesChangeNothing) {
             if (!der.empty()) der[0] = 1.0f, der[1] = 0.0f;
         };
         std::vector<float> a = {3.0f, 1.0f}, sa = {7.0f, 7.0f};
-        float lambda = 0.001f, chi2 = -1.0f;
-        int ifail = -1, ntrials = -1;
+        Curfit_Cycle cy{0.001f, -1.0f, -1, -1};
         Init_Err_Lsq();
-        CURFIT_V1(st, model, o.x, o.y, o.w, k.nobs, c, a, sa, lambda, o.yc, chi2, ifail, ntrials);
-        EXPECT_EQ(ifail, 2) << k.nobs;
+        CURFIT_V1(st, model, {o.x, o.y, o.w, o.yc, k.nobs}, c, a, sa, cy);
+        EXPECT_EQ(cy.ifail, 2) << k.nobs;
         EXPECT_TRUE(ERR_Lsq);
         EXPECT_EQ(Trimmed(ERR_Lsq_Mess), Trimmed(k.message));
         EXPECT_EQ(calls > 0, k.model_called);
         EXPECT_EQ(a, (std::vector<float>{3.0f, 1.0f}));
         EXPECT_EQ(sa, (std::vector<float>{7.0f, 7.0f}));
-        EXPECT_EQ(lambda, 0.001f);
-        EXPECT_EQ(chi2, -1.0f);
+        EXPECT_EQ(cy.f_lambda, 0.001f);
+        EXPECT_EQ(cy.chi2, -1.0f);
     }
     Init_Err_Lsq();
 }
@@ -294,11 +290,10 @@ TEST(MarquardtCycle, RecordVariantResults) {
         LSQ_Module_State st;
         LSQ_Conditions c;
         c.nfree = 1;
-        float lambda = k.lambda, chi2 = 0.0f;
-        int ifail = -1, ntrials = -1;
-        CURFIT_V2(st, model, d, c, vs, lambda, chi2, ifail, ntrials);
-        EXPECT_EQ(ifail, k.ifail) << k.what;
-        EXPECT_EQ(ntrials, k.ntrials) << k.what;
+        Curfit_Cycle cy{k.lambda, 0.0f, -1, -1};
+        CURFIT_V2(st, model, d, c, vs, cy);
+        EXPECT_EQ(cy.ifail, k.ifail) << k.what;
+        EXPECT_EQ(cy.ntrials, k.ntrials) << k.what;
         EXPECT_EQ(vs.pv, (std::vector<float>{9.0f, 1.0f})) << k.what;
         ASSERT_GE(st.New_Values.size(), 2u);
         EXPECT_EQ(st.New_Values[0], 9.0f) << k.what;
@@ -308,7 +303,7 @@ TEST(MarquardtCycle, RecordVariantResults) {
         EXPECT_EQ(vs.spv[0], 0.0f) << k.what;
         // sigma of a constant: sqrt(1 / ((1 + lambda) N)).
         if (k.spv_set)
-            EXPECT_NEAR(vs.spv[1], std::sqrt(1.0 / ((1.0 + 10.0 * lambda) * 2001.0)), 1e-6) << k.what;
+            EXPECT_NEAR(vs.spv[1], std::sqrt(1.0 / ((1.0 + 10.0 * cy.f_lambda) * 2001.0)), 1e-6) << k.what;
         else
             EXPECT_EQ(vs.spv[1], 7.0f) << k.what;
     }
@@ -354,13 +349,13 @@ TEST(MarquardtFits, NistProblemsByBothDriversGiveTheCertifiedValues) {
                                         std::span<float> der) {
                     yc = m.f(a.data(), x, der.empty() ? nullptr : der.data());
                 };
-                Marquardt_Fit_V1(st, f, o.x, o.y, o.w, o.yc, p.m, c, vs, out, chi2, &lines[0]);
+                Marquardt_Fit_V1(st, f, {o.x, o.y, o.w, o.yc, p.m}, c, vs, chi2, {out, &lines[0]});
             } else {
                 LSQ_Observations d = o.record();
                 Curfit_Model_V2 f = [&](int, float x, float& yc, LSQ_State_Vector& v, bool want) {
                     yc = m.f(v.pv.data(), x, want ? v.deriv.data() : nullptr);
                 };
-                Marquardt_Fit_V2(st, f, d, c, vs, out, chi2, &lines[1]);
+                Marquardt_Fit_V2(st, f, d, c, vs, chi2, {out, &lines[1]});
             }
             EXPECT_TRUE(c.reached) << tag;
             EXPECT_EQ(c.nfree, p.n) << tag;
@@ -432,13 +427,14 @@ TEST(MarquardtFits, LargeCurvatureDiagonalsReachTheReferenceSolution) {
                                             std::span<float> der) {
                         yc = m.f(a.data(), x, der.empty() ? nullptr : der.data());
                     };
-                    Marquardt_Fit_V1(st, f, o.x, o.y, o.w, o.yc, p.m, c, vs, out, chi2, nullptr, &console);
+                    Marquardt_Fit_V1(st, f, {o.x, o.y, o.w, o.yc, p.m}, c, vs, chi2,
+                                     {out, nullptr, &console});
                 } else {
                     LSQ_Observations d = o.record();
                     Curfit_Model_V2 f = [&](int, float x, float& yc, LSQ_State_Vector& v, bool want) {
                         yc = m.f(v.pv.data(), x, want ? v.deriv.data() : nullptr);
                     };
-                    Marquardt_Fit_V2(st, f, d, c, vs, out, chi2, nullptr, &console);
+                    Marquardt_Fit_V2(st, f, d, c, vs, chi2, {out, nullptr, &console});
                 }
                 EXPECT_TRUE(c.reached) << tag;
                 EXPECT_FALSE(ERR_Lsq) << tag << ": " << ERR_Lsq_Mess;
@@ -552,10 +548,10 @@ TEST(MarquardtFits, ClosingsAfterACycleWithoutAcceptableStep) {
             std::ostringstream out, console;
             float chi2 = 0.0f;
             if (variant == 1) {
-                Marquardt_Fit_V1(st, s.v1(), o.x, o.y, o.w, o.yc, 2, c, vs, out, chi2, nullptr, &console);
+                Marquardt_Fit_V1(st, s.v1(), {o.x, o.y, o.w, o.yc, 2}, c, vs, chi2, {out, nullptr, &console});
             } else {
                 LSQ_Observations d = o.record();
-                Marquardt_Fit_V2(st, s.v2(), d, c, vs, out, chi2, nullptr, &console);
+                Marquardt_Fit_V2(st, s.v2(), d, c, vs, chi2, {out, nullptr, &console});
             }
             const std::string listing = out.str();
             EXPECT_EQ(c.reached, k.converged) << tag;
@@ -764,11 +760,11 @@ TEST(MarquardtFits, TooFewObservationsAreRefusedWithoutModelCalls) {
             Curfit_Model_V1 f = [&](int, float, float& yc, std::span<const float>, std::span<float>) {
                 ++calls, yc = 0;
             };
-            Marquardt_Fit_V1(st, f, o.x, o.y, o.w, o.yc, 2, c, vs, out, chi2, &lines);
+            Marquardt_Fit_V1(st, f, {o.x, o.y, o.w, o.yc, 2}, c, vs, chi2, {out, &lines});
         } else {
             LSQ_Observations d = o.record();
             Curfit_Model_V2 f = [&](int, float, float& yc, LSQ_State_Vector&, bool) { ++calls, yc = 0; };
-            Marquardt_Fit_V2(st, f, d, c, vs, out, chi2, &lines);
+            Marquardt_Fit_V2(st, f, d, c, vs, chi2, {out, &lines});
         }
         EXPECT_EQ(calls, 0) << variant;
         EXPECT_TRUE(ERR_Lsq);
@@ -826,7 +822,7 @@ struct Report {
              const std::optional<std::filesystem::path>& xy = std::nullopt) {
         const std::vector<float> x(y.size(), 1.0f);
         std::ostringstream out;
-        Info_LSQ_Output(st, 2.0f, lambda, int(y.size()), x, y, yc, w, out, c, vs, xy);
+        Info_LSQ_Output(st, 2.0f, lambda, {int(y.size()), x, y, yc, w}, out, c, vs, xy);
         text = out.str();
     }
 };

@@ -44,7 +44,7 @@ std::string Name(int n) { return Vectors.Refined_Name[std::size_t(n - 1)]; }
 TEST(RefinableVectors, AllocationStartsTheCountersAgainAndVectorsGrow) {
     Fresh(2);
     auto atoms = Atoms({{"O1", {0.1f, 0.2f, 0.3f}}});
-    Set_Codes_Atom(5, "var", 1, 0, 0, 0, 0, 0, atoms, P1());  // eleven parameters into two entries
+    Set_Codes_Atom(5, "var", 1, 0, {0, 0, 0, 0}, atoms, P1());  // eleven parameters into two entries
     ASSERT_FALSE(ERR_Codes) << Message();
     EXPECT_EQ(Vectors.Num_Refined, 11);
     EXPECT_GE(Vectors.Max_Refined, 11);
@@ -64,7 +64,7 @@ TEST(RefinableVectors, AllocationStartsTheCountersAgainAndVectorsGrow) {
 TEST(RefinableVectors, RemovalClosesTheGapButLeavesShiftsAndSigmas) {
     Fresh(4);
     for (int n = 1; n <= 4; ++n) {
-        Append_Refined_Param(float(n), "P" + std::to_string(n), float(n), 0, 0, n, n);
+        Append_Refined_Param(float(n), "P" + std::to_string(n), {float(n), 0, 0, n}, n);
         Vectors.Refined_Shift[std::size_t(n - 1)] = 10.0f * n;
     }
     Remove_Refined_Param(2);
@@ -77,7 +77,7 @@ TEST(RefinableVectors, RemovalClosesTheGapButLeavesShiftsAndSigmas) {
     Remove_Refined_Param(9);  // outside 1 .. Num_Refined: nothing
     EXPECT_EQ(Vectors.Num_Refined, 3);
     // A name is cut at 20 characters.
-    Append_Refined_Param(0, "B11_ABCDEFGHIJKLMNOPQRSTUV", 0, 0, 0, 0, 1);
+    Append_Refined_Param(0, "B11_ABCDEFGHIJKLMNOPQRSTUV", {0, 0, 0, 0}, 1);
     EXPECT_EQ(Name(4), "B11_ABCDEFGHIJKLMNOP");
 }
 
@@ -85,7 +85,7 @@ TEST(SetCodesAtom, VaryAndFixFollowTheSiteSymmetry) {
     Fresh();
     auto atoms = Atoms({{"O1", {0.2f, 0.2f, 0.0f}}, {"C2", {0.1f, 0.25f, 0.4f}}});
     // x, x, 0 in P 4/m m m: x gets a code, y follows it, z stays fixed.
-    Set_Codes_Atom(1, "var", 1, 0, 0.1f, 0.3f, 0.01f, 2, atoms, P4mmm());
+    Set_Codes_Atom(1, "var", 1, 0, {0.1f, 0.3f, 0.01f, 2}, atoms, P4mmm());
     const auto& o1 = atoms.Atom[0];
     EXPECT_EQ(o1.X_Code, (Vec3<int>{1, 1, 0}));
     EXPECT_EQ(o1.X_Mult, (Vec3<float>{1, 1, 0}));
@@ -94,18 +94,18 @@ TEST(SetCodesAtom, VaryAndFixFollowTheSiteSymmetry) {
     EXPECT_EQ(Vectors.Refined_Limits[0], (std::array<float, 3>{0.1f, 0.3f, 0.01f}));
     EXPECT_EQ(Vectors.Refined_Condition[0], 2);
     // Occupancy twice: one entry.
-    Set_Codes_Atom(2, "var", 2, 0, 0, 0, 0, 0, atoms, P4mmm());
-    Set_Codes_Atom(2, "var", 2, 0, 0, 0, 0, 0, atoms, P4mmm());
+    Set_Codes_Atom(2, "var", 2, 0, {0, 0, 0, 0}, atoms, P4mmm());
+    Set_Codes_Atom(2, "var", 2, 0, {0, 0, 0, 0}, atoms, P4mmm());
     EXPECT_EQ(atoms.Atom[1].Occ_Code, 2);
     EXPECT_EQ(Vectors.Num_Refined, 2);
     // Fixing x takes y with it and lowers the occupancy's code.
-    Set_Codes_Atom(0, "fix", 1, 1, 0, 0, 0, 0, atoms, P4mmm());
+    Set_Codes_Atom(0, "fix", 1, 1, {0, 0, 0, 0}, atoms, P4mmm());
     EXPECT_EQ(o1.X_Code, (Vec3<int>{0, 0, 0}));
     EXPECT_EQ(o1.X_Mult, (Vec3<float>{0, 0, 0}));
     EXPECT_EQ(atoms.Atom[1].Occ_Code, 1);
     EXPECT_EQ(Name(1), "Occ_C2");
     // Fix all on an atom without codes: nothing, no error.
-    Set_Codes_Atom(5, "fix", 1, 0, 0, 0, 0, 0, atoms, P4mmm());
+    Set_Codes_Atom(5, "fix", 1, 0, {0, 0, 0, 0}, atoms, P4mmm());
     EXPECT_FALSE(ERR_Codes);
     EXPECT_EQ(Vectors.Num_Refined, 1);
 }
@@ -114,13 +114,13 @@ TEST(SetCodesAtom, BetasTogetherShareTheNumbersTheSiteTies) {
     Fresh();
     auto atoms = Atoms({{"Fe1", {0, 0, 0}}, {"O2", {0.1f, 0.2f, 0.3f}}});
     const auto fm3m = Group("F m -3 m");
-    Set_Codes_Atom(4, "var", 1, 0, 0, 0, 0, 0, atoms, fm3m);
+    Set_Codes_Atom(4, "var", 1, 0, {0, 0, 0, 0}, atoms, fm3m);
     EXPECT_EQ(atoms.Atom[0].Aniso_Code, (std::array<int, 6>{1, 1, 1, 0, 0, 0}));
     EXPECT_EQ(Vectors.Num_Refined, 1);
     EXPECT_EQ(Name(1), "B11_Fe1");
     // An already refined beta keeps its code and gets no second entry.
-    Set_Codes_Atom(0, "var", 2, 6, 0, 0, 0, 0, atoms, P1());
-    Set_Codes_Atom(0, "var", 2, 12, 0, 0, 0, 0, atoms, P1());
+    Set_Codes_Atom(0, "var", 2, 6, {0, 0, 0, 0}, atoms, P1());
+    Set_Codes_Atom(0, "var", 2, 12, {0, 0, 0, 0}, atoms, P1());
     EXPECT_EQ(atoms.Atom[1].Aniso_Code, (std::array<int, 6>{2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(Name(3), "B22_O2");
     EXPECT_EQ(Vectors.Num_Refined, 7);
@@ -128,7 +128,7 @@ TEST(SetCodesAtom, BetasTogetherShareTheNumbersTheSiteTies) {
     // single b22 varied alone has no entry of its own.
     Fresh();
     auto t = Atoms({{"Cu", {0, 0, 0.3f}}});
-    Set_Codes_Atom(0, "var", 1, 7, 0, 0, 0, 0, t, P4mmm());
+    Set_Codes_Atom(0, "var", 1, 7, {0, 0, 0, 0}, t, P4mmm());
     EXPECT_EQ(Vectors.Num_Refined, 0);
     EXPECT_EQ(t.Atom[0].Aniso_Code, (std::array<int, 6>{0, 0, 0, 0, 0, 0}));
 }
@@ -167,7 +167,7 @@ TEST(SetCodesAtom, RefusalsNameTheirReason) {
     for (const Case& c : cases) {
         Fresh();
         auto atoms = Atoms({{"O1", {0.1f, 0.2f, 0.3f}}});
-        Set_Codes_Atom(c.option, c.mode, c.atom, c.code_name, 0, 0, 0, 0, atoms, P1());
+        Set_Codes_Atom(c.option, c.mode, c.atom, c.code_name, {0, 0, 0, 0}, atoms, P1());
         EXPECT_TRUE(ERR_Codes) << c.message;
         EXPECT_EQ(Message(), c.message);
         EXPECT_EQ(Vectors.Num_Refined, 0);
@@ -222,7 +222,7 @@ TEST(ReadEqualAtoms, ErrorsAndRefusals) {
     for (const Case& c : cases) {
         Fresh();
         auto atoms = Atoms({{"O1", {0.1f, 0.2f, 0.3f}}, {"O2", {0.3f, 0.2f, 0.1f}}});
-        Set_Codes_Atom(0, "var", 1, 1, 0, 0, 0, 0, atoms, P1());
+        Set_Codes_Atom(0, "var", 1, 1, {0, 0, 0, 0}, atoms, P1());
         Read_Equal_Atoms(c.text, atoms);
         EXPECT_TRUE(ERR_Codes) << c.text;
         EXPECT_EQ(Message(), c.message);
@@ -383,7 +383,7 @@ TEST(VectorToAtomParams, ModesAndSigmas) {
     for (const Case& c : cases) {
         Fresh();
         auto atoms = Atoms({{"O1", {0.1f, 0.2f, 0.3f}}});
-        Set_Codes_Atom(0, "var", 1, 1, 0, 0, 0, 0, atoms, P1());
+        Set_Codes_Atom(0, "var", 1, 1, {0, 0, 0, 0}, atoms, P1());
         atoms.Atom[0].X_Code[1] = 1;
         atoms.Atom[0].X_Mult[1] = -0.5f;
         Vectors.Refined_Value[0] = 0.4f;

@@ -36,11 +36,11 @@ void Expect_Reference(const std::string& got, const std::string& file) {
 TEST(RefcodesListing, AgreesWithGfortranByteForByte) {
     Fresh(5);
     auto atoms = Atoms({{"O1", {0.1f, 0.2f, 0.3f}}, {"Fe2", {0.3f, 0.2f, 0.1f}}, {"Carbon_Long12", {0, 0, 0}}});
-    Append_Refined_Param(0.1234f, "X_O1", 0.0f, 1.0f, 0.01f, 0, 1);
-    Append_Refined_Param(0.98765f, "Occ_Fe2", 0.5f, 1.5f, 0.005f, 3, 2);
-    Append_Refined_Param(1234.5678f, "B_O1", -2.0f, 2.5f, 0.0f, 0, 1);
-    Append_Refined_Param(0.00123f, "Scalef_01", 0.0f, 10.0f, 0.1f, 0, 1);
-    Append_Refined_Param(5.4321f, "Cell-a_01", 5.0f, 6.0f, 0.001f, 1, 2);
+    Append_Refined_Param(0.1234f, "X_O1", {0.0f, 1.0f, 0.01f, 0}, 1);
+    Append_Refined_Param(0.98765f, "Occ_Fe2", {0.5f, 1.5f, 0.005f, 3}, 2);
+    Append_Refined_Param(1234.5678f, "B_O1", {-2.0f, 2.5f, 0.0f, 0}, 1);
+    Append_Refined_Param(0.00123f, "Scalef_01", {0.0f, 10.0f, 0.1f, 0}, 1);
+    Append_Refined_Param(5.4321f, "Cell-a_01", {5.0f, 6.0f, 0.001f, 1}, 2);
     Vectors.Num_Constraints = 2;
     auto& o1 = atoms.Atom[0];
     auto& fe2 = atoms.Atom[1];
@@ -73,12 +73,12 @@ TEST(RefcodesListing, AgreesWithGfortranByteForByte) {
     int counter = 0;
     std::array<int, 3> pc{};
     std::array<float, 3> pm{1, 1, 1};
-    Set_Site_Position_Codes({0.1f, 0.2f, 0.0f}, pmmm, counter, pc, pm, 0, {}, {}, &os);
+    Set_Site_Position_Codes({0.1f, 0.2f, 0.0f}, pmmm, counter, pc, pm, {}, &os);
     std::array<float, 6> b{0.01f, 0.02f, 0.03f, 0.001f, 0.002f, 0.003f};
     std::array<int, 6> bc{};
     std::array<float, 6> bm{1, 1, 1, 1, 1, 1};
     counter = 0;
-    Set_Site_Beta_Codes({0.1f, 0.2f, 0.0f}, b, pmmm, counter, bc, bm, 0, {}, &os);
+    Set_Site_Beta_Codes({0.1f, 0.2f, 0.0f}, b, pmmm, counter, bc, bm, {}, &os);
 
     Expect_Reference(os.str(), "listing_reference.txt");
 }
@@ -115,13 +115,13 @@ TEST(RefcodesListing, RestraintOperatorOutsideTheGroupIsShownAsItsCode) {
 // byte for byte against gfortran (tools/data/refcodes_listing_families.f90).
 TEST(RefcodesListing, FamiliesAgreeWithGfortranByteForByte) {
     Fresh(7);
-    Append_Refined_Param(1.2345f, "Rx_Fe1", -5.0f, 5.0f, 0.1f, 0, 1);
-    Append_Refined_Param(30.5f, "Ry_Fe1", 0.0f, 0.0f, 0.0f, 0, 1);
-    Append_Refined_Param(0.125f, "MagPh_Fe1", 0.0f, 1.0f, 0.01f, 2, 1);
-    Append_Refined_Param(0.75f, "dom1", 0.0f, 1.0f, 0.01f, 1, 0);
-    Append_Refined_Param(0.5f, "Xc_entre_Mol", 0.0f, 1.0f, 0.0f, 0, 0);
-    Append_Refined_Param(12.5f, "Theta_Orient_Mol", 0.0f, 360.0f, 5.0f, 7, 0);
-    Append_Refined_Param(0.0123f, "X_C1", 0.0f, 1.0f, 0.001f, 0, 1);
+    Append_Refined_Param(1.2345f, "Rx_Fe1", {-5.0f, 5.0f, 0.1f, 0}, 1);
+    Append_Refined_Param(30.5f, "Ry_Fe1", {0.0f, 0.0f, 0.0f, 0}, 1);
+    Append_Refined_Param(0.125f, "MagPh_Fe1", {0.0f, 1.0f, 0.01f, 2}, 1);
+    Append_Refined_Param(0.75f, "dom1", {0.0f, 1.0f, 0.01f, 1}, 0);
+    Append_Refined_Param(0.5f, "Xc_entre_Mol", {0.0f, 1.0f, 0.0f, 0}, 0);
+    Append_Refined_Param(12.5f, "Theta_Orient_Mol", {0.0f, 360.0f, 5.0f, 7}, 0);
+    Append_Refined_Param(0.0123f, "X_C1", {0.0f, 1.0f, 0.001f, 0}, 1);
     Vectors.Num_Constraints = 3;
 
     LTCX_Atom_Lists::Magnetic_Atom_List_Type mag;

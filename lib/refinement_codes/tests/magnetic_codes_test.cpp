@@ -102,12 +102,12 @@ TEST(MagneticDomainCodes, ChiralPopulationsAreNamedOnTheirOwn) {
     EXPECT_EQ(c.domains.Pop_Code[1][1], 1);
     EXPECT_EQ(c.domains.Pop_Code[1][0], 0);
     // Set directly: the second population exists only with chirality.
-    Set_Codes_Magnetic_Domain(4, "var", 1, 2, 0, 1, 0.01f, 1, c.domains);
+    Set_Codes_Magnetic_Domain(4, "var", 1, 2, {0, 1, 0.01f, 1}, c.domains);
     EXPECT_FALSE(ERR_Codes);
     c.domains.Chirality = false;
-    Set_Codes_Magnetic_Domain(4, "var", 1, 2, 0, 1, 0.01f, 1, c.domains);
+    Set_Codes_Magnetic_Domain(4, "var", 1, 2, {0, 1, 0.01f, 1}, c.domains);
     EXPECT_EQ(Message(), "Number of domains no defined");
-    Set_Codes_Magnetic_Domain(2, "var", 1, 1, 0, 1, 0.01f, 1, c.domains);
+    Set_Codes_Magnetic_Domain(2, "var", 1, 1, {0, 1, 0.01f, 1}, c.domains);
     EXPECT_EQ(Message(), "Option not defined");
 }
 
@@ -234,9 +234,9 @@ TEST(MagneticAtomCodes, InstructionErrors) {
     Fresh();
     Magnetic_Case c;
     c.atoms.Atom[0].N_Vk = 0;
-    Set_Codes_Magnetic(1, "var", 1, 0, 0, 0, 0, 0, c.atoms);
+    Set_Codes_Magnetic(1, "var", 1, 0, {0, 0, 0, 0}, c.atoms);
     EXPECT_EQ(Message(), "The magnetic atom Fe1 has no Fourier coefficients");
-    Set_Codes_Magnetic(4, "fix", 2, 0, 0, 0, 0, 0, c.atoms);
+    Set_Codes_Magnetic(4, "fix", 2, 0, {0, 0, 0, 0}, c.atoms);
     EXPECT_EQ(Message(), "Incompatible information for this type of variable");
 }
 

@@ -80,7 +80,7 @@ TEST(MolCrystalCodes, SelectorsNamesAndObjects) {
     // all on every molecule: the centres of all molecules before their orientations.
     Fresh();
     Molecular_Crystal_Type c = Crystal(2);
-    Set_Codes_MolCrystal(5, "var", 3, 0, 0, 0, 0, 0, c, 0);
+    Set_Codes_MolCrystal(5, "var", 3, 0, {0, 0, 0, 0}, c, 0);
     EXPECT_EQ(Names(), (std::vector<std::string>{"X_C1", "Y_C1", "Z_C1", "Occ_C1", "B_C1", "Xc_entre_Mol1",
                                                  "Yc_entre_Mol1", "Zc_entre_Mol1", "Xc_entre_Mol2", "Yc_entre_Mol2",
                                                  "Zc_entre_Mol2", "Theta_Orient_Mol1", "Phi_Orient_Mol1",
@@ -89,7 +89,7 @@ TEST(MolCrystalCodes, SelectorsNamesAndObjects) {
     // Molecule numbers above 99 are written in full.
     Fresh();
     c = Crystal(100);
-    Set_Codes_MolCrystal(6, "var", 3, 0, 0, 0, 0, 0, c, 100);
+    Set_Codes_MolCrystal(6, "var", 3, 0, {0, 0, 0, 0}, c, 100);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Xc_entre_Mol100", "Yc_entre_Mol100", "Zc_entre_Mol100"}));
 }
 
@@ -128,7 +128,7 @@ TEST(MolCrystalCodes, FixErrorsAndTheSelectorWord) {
     Read(c, {"vary FREE all O1"});
     EXPECT_EQ(Message(), "Option Not defined");
     EXPECT_EQ(Vectors.Num_Refined, 11);
-    Set_Codes_MolCrystal(1, "var", 0, 0, 0, 0, 0, 0, c, -1);
+    Set_Codes_MolCrystal(1, "var", 0, 0, {0, 0, 0, 0}, c, -1);
     EXPECT_EQ(Message(), "Number of atom no defined");
 }
 

@@ -98,9 +98,9 @@ TEST(NonAtomicCodes, Errors) {
     }
     Fresh();
     auto l = Profile_List();
-    Set_Codes_NonAtomic(0, "gvar", "  ", 0, 0, 0, 0, l);
+    Set_Codes_NonAtomic(0, "gvar", "  ", {0, 0, 0, 0}, l);
     EXPECT_EQ(Message(), "No name for a parameter to be refined");
-    Set_Codes_NonAtomic(9, "gvar", "Up", 0, 0, 0, 0, l);
+    Set_Codes_NonAtomic(9, "gvar", "Up", {0, 0, 0, 0}, l);
     EXPECT_EQ(Message(), "Incompatible information for this Non-atomic parameter Up");
 }
 

@@ -220,7 +220,7 @@ TEST(SiteCodes, ListingOfTheAnalysis) {
     std::array<int, 3> codes{};
     std::array<float, 3> mult{1, 1, 1};
     std::ostringstream os;
-    Set_Site_Position_Codes({0.1f, 0.2f, 0.0f}, g, counter, codes, mult, 0, {}, {}, &os);
+    Set_Site_Position_Codes({0.1f, 0.2f, 0.0f}, g, counter, codes, mult, {}, &os);
     const std::string s = os.str();
     EXPECT_EQ(s.substr(0, 50), "\n => Atom Position:   0.10000   0.20000   0.00000\n");
     EXPECT_NE(s.find(" => List of symmetry element of the stabilizer without identity:\n     Operator  2: "),
@@ -235,7 +235,7 @@ TEST(SiteCodes, ListingOfTheAnalysis) {
     std::array<float, 6> bm{1, 1, 1, 1, 1, 1};
     std::ostringstream ob;
     counter = 0;
-    Set_Site_Beta_Codes({0.1f, 0.2f, 0.0f}, b, g, counter, bc, bm, 0, {}, &ob);
+    Set_Site_Beta_Codes({0.1f, 0.2f, 0.0f}, b, g, counter, bc, bm, {}, &ob);
     EXPECT_EQ(ob.str().substr(0, 60), "     Codes on Betas       :      1    2    3    4    0    0\n");
     EXPECT_NE(ob.str().find("a b c d 0 0   1.000  1.000  1.000  1.000  0.000  0.000\n     Beta_TOT matrix:  \n"),
               std::string::npos)

@@ -16,10 +16,8 @@ using LTCX_Text::Trimmed;
 
 namespace {
 
-struct Closed {
-    int crystal = 0, centre = 0, ibravl = 0, num_ops = 0, num_gen = 0, num_centring = 0;
-    std::string bravais, lattice;
-    Vec3<float> centre_coord{};
+struct Closed : Group_Frame {
+    int num_centring = 0;
     std::vector<Symmetry_Operator_Type> ops;
     std::vector<Vec3<float>> centring;
 };
@@ -33,8 +31,7 @@ Closed Close_Texts(const std::vector<std::string>& texts) {
     }
     Closed c;
     c.num_ops = static_cast<int>(texts.size());
-    Get_SO_from_Gener(c.crystal, c.centre, c.ibravl, c.num_ops, rot, tr, c.bravais, c.centre_coord, c.num_gen,
-                      c.lattice, &c.num_centring, &c.centring);
+    Get_SO_from_Gener(c, rot, tr, &c.num_centring, &c.centring);
     for (int k = 0; k < c.num_ops; ++k) c.ops.push_back({rot[k], tr[k]});
     return c;
 }
@@ -93,11 +90,11 @@ TEST(GetSOFromGener, SplitsCentringInversionAndReducedSet) {
         const std::string name = c.gens[0] + " ...";
         EXPECT_FALSE(ERR_Symm) << name << Trimmed(ERR_Symm_Mess);
         EXPECT_EQ(r.num_ops, c.num_ops) << name;
-        EXPECT_EQ(r.centre, c.centre) << name;
+        EXPECT_EQ(r.centre_code, c.centre) << name;
         EXPECT_EQ(r.ibravl, c.ibravl) << name;
         EXPECT_EQ(r.num_gen, c.num_gen) << name;
         EXPECT_EQ(r.bravais, c.bravais) << name;
-        EXPECT_EQ(r.lattice, c.lattice) << name;
+        EXPECT_EQ(r.lattice_symbol, c.lattice) << name;
         EXPECT_EQ(Lat_Ch, c.lattice) << name;
         for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(r.centre_coord[i], c.coord[i]) << name;
         ASSERT_FALSE(r.ops.empty());
@@ -124,16 +121,15 @@ TEST(GetSOFromGener, RefusesWhatItCannotClose) {
     EXPECT_TRUE(ERR_Symm);
     std::vector<Mat3<int>> rot = {{{{1, 1, 0}, {0, 1, 0}, {0, 0, 1}}}};
     std::vector<Vec3<float>> tr(1);
-    int cc, centre, ib, n = 1, ng;
-    std::string bravais, lattice;
-    Vec3<float> coord;
-    Get_SO_from_Gener(cc, centre, ib, n, rot, tr, bravais, coord, ng, lattice);
+    Group_Frame f;
+    f.num_ops = 1;
+    Get_SO_from_Gener(f, rot, tr);
     EXPECT_TRUE(ERR_Symm);
     // A translation of 1/16 cannot be held exactly.
     rot = {{{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}};
     tr = {{0.0625f, 0, 0}};
-    n = 1;
-    Get_SO_from_Gener(cc, centre, ib, n, rot, tr, bravais, coord, ng, lattice);
+    f.num_ops = 1;
+    Get_SO_from_Gener(f, rot, tr);
     EXPECT_TRUE(ERR_Symm);
     EXPECT_EQ(Trimmed(ERR_Symm_Mess), " Generator translation is not a multiple of 1/24: -x+1/16,-y,z");
     // A centring of 1/12 along x with a cubic group is too large a group.
@@ -151,8 +147,8 @@ TEST(GetSOFromGener, RefusesWhatItCannotClose) {
     // Entries beyond the bound, given as matrices.
     rot = {{{{1, 0, 0}, {0, 2147483647, 0}, {0, 0, 1}}}};
     tr = {{0, 0, 0}};
-    n = 1;
-    Get_SO_from_Gener(cc, centre, ib, n, rot, tr, bravais, coord, ng, lattice);
+    f.num_ops = 1;
+    Get_SO_from_Gener(f, rot, tr);
     EXPECT_TRUE(ERR_Symm);
 }
 
@@ -174,11 +170,11 @@ TEST(GetSOFromGener, GeneratorTableGivesTheGroupsOfTheStandardRows) {
         const auto h = Get_SO_from_Hall(Trimmed(Spgr_Info[row - 1].Hall_Symbol));
         const auto hall_centring = std::vector<Vec3<float>>(Lat_Tr.begin() + 1, Lat_Tr.begin() + Nlat);
         EXPECT_EQ(c.num_ops, static_cast<int>(h.Ops.size())) << it;
-        EXPECT_EQ(c.centre, h.Centre_Code) << it;
+        EXPECT_EQ(c.centre_code, h.Centre_Code) << it;
         EXPECT_EQ(c.ibravl, h.Ibravl) << it;
         EXPECT_EQ(c.bravais, h.Bravais) << it;
-        EXPECT_EQ(c.crystal, h.Crystal_Code) << it;
-        EXPECT_EQ(*Test_Symmetry::Full_Group(c.ops, c.centre, c.centre_coord, c.centring),
+        EXPECT_EQ(c.crystal_code, h.Crystal_Code) << it;
+        EXPECT_EQ(*Test_Symmetry::Full_Group(c.ops, c.centre_code, c.centre_coord, c.centring),
                   *Test_Symmetry::Full_Group(h.Ops, h.Centre_Code, h.Centre_Coord, hall_centring))
             << it;
     }

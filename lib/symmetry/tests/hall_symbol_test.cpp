@@ -165,12 +165,10 @@ TEST(GetSOFromHall, RefusesMalformedSymbols) {
     // The caller's arrays are checked for room.
     std::array<Mat3<int>, 4> rot;
     std::array<Vec3<float>, 4> tr;
-    int cc, centre, ib, n, ng;
-    std::string bravais;
-    Vec3<float> cc3;
-    Get_SO_from_Hall(cc, centre, ib, n, rot, tr, bravais, cc3, ng, "P 4 2");
+    Group_Frame f;
+    Get_SO_from_Hall(f, rot, tr, "P 4 2");
     EXPECT_TRUE(ERR_Symm);
-    EXPECT_EQ(n, 0);
+    EXPECT_EQ(f.num_ops, 0);
 }
 
 TEST(GetSOFromHall, EverySettingGivesItsLatticeAndSystem) {

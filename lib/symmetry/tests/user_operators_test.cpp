@@ -13,10 +13,8 @@ using LTCX_Text::Trimmed;
 
 namespace {
 
-struct Fixed {
-    int crystal = 0, centre = 0, ibravl = 0;
-    std::string bravais, lattice = "Zxx";
-    Vec3<float> coord{};
+struct Fixed : Group_Frame {
+    Fixed() { lattice_symbol = "Zxx"; }
 };
 
 Fixed Fix(const std::vector<Symmetry_Operator_Type>& ops, char given = ' ') {
@@ -24,8 +22,8 @@ Fixed Fix(const std::vector<Symmetry_Operator_Type>& ops, char given = ' ') {
     std::vector<Vec3<float>> tr;
     for (const auto& op : ops) rot.push_back(op.Rotation), tr.push_back(op.Translation);
     Fixed f;
-    Get_SO_from_FIX(f.crystal, f.centre, f.ibravl, static_cast<int>(ops.size()), rot, tr, f.bravais, f.coord,
-                    f.lattice, given);
+    f.num_ops = static_cast<int>(ops.size());
+    Get_SO_from_FIX(f, rot, tr, given);
     return f;
 }
 
@@ -66,30 +64,30 @@ std::vector<Symmetry_Operator_Type> Full_List(const char* hall) {
 
 TEST(GetSOFromFIX, LatticeCentreAndSystemOfAFullList) {
     auto f = Fix(Ops({"x,y,z", "x+1/2,y+1/2,z", "-x,-y,-z", "-x+1/2,-y+1/2,-z"}));
-    EXPECT_EQ(f.lattice, "Cxx");
+    EXPECT_EQ(f.lattice_symbol, "Cxx");
     EXPECT_EQ(f.ibravl, 4);
     EXPECT_EQ(Lat_Ch, "C");
     EXPECT_EQ(Nlat, 2);
     // The inversion at the origin is found whatever the order of the list.
-    EXPECT_EQ(f.centre, 2);
+    EXPECT_EQ(f.centre_code, 2);
     f = Fix(Ops({"x,y,z", "x+1/2,y+1/2,z", "-x+1/2,-y+1/2,-z", "-x,-y,-z"}));
-    EXPECT_EQ(f.centre, 2);
+    EXPECT_EQ(f.centre_code, 2);
     f = Fix(Ops({"x,y,z", "-x+1/2,-y,-z+1/2"}));
-    EXPECT_EQ(f.centre, 0);
-    EXPECT_EQ(f.coord, (Vec3<float>{0.25f, 0, 0.25f}));
-    EXPECT_EQ(Fix(Ops({"x,y,z", "x,y+1/2,z+1/2", "x+1/2,y,z+1/2"})).lattice[0], 'F');
+    EXPECT_EQ(f.centre_code, 0);
+    EXPECT_EQ(f.centre_coord, (Vec3<float>{0.25f, 0, 0.25f}));
+    EXPECT_EQ(Fix(Ops({"x,y,z", "x,y+1/2,z+1/2", "x+1/2,y,z+1/2"})).lattice_symbol[0], 'F');
     f = Fix(Ops({"x,y,z", "x+1/3,y+1/3,z"}));
-    EXPECT_EQ(f.lattice[0], 'Z');
+    EXPECT_EQ(f.lattice_symbol[0], 'Z');
     EXPECT_EQ(f.ibravl, 8);
     EXPECT_EQ(Nlat, 3);  // the lattice that (1/3,1/3,0) generates
     // A and I together are a finer lattice than either.
-    EXPECT_EQ(Fix(Ops({"x,y,z", "x,y+1/2,z+1/2", "x+1/2,y+1/2,z+1/2"})).lattice[0], 'Z');
+    EXPECT_EQ(Fix(Ops({"x,y,z", "x,y+1/2,z+1/2", "x+1/2,y+1/2,z+1/2"})).lattice_symbol[0], 'Z');
     // A whole-cell translation is no centring.
-    EXPECT_EQ(Fix(Ops({"x,y,z", "x+1,y,z"})).lattice[0], 'P');
+    EXPECT_EQ(Fix(Ops({"x,y,z", "x+1,y,z"})).lattice_symbol[0], 'P');
     // Given a letter: Z with a centring translation, P without one.
-    EXPECT_EQ(Fix(Ops({"x,y,z", "-x,-y,z"}), 'Z').lattice[0], 'P');
-    EXPECT_EQ(Fix(Ops({"x,y,z", "x,y,z"}), 'Z').lattice[0], 'P');
-    EXPECT_EQ(Fix(Ops({"x,y,z", "x+1/2,y+1/2,z"}), 'C').lattice[0], 'Z');
+    EXPECT_EQ(Fix(Ops({"x,y,z", "-x,-y,z"}), 'Z').lattice_symbol[0], 'P');
+    EXPECT_EQ(Fix(Ops({"x,y,z", "x,y,z"}), 'Z').lattice_symbol[0], 'P');
+    EXPECT_EQ(Fix(Ops({"x,y,z", "x+1/2,y+1/2,z"}), 'C').lattice_symbol[0], 'Z');
 }
 
 TEST(GetSOFromFIX, CrystalSystemOfFullLists) {
@@ -108,9 +106,9 @@ TEST(GetSOFromFIX, CrystalSystemOfFullLists) {
         ASSERT_EQ(ops.size(), c.count) << c.hall;
         const auto f = Fix(ops);
         EXPECT_FALSE(ERR_Symm) << c.hall;
-        EXPECT_EQ(f.crystal, c.crystal) << c.hall;
+        EXPECT_EQ(f.crystal_code, c.crystal) << c.hall;
         EXPECT_EQ(f.bravais, c.bravais) << c.hall;
-        EXPECT_EQ(f.centre, c.centre) << c.hall;
+        EXPECT_EQ(f.centre_code, c.centre) << c.hall;
     }
 }
 

@@ -611,6 +611,318 @@ void Scripted_User::Write_File(const std::string& name, const std::string& text,
     if (!out || !out.Commit()) Fail(what + " cannot be written");
 }
 
+bool Scripted_User::Take_File(const User_Step& s, QWidget* modal) {
+    auto* fd = qobject_cast<QFileDialog*>(modal);
+    if (!fd) return false;
+    // "@name": the name alone typed in the folder the selector offers.
+    const bool offered = s.what.starts_with('@');
+    std::filesystem::path path(offered ? s.what.substr(1) : s.what);
+    if (offered) path = std::filesystem::path(fd->directory().absolutePath().toStdString()) / path;
+    else if (path.is_relative()) path = std::filesystem::path(base_folder_) / path;
+    // Typed into the name field in its folder, as a user would; its
+    // own accept would wait for the folder's listing.
+    fd->setDirectory(QString::fromStdString(path.parent_path().string()));
+    // The name typed replaces a name the program offered: an open
+    // selector would still hold that one as its selection.
+    fd->selectFile(QString::fromStdString(path.string()));
+    if (auto* name = fd->findChild<QLineEdit*>("fileNameEdit"))
+        name->setText(QString::fromStdString(path.filename().string()));
+    static_cast<QDialog*>(fd)->done(QDialog::Accepted);
+    return true;
+}
+
+bool Scripted_User::Take_Box(const User_Step& s, QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) return false;
+    const std::string text = box->text().toStdString();
+    if (!s.text.empty() && text.find(s.text) == std::string::npos) {
+        box->reject();
+        Fail("the box of the step `" + s.line + "` says: " + text);
+        return false;
+    }
+    for (QAbstractButton* b : box->buttons())
+        if (Same(Plain(b->text()), s.what)) {
+            boxes_.push_back(text);
+            b->click();
+            return true;
+        }
+    box->reject();
+    Fail("the box of the step `" + s.line + "` has no such button: " + text);
+    return false;
+}
+
+bool Scripted_User::Take_Close(const User_Step& s, QWidget* modal) {
+    auto* d = qobject_cast<QDialog*>(modal);
+    if (!d && !modal && !s.what.empty()) {
+        // A window of that title, the main window too, closed from
+        // its frame.
+        for (QWidget* w : Windows_Shown())
+            if (w->windowTitle().toStdString().find(s.what) != std::string::npos) {
+                w->close();
+                return true;
+            }
+        return false;
+    }
+    if (!d) return false;
+    if (!s.what.empty() && d->windowTitle().toStdString().find(s.what) == std::string::npos) {
+        const std::string text = Shown_Text(d);
+        d->reject();
+        Fail("the window of the step `" + s.line + "` is another: " + text);
+        return false;
+    }
+    d->reject();
+    return true;
+}
+
+bool Scripted_User::Take_Press(const User_Step& s, QWidget* modal) {
+    std::vector<QWidget*> places;
+    if (modal) places.push_back(modal);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != modal && !qobject_cast<QMainWindow*>(w)) places.push_back(w);
+    if (QMainWindow* frame = Shown_Frame(); frame && frame->isEnabled()) places.push_back(frame);
+    // Clicked from the event loop, not from this look: a button that
+    // opens a modal box (the editor's Save) returns only when the box
+    // is answered, and the box is the next step's.
+    for (QWidget* w : places)
+        if (QAbstractButton* b = Button_In(w, s.what)) {
+            worked_in_ = b->window();
+            QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
+            return true;
+        }
+    return false;
+}
+
+bool Scripted_User::Take_Cell(const User_Step& s) {
+    const Grid_Cell at = Cell_Named(s.what, s.column);
+    QTableWidgetItem* item = at.grid ? at.grid->item(at.row, at.column) : nullptr;
+    if (!item || !at.grid->isEnabled() || !(item->flags() & Qt::ItemIsEditable) ||
+        !(item->flags() & Qt::ItemIsEnabled))
+        return false;
+    // Into the cell's own editor, as a user types there, and Enter
+    // ends the edit: the editor's rules (whole numbers only, the
+    // items of a list) hold for the script too.
+    worked_in_ = at.grid->window();
+    at.grid->window()->activateWindow();
+    at.grid->setFocus(Qt::MouseFocusReason);
+    at.grid->setCurrentCell(at.row, at.column);
+    const QModelIndex index = at.grid->model()->index(at.row, at.column);
+    // A grid that edits the cell made current has opened its editor.
+    if (!at.grid->indexWidget(index)) at.grid->editItem(item);
+    QWidget* editor = at.grid->indexWidget(index);
+    if (!editor) return false;
+    const QString t = QString::fromStdString(s.text);
+    if (auto* box = qobject_cast<QComboBox*>(editor)) {
+        const int k = box->findText(t, Qt::MatchFixedString);
+        if (k < 0) {
+            Fail("the list of the cell of the step `" + s.line + "` has no such item");
+            return false;
+        }
+        box->setCurrentIndex(k);
+    } else if (auto* e = qobject_cast<QLineEdit*>(editor)) {
+        // A key at a time: what the cell's rules refuse is left out.
+        e->selectAll();
+        for (const QChar c : t) e->insert(QString(c));
+    } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor)) {
+        if (auto* line = spin->findChild<QLineEdit*>()) line->setText(t);
+    }
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(editor, &press);
+    QApplication::sendEvent(editor, &release);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+bool Scripted_User::Take_Tick(const User_Step& s) {
+    const Grid_Cell at = Cell_Named(s.what, s.column);
+    QTableWidgetItem* item = at.grid ? at.grid->item(at.row, at.column) : nullptr;
+    if (!at.grid && s.column.empty()) {
+        // No grid row of that name: the check box on the line of
+        // that label (a box with no text of its own, an "Auto"
+        // beside a field), clicked as a user clicks it.
+        auto* box = qobject_cast<QCheckBox*>(Field_Labelled(s.what, s.order, Is_Check_Box));
+        if (!box || !box->isEnabled()) return false;
+        box->click();
+        QCoreApplication::processEvents();
+        return true;
+    }
+    if (!item || !at.grid->isEnabled() || !item->data(Qt::CheckStateRole).isValid() ||
+        !(item->flags() & Qt::ItemIsUserCheckable) || !(item->flags() & Qt::ItemIsEnabled))
+        return false;
+    // What a click on its box does: the model told the new state.
+    at.grid->setCurrentCell(at.row, at.column);
+    at.grid->model()->setData(at.grid->model()->index(at.row, at.column),
+                              item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked,
+                              Qt::CheckStateRole);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+bool Scripted_User::Take_Copy(const User_Step& s) {
+    QWidget* field = Field_Labelled(s.what, s.order);
+    // Else the text of a window of that title (a text window).
+    for (QWidget* w : Windows_Shown())
+        if (!field && w->windowTitle().toStdString().find(s.what) != std::string::npos)
+            for (QPlainTextEdit* text : w->findChildren<QPlainTextEdit*>())
+                if (text->isVisible()) {
+                    field = text;
+                    break;
+                }
+    // Else the text window whose first line that is not blank is
+    // that text (a window the program left without a title).
+    for (QWidget* w : Windows_Shown())
+        for (QPlainTextEdit* text : w->findChildren<QPlainTextEdit*>()) {
+            if (field || !text->isVisible()) continue;
+            std::istringstream lines(text->toPlainText().toStdString());
+            std::string first;
+            while (std::getline(lines, first) && Trim(first).empty()) {
+            }
+            if (Same(Trim(first), s.what)) field = text;
+        }
+    if (!field) return false;
+    Write_File(s.text, Field_Text(field), "the text of the step `" + s.line + "`");
+    return true;
+}
+
+bool Scripted_User::Take_Choose(const User_Step& s) {
+    QWidget* list = Field_Labelled(s.what, s.order, Is_List);
+    if (!list || !list->isEnabled()) return false;
+    if (auto* l = qobject_cast<QListWidget*>(list)) {
+        for (int k = 0; k < l->count(); ++k)
+            if (Same(Trim(l->item(k)->text().toStdString()), s.text)) {
+                l->setCurrentRow(k);
+                emit l->itemClicked(l->item(k));
+                return true;
+            }
+    } else if (auto* c = qobject_cast<QComboBox*>(list)) {
+        const int k = c->findText(QString::fromStdString(s.text), Qt::MatchFixedString);
+        if (k >= 0) {
+            c->setCurrentIndex(k);
+            emit c->activated(k);
+            return true;
+        }
+    }
+    Fail("the list of the step `" + s.line + "` has no such item");
+    return false;
+}
+
+bool Scripted_User::Take_Key(const User_Step& s, QWidget* modal) {
+    // The window in front: the modal one, else the one the user
+    // worked in last (several forms may be shown beside each
+    // other), else a form or dialog.
+    QWidget* front = modal;
+    if (!front && worked_in_ && worked_in_->isVisible() && !qobject_cast<QMainWindow*>(worked_in_.data()))
+        front = worked_in_;
+    for (QWidget* w : Windows_Shown())
+        if (!front && !qobject_cast<QMainWindow*>(w)) front = w;
+    if (!front) return false;
+    front->activateWindow();
+    QWidget* to = front->focusWidget() ? front->focusWidget() : front;
+    const Qt::Key key = s.what == "Enter"       ? Qt::Key_Return
+                        : s.what == "Tab"       ? Qt::Key_Tab
+                        : s.what == "Shift+Tab" ? Qt::Key_Backtab
+                                                : Qt::Key_Escape;
+    const Qt::KeyboardModifiers held = s.what == "Shift+Tab" ? Qt::ShiftModifier : Qt::NoModifier;
+    QKeyEvent press(QEvent::KeyPress, key, held);
+    QKeyEvent release(QEvent::KeyRelease, key, held);
+    QApplication::sendEvent(to, &press);
+    QApplication::sendEvent(to, &release);
+    return true;
+}
+
+bool Scripted_User::Take_View(const User_Step& s, QWidget* modal) {
+    Pane* area = modal ? nullptr : Drawing_Area_Shown();
+    // The program at rest, its last frame drawn.
+    if (!area || !area->window()->isEnabled() || area->Messages_Waiting() || !area->view_3d) return false;
+    const View_3D& v = *area->view_3d;
+    const auto g = [](double x) { return Record_Number(x); };
+    Write_File(s.what,
+               "x " + g(v.left) + " to " + g(v.right) + ", y " + g(v.bottom) + " to " + g(v.top) +
+                   "; viewport " + std::to_string(v.viewport_x) + ' ' + std::to_string(v.viewport_y) + ' ' +
+                   std::to_string(v.viewport_width) + ' ' + std::to_string(v.viewport_height) + '\n',
+               "the view of the step `" + s.line + "`");
+    return true;
+}
+
+bool Scripted_User::Take_Pointer(const User_Step& s, QWidget* modal) {
+    using K = User_Step::Kind;
+    if (modal) return false;
+    Pane* plot = s.kind == K::Drag && s.view ? Drawing_Area_Shown() : Plot_Shown();
+    // The program at rest: what it was told before is taken (a drag
+    // before it drawn, a run ended), so the plot is what it shows.
+    if (!plot || !plot->window()->isEnabled() || plot->Messages_Waiting()) return false;
+    if (s.kind == K::Axes) {
+        const Data_Axes& a = *plot->data_axes;
+        const auto g = [](double v) { return Record_Number(v); };
+        Write_File(s.what,
+                   "x " + g(a.x1) + " at " + g(a.gx1) + ", " + g(a.x2) + " at " + g(a.gx2) + "; y " + g(a.y1) +
+                       " at " + g(a.gy1) + ", " + g(a.y2) + " at " + g(a.gy2) + '\n',
+                   "the axes of the step `" + s.line + "`");
+        return true;
+    }
+    // The points in the pane: through the data axes, or as
+    // fractions of the drawing area.
+    const auto place = [&](double x, double y) -> std::optional<QPointF> {
+        if (s.kind == K::Drag && s.view) {
+            if (x < 0 || x > 1 || y < 0 || y > 1) return std::nullopt;
+            return QPointF(x * plot->width(), y * plot->height());
+        }
+        return plot->Point_Of_Data(x, y);
+    };
+    const std::optional<QPointF> at = place(s.x, s.y);
+    const std::optional<QPointF> end = s.kind == K::Drag ? place(s.x2, s.y2) : at;
+    const QRectF inside(plot->rect());
+    if (!at || !end || !inside.contains(*at) || !inside.contains(*end)) {
+        Fail("the point of the step `" + s.line + "` lies outside the plot's window");
+        return false;
+    }
+    // The pointer arrives at the point, then a press there, as the
+    // mouse gives them (a program may take the point of the last
+    // move for the click's). What follows comes a look at a time,
+    // once the program has taken what came before (a press may be
+    // what asks for moves and releases to be told): a drag's moves
+    // with the button held, then the release.
+    const Qt::MouseButton button = s.right ? Qt::RightButton : Qt::LeftButton;
+    const QPointF global = plot->mapToGlobal(*at);
+    QMouseEvent move(QEvent::MouseMove, *at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(plot, &move);
+    QMouseEvent press(QEvent::MouseButtonPress, *at, global, button, button, Qt::NoModifier);
+    QApplication::sendEvent(plot, &press);
+    pointer_to_ = plot;
+    if (s.kind == K::Drag)
+        for (const double f : {0.25, 0.5, 0.75, 1.0})
+            pointer_.push_back({QEvent::MouseMove, f == 1.0 ? *end : *at + f * (*end - *at), button});
+    pointer_.push_back({QEvent::MouseButtonRelease, *end, button});
+    return true;
+}
+
+bool Scripted_User::Take_Fits(QWidget* modal) {
+    // Once the program waits for the user (its messages taken, or a
+    // second gone by: a program reading a line from its console
+    // takes its messages after the line): every window shown within
+    // its screen, each of its controls within reach.
+    if (modal || (pending_ && pending_() && waiting_since_ * Tick_ms < 1000)) return false;
+    for (QWidget* w : Windows_Shown()) {
+        if (qobject_cast<QFileDialog*>(w)) continue;
+        if (const std::string faults = Geometry_Faults(w); !faults.empty()) {
+            Fail("the window [" + w->windowTitle().toStdString() + "] does not fit its screen: " + faults);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Scripted_User::Take_Picture(const User_Step& s, QWidget* modal) {
+    QMainWindow* frame = Shown_Frame();
+    if (!frame || modal) return false;
+    QCoreApplication::processEvents();  // what was drawn last is on the screen
+    std::filesystem::path path(s.what);
+    if (path.is_relative()) path = std::filesystem::path(base_folder_) / path;
+    if (!frame->grab().save(QString::fromStdString(path.string()), "PNG"))
+        Fail("the picture of the step `" + s.line + "` cannot be written");
+    return true;
+}
+
 bool Scripted_User::Take(const User_Step& s) {
     using K = User_Step::Kind;
     QWidget* modal = Modal_Shown();
@@ -634,83 +946,14 @@ bool Scripted_User::Take(const User_Step& s) {
                     }
             return false;
         }
-        case K::File: {
-            auto* fd = qobject_cast<QFileDialog*>(modal);
-            if (!fd) return false;
-            // "@name": the name alone typed in the folder the selector offers.
-            const bool offered = s.what.starts_with('@');
-            std::filesystem::path path(offered ? s.what.substr(1) : s.what);
-            if (offered) path = std::filesystem::path(fd->directory().absolutePath().toStdString()) / path;
-            else if (path.is_relative()) path = std::filesystem::path(base_folder_) / path;
-            // Typed into the name field in its folder, as a user would; its
-            // own accept would wait for the folder's listing.
-            fd->setDirectory(QString::fromStdString(path.parent_path().string()));
-            // The name typed replaces a name the program offered: an open
-            // selector would still hold that one as its selection.
-            fd->selectFile(QString::fromStdString(path.string()));
-            if (auto* name = fd->findChild<QLineEdit*>("fileNameEdit"))
-                name->setText(QString::fromStdString(path.filename().string()));
-            static_cast<QDialog*>(fd)->done(QDialog::Accepted);
-            return true;
-        }
-        case K::Box: {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            if (!box) return false;
-            const std::string text = box->text().toStdString();
-            if (!s.text.empty() && text.find(s.text) == std::string::npos) {
-                box->reject();
-                Fail("the box of the step `" + s.line + "` says: " + text);
-                return false;
-            }
-            for (QAbstractButton* b : box->buttons())
-                if (Same(Plain(b->text()), s.what)) {
-                    boxes_.push_back(text);
-                    b->click();
-                    return true;
-                }
-            box->reject();
-            Fail("the box of the step `" + s.line + "` has no such button: " + text);
-            return false;
-        }
-        case K::Close: {
-            auto* d = qobject_cast<QDialog*>(modal);
-            if (!d && !modal && !s.what.empty()) {
-                // A window of that title, the main window too, closed from
-                // its frame.
-                for (QWidget* w : Windows_Shown())
-                    if (w->windowTitle().toStdString().find(s.what) != std::string::npos) {
-                        w->close();
-                        return true;
-                    }
-                return false;
-            }
-            if (!d) return false;
-            if (!s.what.empty() && d->windowTitle().toStdString().find(s.what) == std::string::npos) {
-                const std::string text = Shown_Text(d);
-                d->reject();
-                Fail("the window of the step `" + s.line + "` is another: " + text);
-                return false;
-            }
-            d->reject();
-            return true;
-        }
-        case K::Press: {
-            std::vector<QWidget*> places;
-            if (modal) places.push_back(modal);
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->isVisible() && w != modal && !qobject_cast<QMainWindow*>(w)) places.push_back(w);
-            if (QMainWindow* frame = Shown_Frame(); frame && frame->isEnabled()) places.push_back(frame);
-            // Clicked from the event loop, not from this look: a button that
-            // opens a modal box (the editor's Save) returns only when the box
-            // is answered, and the box is the next step's.
-            for (QWidget* w : places)
-                if (QAbstractButton* b = Button_In(w, s.what)) {
-                    worked_in_ = b->window();
-                    QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
-                    return true;
-                }
-            return false;
-        }
+        case K::File:
+            return Take_File(s, modal);
+        case K::Box:
+            return Take_Box(s, modal);
+        case K::Close:
+            return Take_Close(s, modal);
+        case K::Press:
+            return Take_Press(s, modal);
         case K::Type: {
             QWidget* field = Field_Labelled(s.what, s.order);
             if (!field || !field->isEnabled()) return false;
@@ -718,116 +961,14 @@ bool Scripted_User::Take(const User_Step& s) {
             Type_Into(field, s.text);
             return true;
         }
-        case K::Cell: {
-            const Grid_Cell at = Cell_Named(s.what, s.column);
-            QTableWidgetItem* item = at.grid ? at.grid->item(at.row, at.column) : nullptr;
-            if (!item || !at.grid->isEnabled() || !(item->flags() & Qt::ItemIsEditable) ||
-                !(item->flags() & Qt::ItemIsEnabled))
-                return false;
-            // Into the cell's own editor, as a user types there, and Enter
-            // ends the edit: the editor's rules (whole numbers only, the
-            // items of a list) hold for the script too.
-            worked_in_ = at.grid->window();
-            at.grid->window()->activateWindow();
-            at.grid->setFocus(Qt::MouseFocusReason);
-            at.grid->setCurrentCell(at.row, at.column);
-            const QModelIndex index = at.grid->model()->index(at.row, at.column);
-            // A grid that edits the cell made current has opened its editor.
-            if (!at.grid->indexWidget(index)) at.grid->editItem(item);
-            QWidget* editor = at.grid->indexWidget(index);
-            if (!editor) return false;
-            const QString t = QString::fromStdString(s.text);
-            if (auto* box = qobject_cast<QComboBox*>(editor)) {
-                const int k = box->findText(t, Qt::MatchFixedString);
-                if (k < 0) {
-                    Fail("the list of the cell of the step `" + s.line + "` has no such item");
-                    return false;
-                }
-                box->setCurrentIndex(k);
-            } else if (auto* e = qobject_cast<QLineEdit*>(editor)) {
-                // A key at a time: what the cell's rules refuse is left out.
-                e->selectAll();
-                for (const QChar c : t) e->insert(QString(c));
-            } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor)) {
-                if (auto* line = spin->findChild<QLineEdit*>()) line->setText(t);
-            }
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
-            QApplication::sendEvent(editor, &press);
-            QApplication::sendEvent(editor, &release);
-            QCoreApplication::processEvents();
-            return true;
-        }
-        case K::Tick: {
-            const Grid_Cell at = Cell_Named(s.what, s.column);
-            QTableWidgetItem* item = at.grid ? at.grid->item(at.row, at.column) : nullptr;
-            if (!at.grid && s.column.empty()) {
-                // No grid row of that name: the check box on the line of
-                // that label (a box with no text of its own, an "Auto"
-                // beside a field), clicked as a user clicks it.
-                auto* box = qobject_cast<QCheckBox*>(Field_Labelled(s.what, s.order, Is_Check_Box));
-                if (!box || !box->isEnabled()) return false;
-                box->click();
-                QCoreApplication::processEvents();
-                return true;
-            }
-            if (!item || !at.grid->isEnabled() || !item->data(Qt::CheckStateRole).isValid() ||
-                !(item->flags() & Qt::ItemIsUserCheckable) || !(item->flags() & Qt::ItemIsEnabled))
-                return false;
-            // What a click on its box does: the model told the new state.
-            at.grid->setCurrentCell(at.row, at.column);
-            at.grid->model()->setData(at.grid->model()->index(at.row, at.column),
-                                      item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked,
-                                      Qt::CheckStateRole);
-            QCoreApplication::processEvents();
-            return true;
-        }
-        case K::Copy: {
-            QWidget* field = Field_Labelled(s.what, s.order);
-            // Else the text of a window of that title (a text window).
-            for (QWidget* w : Windows_Shown())
-                if (!field && w->windowTitle().toStdString().find(s.what) != std::string::npos)
-                    for (QPlainTextEdit* text : w->findChildren<QPlainTextEdit*>())
-                        if (text->isVisible()) {
-                            field = text;
-                            break;
-                        }
-            // Else the text window whose first line that is not blank is
-            // that text (a window the program left without a title).
-            for (QWidget* w : Windows_Shown())
-                for (QPlainTextEdit* text : w->findChildren<QPlainTextEdit*>()) {
-                    if (field || !text->isVisible()) continue;
-                    std::istringstream lines(text->toPlainText().toStdString());
-                    std::string first;
-                    while (std::getline(lines, first) && Trim(first).empty()) {
-                    }
-                    if (Same(Trim(first), s.what)) field = text;
-                }
-            if (!field) return false;
-            Write_File(s.text, Field_Text(field), "the text of the step `" + s.line + "`");
-            return true;
-        }
-        case K::Choose: {
-            QWidget* list = Field_Labelled(s.what, s.order, Is_List);
-            if (!list || !list->isEnabled()) return false;
-            if (auto* l = qobject_cast<QListWidget*>(list)) {
-                for (int k = 0; k < l->count(); ++k)
-                    if (Same(Trim(l->item(k)->text().toStdString()), s.text)) {
-                        l->setCurrentRow(k);
-                        emit l->itemClicked(l->item(k));
-                        return true;
-                    }
-            } else if (auto* c = qobject_cast<QComboBox*>(list)) {
-                const int k = c->findText(QString::fromStdString(s.text), Qt::MatchFixedString);
-                if (k >= 0) {
-                    c->setCurrentIndex(k);
-                    emit c->activated(k);
-                    return true;
-                }
-            }
-            Fail("the list of the step `" + s.line + "` has no such item");
-            return false;
-        }
+        case K::Cell:
+            return Take_Cell(s);
+        case K::Tick:
+            return Take_Tick(s);
+        case K::Copy:
+            return Take_Copy(s);
+        case K::Choose:
+            return Take_Choose(s);
         case K::Enter: {
             for (QWidget* top : Windows_Shown())
                 for (QLineEdit* e : top->findChildren<QLineEdit*>("typed line"))
@@ -838,94 +979,14 @@ bool Scripted_User::Take(const User_Step& s) {
                     }
             return false;
         }
-        case K::Key: {
-            // The window in front: the modal one, else the one the user
-            // worked in last (several forms may be shown beside each
-            // other), else a form or dialog.
-            QWidget* front = modal;
-            if (!front && worked_in_ && worked_in_->isVisible() && !qobject_cast<QMainWindow*>(worked_in_.data()))
-                front = worked_in_;
-            for (QWidget* w : Windows_Shown())
-                if (!front && !qobject_cast<QMainWindow*>(w)) front = w;
-            if (!front) return false;
-            front->activateWindow();
-            QWidget* to = front->focusWidget() ? front->focusWidget() : front;
-            const Qt::Key key = s.what == "Enter"       ? Qt::Key_Return
-                                : s.what == "Tab"       ? Qt::Key_Tab
-                                : s.what == "Shift+Tab" ? Qt::Key_Backtab
-                                                        : Qt::Key_Escape;
-            const Qt::KeyboardModifiers held = s.what == "Shift+Tab" ? Qt::ShiftModifier : Qt::NoModifier;
-            QKeyEvent press(QEvent::KeyPress, key, held);
-            QKeyEvent release(QEvent::KeyRelease, key, held);
-            QApplication::sendEvent(to, &press);
-            QApplication::sendEvent(to, &release);
-            return true;
-        }
-        case K::View: {
-            Pane* area = modal ? nullptr : Drawing_Area_Shown();
-            // The program at rest, its last frame drawn.
-            if (!area || !area->window()->isEnabled() || area->Messages_Waiting() || !area->view_3d) return false;
-            const View_3D& v = *area->view_3d;
-            const auto g = [](double x) { return Record_Number(x); };
-            Write_File(s.what,
-                       "x " + g(v.left) + " to " + g(v.right) + ", y " + g(v.bottom) + " to " + g(v.top) +
-                           "; viewport " + std::to_string(v.viewport_x) + ' ' + std::to_string(v.viewport_y) + ' ' +
-                           std::to_string(v.viewport_width) + ' ' + std::to_string(v.viewport_height) + '\n',
-                       "the view of the step `" + s.line + "`");
-            return true;
-        }
+        case K::Key:
+            return Take_Key(s, modal);
+        case K::View:
+            return Take_View(s, modal);
         case K::Click:
         case K::Drag:
-        case K::Axes: {
-            if (modal) return false;
-            Pane* plot = s.kind == K::Drag && s.view ? Drawing_Area_Shown() : Plot_Shown();
-            // The program at rest: what it was told before is taken (a drag
-            // before it drawn, a run ended), so the plot is what it shows.
-            if (!plot || !plot->window()->isEnabled() || plot->Messages_Waiting()) return false;
-            if (s.kind == K::Axes) {
-                const Data_Axes& a = *plot->data_axes;
-                const auto g = [](double v) { return Record_Number(v); };
-                Write_File(s.what,
-                           "x " + g(a.x1) + " at " + g(a.gx1) + ", " + g(a.x2) + " at " + g(a.gx2) + "; y " + g(a.y1) +
-                               " at " + g(a.gy1) + ", " + g(a.y2) + " at " + g(a.gy2) + '\n',
-                           "the axes of the step `" + s.line + "`");
-                return true;
-            }
-            // The points in the pane: through the data axes, or as
-            // fractions of the drawing area.
-            const auto place = [&](double x, double y) -> std::optional<QPointF> {
-                if (s.kind == K::Drag && s.view) {
-                    if (x < 0 || x > 1 || y < 0 || y > 1) return std::nullopt;
-                    return QPointF(x * plot->width(), y * plot->height());
-                }
-                return plot->Point_Of_Data(x, y);
-            };
-            const std::optional<QPointF> at = place(s.x, s.y);
-            const std::optional<QPointF> end = s.kind == K::Drag ? place(s.x2, s.y2) : at;
-            const QRectF inside(plot->rect());
-            if (!at || !end || !inside.contains(*at) || !inside.contains(*end)) {
-                Fail("the point of the step `" + s.line + "` lies outside the plot's window");
-                return false;
-            }
-            // The pointer arrives at the point, then a press there, as the
-            // mouse gives them (a program may take the point of the last
-            // move for the click's). What follows comes a look at a time,
-            // once the program has taken what came before (a press may be
-            // what asks for moves and releases to be told): a drag's moves
-            // with the button held, then the release.
-            const Qt::MouseButton button = s.right ? Qt::RightButton : Qt::LeftButton;
-            const QPointF global = plot->mapToGlobal(*at);
-            QMouseEvent move(QEvent::MouseMove, *at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(plot, &move);
-            QMouseEvent press(QEvent::MouseButtonPress, *at, global, button, button, Qt::NoModifier);
-            QApplication::sendEvent(plot, &press);
-            pointer_to_ = plot;
-            if (s.kind == K::Drag)
-                for (const double f : {0.25, 0.5, 0.75, 1.0})
-                    pointer_.push_back({QEvent::MouseMove, f == 1.0 ? *end : *at + f * (*end - *at), button});
-            pointer_.push_back({QEvent::MouseButtonRelease, *end, button});
-            return true;
-        }
+        case K::Axes:
+            return Take_Pointer(s, modal);
         case K::Append: {
             std::filesystem::path path(s.what);
             if (path.is_relative()) path = std::filesystem::path(base_folder_) / path;
@@ -938,35 +999,14 @@ bool Scripted_User::Take(const User_Step& s) {
             // Looks come only from the program's event loops: with nothing
             // left to take, it is back waiting for the next.
             return !pending_ || !pending_();
-        case K::Fits: {
-            // Once the program waits for the user (its messages taken, or a
-            // second gone by: a program reading a line from its console
-            // takes its messages after the line): every window shown within
-            // its screen, each of its controls within reach.
-            if (modal || (pending_ && pending_() && waiting_since_ * Tick_ms < 1000)) return false;
-            for (QWidget* w : Windows_Shown()) {
-                if (qobject_cast<QFileDialog*>(w)) continue;
-                if (const std::string faults = Geometry_Faults(w); !faults.empty()) {
-                    Fail("the window [" + w->windowTitle().toStdString() + "] does not fit its screen: " + faults);
-                    return false;
-                }
-            }
-            return true;
-        }
+        case K::Fits:
+            return Take_Fits(modal);
         case K::Wait: {
             const std::optional<std::string> now = File_Stamp(Waited_Path(s));
             return now && now != waited_before_[std::size_t(&s - steps_.data())];
         }
-        case K::Picture: {
-            QMainWindow* frame = Shown_Frame();
-            if (!frame || modal) return false;
-            QCoreApplication::processEvents();  // what was drawn last is on the screen
-            std::filesystem::path path(s.what);
-            if (path.is_relative()) path = std::filesystem::path(base_folder_) / path;
-            if (!frame->grab().save(QString::fromStdString(path.string()), "PNG"))
-                Fail("the picture of the step `" + s.line + "` cannot be written");
-            return true;
-        }
+        case K::Picture:
+            return Take_Picture(s, modal);
     }
     return false;
 }

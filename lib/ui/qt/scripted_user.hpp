@@ -190,6 +190,20 @@ class Scripted_User {
   private:
     void Tick();
     bool Take(const User_Step& step);
+    // One kind of step each, modal the modal window shown now, if any.
+    bool Take_File(const User_Step& step, QWidget* modal);
+    bool Take_Box(const User_Step& step, QWidget* modal);
+    bool Take_Close(const User_Step& step, QWidget* modal);
+    bool Take_Press(const User_Step& step, QWidget* modal);
+    bool Take_Cell(const User_Step& step);
+    bool Take_Tick(const User_Step& step);
+    bool Take_Copy(const User_Step& step);
+    bool Take_Choose(const User_Step& step);
+    bool Take_Key(const User_Step& step, QWidget* modal);
+    bool Take_View(const User_Step& step, QWidget* modal);
+    bool Take_Pointer(const User_Step& step, QWidget* modal);
+    bool Take_Fits(QWidget* modal);
+    bool Take_Picture(const User_Step& step, QWidget* modal);
     void Fail(const std::string& text);
     bool Texts_Shown_Whole();
     // The text written whole as the file of that name (from the starting
