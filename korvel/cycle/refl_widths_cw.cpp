@@ -191,7 +191,7 @@ namespace {
 // The strain, size and shift of a reflection with their derivatives, from
 // the phase's metric M; false (nothing after the strain) for a reflection
 // number the strain refuses.
-bool Micro_Of_Metric(const Microstructure_Model& micro, int k, int kind, const Scattering_Vector& sv, float shift_arg,
+[[gnu::always_inline]] inline bool Micro_Of_Metric(const Microstructure_Model& micro, int k, int kind, const Scattering_Vector& sv, float shift_arg,
                      const Metric3& M, Micro_Values& mv) {
     static_assert(N_Micro_Derivatives == 21);
     const LTCX_Math::Mat3<float> Mu{{{M[0][0], M[0][1], M[0][2]}, {0.0f, M[1][1], M[1][2]}, {0.0f, 0.0f, M[2][2]}}};
@@ -280,7 +280,7 @@ struct Cw_Reflection {
 // microstructure. They take the resolution file's Gaussian term as the
 // other modes do: without it a pattern whose widths come from its
 // resolution file would have none in the routine modes.
-void Read_Width_Slots(Cw_Reflection& c) {
+[[gnu::always_inline]] inline void Read_Width_Slots(Cw_Reflection& c) {
     c.su = c.w == 2 && c.pf.Ratio_Sign == 1 ? Phase_Slot::U_Lam2 : Phase_Slot::U;
     c.U = c.P(c.su);
     c.V = c.P(c.su + 1);
@@ -295,7 +295,7 @@ void Read_Width_Slots(Cw_Reflection& c) {
 // The scattering vector and the Bragg angle's trigonometry; false beyond
 // the wavelength limit (or for a degenerate metric): the reflection then
 // takes no part in this cycle.
-bool Bragg_Angle(Cw_Reflection& c, const Decoded_Reflection& id) {
+[[gnu::always_inline]] inline bool Bragg_Angle(Cw_Reflection& c, const Decoded_Reflection& id) {
     c.M = Phase_Metric(c.job, c.ph, c.n);
     c.sv = Reflection_Vector(c.job, c.ph, c.n, c.k, {id.h, id.k, id.l}, !c.reduced);
     const float Q = c.sv.Q;
@@ -318,7 +318,7 @@ bool Bragg_Angle(Cw_Reflection& c, const Decoded_Reflection& id) {
 }
 
 // The layer broadening of the phase's layer axis (degrees).
-float Layer_Width(const Cw_Reflection& c) {
+[[gnu::always_inline]] inline float Layer_Width(const Cw_Reflection& c) {
     const float H1 = c.sv.h[0], H2 = c.sv.h[1], H3 = c.sv.h[2];
     float t = 0.0f;
     auto nint = [](float x) { return int(std::lround(x)); };
@@ -338,7 +338,7 @@ float Layer_Width(const Cw_Reflection& c) {
 // (2 - tan^2 theta) times its relative change in every intensity. (2theta
 // patterns only: the intensity factor of the other axes is not a function
 // of this T.)
-void Peak_Angle(Cw_Reflection& c) {
+[[gnu::always_inline]] inline void Peak_Angle(Cw_Reflection& c) {
     auto& refl = c.job.work.refl;
     c.T = 2.0f * c.theta * Rad + c.mv.shift + c.s[2];
     const float T = c.T;
@@ -366,7 +366,7 @@ void Peak_Angle(Cw_Reflection& c) {
 // mixing, for the split shape the right half; false where a Pearson VII
 // shape value is one the normalisation refuses (it stops the run before
 // any point).
-bool Peak_Widths(Cw_Reflection& c, float Hlay) {
+[[gnu::always_inline]] inline bool Peak_Widths(Cw_Reflection& c, float Hlay) {
     auto& refl = c.job.work.refl;
     Width_Result& r = c.r;
     const std::size_t row = c.row, col = c.col;
@@ -426,9 +426,11 @@ bool Peak_Widths(Cw_Reflection& c, float Hlay) {
 
 // The rows of the parameters that move the peak: the phase's shifts and
 // the cell (with the propagation vector), through dT/dQ.
-void Add_Position_Rows(const Cw_Reflection& c, Row& out) {
+[[gnu::always_inline]] inline void Add_Position_Rows(const Cw_Reflection& c, Row& out) {
     const float I = c.I;
-    auto N = [&](int slot) { return c.N(slot); };
+    const Job_State& job = c.job;
+    const int ph = c.ph, n = c.n;
+    auto N = [&](int slot) { return Phase_Param_Number(job, ph, slot, n); };
     if (!c.reduced && c.micro->ModS != 0) {
         for (int j = 0; j < 3; ++j) out.Add(N(Phase_Slot::Shift1 + j), c.mv.shder[std::size_t(j)] * I, Cw_Role::Position);
         for (int j = 0; j < 21; ++j) out.Add(N(Phase_Slot::Shf1 + j), c.mv.shder[std::size_t(j)] * I, Cw_Role::Position);
@@ -447,9 +449,11 @@ void Add_Position_Rows(const Cw_Reflection& c, Row& out) {
 // The rows of the TCH pseudo-Voigt's widths: the strain split between the
 // Gaussian and the Lorentzian by LorStr, X, Y, the size and the axial
 // asymmetry.
-void Add_Tch_Rows(const Cw_Reflection& c, Row& out) {
+[[gnu::always_inline]] inline void Add_Tch_Rows(const Cw_Reflection& c, Row& out) {
     const float I = c.I, S = c.mv.S, xi = c.xi, tn = c.tn, tan2 = c.tan2, hss = c.hss, cs = c.cs;
-    auto N = [&](int slot) { return c.N(slot); };
+    const Job_State& job = c.job;
+    const int ph = c.ph, n = c.n;
+    auto N = [&](int slot) { return Phase_Param_Number(job, ph, slot, n); };
     const float sg = S >= 0.0f ? 1.0f : -1.0f;
     const float gq = (1.0f - xi) * (1.0f - xi) * tan2;
     const float lq = hss > 0.0f ? xi * tn * sg * 0.5f / hss : 0.0f;
@@ -471,9 +475,11 @@ void Add_Tch_Rows(const Cw_Reflection& c, Row& out) {
 
 // The rows of the other shapes: the strain in the Gaussian, then the
 // shape's own parameters.
-void Add_Shape_Rows(const Cw_Reflection& c, Row& out) {
+[[gnu::always_inline]] inline void Add_Shape_Rows(const Cw_Reflection& c, Row& out) {
     const float I = c.I, T = c.T, tn = c.tn, tan2 = c.tan2, H = c.H;
-    auto N = [&](int slot) { return c.N(slot); };
+    const Job_State& job = c.job;
+    const int ph = c.ph, n = c.n;
+    auto N = [&](int slot) { return Phase_Param_Number(job, ph, slot, n); };
     for (int j = 0; j < 15; ++j) out.Add(N(Phase_Slot::Strain1 + j), c.mv.sder[std::size_t(j)] * tan2 * I, Cw_Role::Gauss2);
     using Shape = Peak_Shape;
     switch (c.code.shape) {
@@ -522,55 +528,61 @@ void Add_Shape_Rows(const Cw_Reflection& c, Row& out) {
 
 // The rows of the widths: the Gaussian's U, V, W and size, the shape's,
 // and a special reflection's own slots.
-void Add_Width_Rows(const Cw_Reflection& c, Row& out) {
-    const float I = c.I;
-    auto N = [&](int slot) { return c.N(slot); };
-    out.Add(N(c.su), I * c.tan2, Cw_Role::Gauss2);
-    out.Add(N(c.su + 1), I * c.tn, Cw_Role::Gauss2);
-    out.Add(N(c.su + 2), I, Cw_Role::Gauss2);
+[[gnu::always_inline]] inline void Add_Width_Rows(const Cw_Reflection& c, Row& out) {
+    const float I = c.I, tan2 = c.tan2, cs = c.cs;
+    const int su = c.su, m = c.m;
+    const bool tch = c.tch;
+    const Job_State& job = c.job;
+    const int ph = c.ph, n = c.n;
+    auto N = [&](int slot) { return Phase_Param_Number(job, ph, slot, n); };
+    out.Add(N(su), I * tan2, Cw_Role::Gauss2);
+    out.Add(N(su + 1), I * c.tn, Cw_Role::Gauss2);
+    out.Add(N(su + 2), I, Cw_Role::Gauss2);
     out.Add(N(Phase_Slot::G_Size), I / c.cos2, Cw_Role::Gauss2);
-    if (c.tch) Add_Tch_Rows(c, out);
+    if (tch) Add_Tch_Rows(c, out);
     else Add_Shape_Rows(c, out);
-    if (c.m > 0) {
-        out.Add(N(c.m), I, Cw_Role::Gauss2);
-        out.Add(N(c.m + 2), I, Cw_Role::Position);
-        if (c.tch) {
-            out.Add(N(c.m + 1), I, Cw_Role::Lorentz);
-            out.Add(N(c.m + 3), I * c.tan2, Cw_Role::Gauss2);
-            out.Add(N(c.m + 4), I / c.cs, Cw_Role::Lorentz);
+    if (m > 0) {
+        out.Add(N(m), I, Cw_Role::Gauss2);
+        out.Add(N(m + 2), I, Cw_Role::Position);
+        if (tch) {
+            out.Add(N(m + 1), I, Cw_Role::Lorentz);
+            out.Add(N(m + 3), I * tan2, Cw_Role::Gauss2);
+            out.Add(N(m + 4), I / cs, Cw_Role::Lorentz);
         }
     }
 }
 
 // The rows of the pattern's and the phase's position terms, with the
 // profile's own trigonometry of T, the wavelength and the asymmetry.
-void Add_Pattern_Rows(const Cw_Reflection& c, Row& out) {
-    const float I = c.I, T = c.T;
+[[gnu::always_inline]] inline void Add_Pattern_Rows(const Cw_Reflection& c, Row& out) {
+    const float I = c.I, T = c.T, tn = c.tn, tan2t = c.tan2t;
+    const bool use_asym = c.use_asym;
     const Job_State& job = c.job;
-    const int n = c.n;
+    const int ph = c.ph, n = c.n;
+    auto N = [&](int slot) { return Phase_Param_Number(job, ph, slot, n); };
     const float ct = c.ds ? std::cos(T / Rad) : std::cos(0.5f * T / Rad), st = std::sin(T / Rad);
     out.Add_Shift(Global_Number(job, Global_Slot::Zero, n), I);
     out.Add_Shift(Global_Number(job, Global_Slot::SyCos, n), I * ct);
     out.Add_Shift(Global_Number(job, Global_Slot::SySin, n), I * st);
     if (c.pf.Lambda1 != 0.0f)
-        out.Add(Global_Number(job, Global_Slot::Lambda, n), I * Two_Rad * c.tn / c.pf.Lambda1, Cw_Role::Position);
-    if (job.phase.In_Pattern(c.ph, n).Ph_Shift != 0) {
-        out.Add_Shift(c.N(Phase_Slot::Ph_Zero), I);
-        out.Add_Shift(c.N(Phase_Slot::Ph_SyCos), I * ct);
-        out.Add_Shift(c.N(Phase_Slot::Ph_SySin), I * st);
+        out.Add(Global_Number(job, Global_Slot::Lambda, n), I * Two_Rad * tn / c.pf.Lambda1, Cw_Role::Position);
+    if (job.phase.In_Pattern(ph, n).Ph_Shift != 0) {
+        out.Add_Shift(N(Phase_Slot::Ph_Zero), I);
+        out.Add_Shift(N(Phase_Slot::Ph_SyCos), I * ct);
+        out.Add_Shift(N(Phase_Slot::Ph_SySin), I * st);
     }
-    if (c.use_asym) {
-        out.Add(c.N(Phase_Slot::Asym1), -I / c.tn, Cw_Role::Asy_Fa);
-        out.Add(c.N(Phase_Slot::Asym2), -I / c.tn, Cw_Role::Asy_Fb);
-        out.Add(c.N(Phase_Slot::Asym3), -I / c.tan2t, Cw_Role::Asy_Fa);
-        out.Add(c.N(Phase_Slot::Asym4), -I / c.tan2t, Cw_Role::Asy_Fb);
+    if (use_asym) {
+        out.Add(N(Phase_Slot::Asym1), -I / tn, Cw_Role::Asy_Fa);
+        out.Add(N(Phase_Slot::Asym2), -I / tn, Cw_Role::Asy_Fb);
+        out.Add(N(Phase_Slot::Asym3), -I / tan2t, Cw_Role::Asy_Fa);
+        out.Add(N(Phase_Slot::Asym4), -I / tan2t, Cw_Role::Asy_Fb);
     }
 }
 
 // The intensity factor: F^2 with the derivatives the kernels give, through
 // the sample correction, into the row; with no parameters the correction
 // alone.
-void Intensity_Row(Cw_Reflection& c, const Decoded_Reflection& id, Cw_Variant variant, int nparam, Row& out) {
+[[gnu::always_inline]] inline void Intensity_Row(Cw_Reflection& c, const Decoded_Reflection& id, Cw_Variant variant, int nparam, Row& out) {
     Job_State& job = c.job;
     thread_local std::vector<float> kernel;
     kernel.assign(std::size_t(std::max(nparam, 1)), 0.0f);
