@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -624,6 +625,17 @@ void Write_Mag_Headings(const Mag_Listing& L) {
     }
 }
 
+// A line of the parameter file (its keyword, the atom's label and the
+// values) with the line of their deviations.
+void Write_Keyword_Lines(std::ostream& rpa, const char* keyword, const std::string& label,
+                         std::initializer_list<float> values, std::initializer_list<float> sigmas) {
+    rpa << keyword << ' ' << label;
+    for (float v : values) rpa << Fmt_F(v, 10, 5);
+    rpa << "\nSIGM     ";
+    for (float v : sigmas) rpa << Fmt_F(v, 10, 5);
+    rpa << '\n';
+}
+
 // A cone's or a helix's refined parameters as they are: the cone's axis
 // with its first atom, the helix with its magnetic phase.
 void Write_Cone_Or_Helix_Atom(const Mag_Listing& L, const Mag_Atom& at) {
@@ -706,11 +718,8 @@ void Write_Cartesian_Atom(const Mag_Listing& L, const Mag_Atom& at, std::array<f
             << Digits(sigma[Phase], 10000.0f, 4) << "   \n";
     }
     if (L.keywords) {
-        rpa << "MOMR " << label;
-        for (float v : {V(Real), V(Real + 1), V(Real + 2), mod, V(Phase)}) rpa << Fmt_F(v, 10, 5);
-        rpa << "\nSIGM     ";
-        for (float v : {sigma[Real], sigma[Real + 1], sigma[Real + 2], smod, sigma[Phase]}) rpa << Fmt_F(v, 10, 5);
-        rpa << '\n';
+        Write_Keyword_Lines(rpa, "MOMR", label, {V(Real), V(Real + 1), V(Real + 2), mod, V(Phase)},
+                            {sigma[Real], sigma[Real + 1], sigma[Real + 2], smod, sigma[Phase]});
     }
     if (uc.list_flag) {
         out << ' ' << label << "  ";
@@ -728,11 +737,8 @@ void Write_Cartesian_Atom(const Mag_Listing& L, const Mag_Atom& at, std::array<f
         sum << "  " << Fmt_F_Wide(mi, 7, 4) << Digits(smi, 10000.0f, 4) << "-> Imag. components\n";
     }
     if (L.keywords) {
-        rpa << "MOMI " << label;
-        for (float v : {V(Imaginary), V(Imaginary + 1), V(Imaginary + 2), mi}) rpa << Fmt_F(v, 10, 5);
-        rpa << "\nSIGM     ";
-        for (float v : {sigma[Imaginary], sigma[Imaginary + 1], sigma[Imaginary + 2], smi}) rpa << Fmt_F(v, 10, 5);
-        rpa << '\n';
+        Write_Keyword_Lines(rpa, "MOMI", label, {V(Imaginary), V(Imaginary + 1), V(Imaginary + 2), mi},
+                            {sigma[Imaginary], sigma[Imaginary + 1], sigma[Imaginary + 2], smi});
     }
     if (uc.list_flag) {
         out << std::string(9, ' ');
@@ -749,15 +755,12 @@ void Write_Cartesian_Atom(const Mag_Listing& L, const Mag_Atom& at, std::array<f
 // J = d M / d (R, phi, theta).
 void Write_Spherical_Atom(const Mag_Listing& L, const Mag_Atom& at, std::array<float, 3>& M, std::array<float, 3>& S,
                           std::array<std::array<double, 3>, 3>& J) {
-    Job_State& job = L.job;
-    std::ostream &out = L.out, &sum = L.sum, &rpa = L.rpa;
+    std::ostream &out = L.out, &sum = L.sum;
     const Update_Cycle& uc = L.uc;
-    const int p = L.mp.p, a = at.a;
     const std::string& label = at.label;
-    const auto& sigma = at.sigma;
-    const auto& shift = at.shift;
+    const auto &sigma = at.sigma, &shift = at.shift;
     auto V = [&](int k) { return at.V(k); };
-    if (uc.summary_flag) Spherical_Moment(job, p, a, Real, M, S, &J);
+    if (uc.summary_flag) Spherical_Moment(L.job, L.mp.p, at.a, Real, M, S, &J);
     if (uc.list_flag) {
         out << ' ' << label << "  ";
         for (int k = Real; k < Imaginary; ++k)
@@ -772,13 +775,10 @@ void Write_Spherical_Atom(const Mag_Listing& L, const Mag_Atom& at, std::array<f
         sum << '\n';
     }
     if (L.keywords) {
-        rpa << "SPHR " << label;
-        for (int k : {Real, Real + 1, Real + 2, Phase}) rpa << Fmt_F(V(k), 10, 5);
-        rpa << "\nSIGM     ";
-        for (int k : {Real, Real + 1, Real + 2, Phase}) rpa << Fmt_F(sigma[std::size_t(k)], 10, 5);
-        rpa << '\n';
+        Write_Keyword_Lines(L.rpa, "SPHR", at.label, {V(Real), V(Real + 1), V(Real + 2), V(Phase)},
+                            {sigma[Real], sigma[Real + 1], sigma[Real + 2], sigma[Phase]});
     }
-    if (!L.level2 || L.K_Equivalent(a)) return;
+    if (!L.level2 || L.K_Equivalent(at.a)) return;
     if (uc.list_flag) {
         out << std::string(9, ' ');
         for (int k = Imaginary; k < Phase; ++k)
@@ -787,7 +787,7 @@ void Write_Spherical_Atom(const Mag_Listing& L, const Mag_Atom& at, std::array<f
     }
     if (uc.summary_flag) {
         std::array<float, 3> Mi{}, Si{};
-        Spherical_Moment(job, p, a, Imaginary, Mi, Si);
+        Spherical_Moment(L.job, L.mp.p, at.a, Imaginary, Mi, Si);
         sum << std::string(8, ' ');
         for (int k = Imaginary; k < Phase; ++k) sum << Fmt_F_Wide(V(k), 8, 3) << '(' << Fmt_F_Wide(sigma[std::size_t(k)], 6, 3) << ") ";
         sum << "-> Imag. components\n" << std::string(6, ' ');
@@ -795,11 +795,8 @@ void Write_Spherical_Atom(const Mag_Listing& L, const Mag_Atom& at, std::array<f
         sum << "-> Imag. components\n\n";
     }
     if (L.keywords) {
-        rpa << "SPHI " << label;
-        for (int k : {Imaginary, Imaginary + 1, Imaginary + 2}) rpa << Fmt_F(V(k), 10, 5);
-        rpa << "\nSIGM     ";
-        for (int k : {Imaginary, Imaginary + 1, Imaginary + 2}) rpa << Fmt_F(sigma[std::size_t(k)], 10, 5);
-        rpa << '\n';
+        Write_Keyword_Lines(L.rpa, "SPHI", at.label, {V(Imaginary), V(Imaginary + 1), V(Imaginary + 2)},
+                            {sigma[Imaginary], sigma[Imaginary + 1], sigma[Imaginary + 2]});
     }
 }
 
