@@ -236,39 +236,41 @@ struct Cw_Reflection {
     const bool reduced;      // modes 1 and 5
     const Pattern_Entry& pf;
     const Phase_Entry& pe;
+    const int npr;   // the phase's profile code in the pattern
     const Profile_Code& code;
     const bool tch, split;
     // The width slots: U, V, W, or U2, V2, W2 for the second wavelength of
     // a pattern whose ratio was given negative; a special reflection's own
     // five slots from m (0: none).
-    int su = 0, m = 0;
-    float U = 0.0f, V = 0.0f, W = 0.0f, IG = 0.0f;
+    // (The numbers without a first value are set by the part that makes
+    // them, before any other part reads them.)
+    int su, m = 0;
+    float U, V, W, IG;
     std::array<float, 5> s{};
     // The scattering vector, the wavelength and the Bragg angle's
     // trigonometry (theta's squared sine, cosine and tangent, their roots,
     // and 2theta's).
     Scattering_Vector sv;
-    Metric3 M{};
-    float lam = 0.0f, sin2 = 0.0f, d = 0.0f, cos2 = 0.0f, tan2 = 0.0f, tn = 0.0f, cs = 0.0f, sn = 0.0f,
-          theta = 0.0f, sin2t = 0.0f, cos2t = 0.0f, tan2t = 0.0f;
+    Metric3 M;
+    float lam, sin2, d, cos2, tan2, tn, cs, sn, theta, sin2t, cos2t, tan2t;
     // The microstructure: strain S (mv.S), size Z (mv.L), shift dT (mv.shift).
-    const Microstructure_Model* micro = nullptr;
+    const Microstructure_Model* micro;
     Micro_Values mv;
     // The shape's X, Y and LorStr, the strain's root, the effective U, X, Y.
-    float X = 0.0f, Y = 0.0f, xi = 0.0f, hss = 0.0f, Ue = 0.0f, Xe = 0.0f, Ye = 0.0f;
+    float X, Y, xi, hss, Ue, Xe = 0.0f, Ye = 0.0f;
     // The peak at 2theta T, its LP slope d ln(LP)/dT and the displaced Tp.
-    float T = 0.0f, lp_slope = 0.0f, Tp = 0.0f;
-    bool use_asym = false, ds = false;
+    float T, lp_slope = 0.0f, Tp;
+    bool use_asym, ds;
     // The widths: the squared Gaussian (negative: held at its floor), the
     // Lorentzian held, the full width.
-    float HG2 = 0.0f, H = 0.0f;
+    float HG2, H;
     bool hl_held = false;
-    float I = 0.0f;   // the intensity factor
+    float I;   // the intensity factor
 
     Cw_Reflection(Job_State& j, Width_Result& result, int kk, int nn, int phase, int wavelength, bool red)
         : job(j), r(result), k(kk), n(nn), ph(phase), w(wavelength), row(std::size_t(kk - 1)),
           col(std::size_t(nn - 1)), reduced(red), pf(Pattern(j, nn)), pe(j.phase.phase[std::size_t(phase - 1)]),
-          code(Profile_Of(j.phase.In_Pattern(phase, nn).Npr)), tch(code.width == Width_Rule::Tch),
+          npr(j.phase.In_Pattern(phase, nn).Npr), code(Profile_Of(npr)), tch(code.width == Width_Rule::Tch),
           split(code.width == Width_Rule::Split) {}
 
     float P(int slot) const { return Phase_Param(job, ph, slot, n); }
@@ -621,8 +623,7 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
     Cw_Reflection c(job, r, k, n, ph, id.wavelength == 2 ? 2 : 1, reduced);
     // The routine modes 1 and 5 have their codes, the pseudo-Voigt modes the
     // TCH pseudo-Voigt alone.
-    const int npr = job.phase.In_Pattern(ph, n).Npr;
-    const bool served = variant == Cw_Variant::General ? Profile_Code_Valid(npr)
+    const bool served = variant == Cw_Variant::General ? Profile_Code_Valid(c.npr)
                         : reduced                      ? c.code.routine_modes
                                                        : c.code.shape == Peak_Shape::Tch_Pseudo_Voigt;
     if (!served) {
