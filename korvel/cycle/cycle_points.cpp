@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <ostream>
 #include <utility>
 #include <span>
 #include <vector>
@@ -342,152 +343,180 @@ void Keep_Pattern_Slots(const std::vector<float>& from, std::vector<float>& to, 
     if (b < e) std::copy(from.begin() + std::ptrdiff_t(b), from.begin() + std::ptrdiff_t(e), to.begin() + std::ptrdiff_t(b));
 }
 
-void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss, bool& neg_lorentz) {
-    const int npts = std::min<int>(Npts(job, n), int(job.work.point.KR.extent[0]));
-    const int maxr = job.dims.MaxREFLX;
-    const std::int64_t* const KR = Column(job.work.point.KR, n);
-    Cycle_Pattern& cp = Cycle(job, n);
+// One point pass of pattern n: what its parts share, gathered before its
+// parallel region. The parts run in this order: the points' ranges (on
+// construction), the widths' room, the pattern's columns and switches, the
+// dense layout, the team and its road; inside the region the widths, then
+// the points (Point_Taker); after it the totals and what is kept.
+struct Pattern_Pass {
+    Job_State& job;
+    const Job_State& cjob;
+    const Profile_Pair& pair;
+    Point_Pass_Room& room;
+    Cycle_Pattern& cp;
+    bool &neg_gauss, &neg_lorentz;
+    const int n;
+    // The points and the reflections their ranges reach.
+    int npts = 0, maxr = 0, nblocks = 0, max_last = 0;
+    const std::int64_t* KR = nullptr;
+    const float* TXV = nullptr;
+    float x_min = 0.0f, x_max = 0.0f;   // the points reflections reach
+    unsigned char* bragg = nullptr;
+    // The widths: wanted, with reaches (`cut`), and their results.
+    bool widths = false, cut = false;
+    std::vector<Width_Result> results;
+    std::ostream* listing = nullptr;   // where their lines go
+    // The pattern's columns and what the pass does with its points.
+    const Pattern_Entry* pf = nullptr;
+    int nparam = 0;
+    float wpat = 0.0f, varfac = 0.0f;
+    bool accumulate = false, analytic = false, fill_terms = false, rows_wanted = false, logs = false;
+    float* YC = nullptr;
+    float* VAR = nullptr;   // the variance a weight sets
+    const float *Y = nullptr, *BK = nullptr;
+    const std::int32_t* IWW = nullptr;
+    float* rjac = nullptr;
+    int ld = 0;
+    float* vx = nullptr;
+    float* log_ratio = nullptr;
+    unsigned char* log_set = nullptr;
+    int* block_bad = nullptr;
+    // The dense rows: wanted, filled beside the widths in the last pass's
+    // layout (`predict`, with the row of each role), and taken.
+    bool dense_wanted = false, predict = false;
+    std::array<int, 256> role_row{};
+    int reach_blocks = 0;
+    // The team and its road to the normal equations (see Plan_Team).
+    int team = 1, group = 0;
+    bool one_thread = false, by_windows = false, by_runs = false;
+    std::size_t sums_size = 0;
+    // What the widths gave the points (After_Widths): the first refused
+    // request (-1 none), dense rows and lane records taken.
+    std::vector<Widths_Seen> seen;
+    std::atomic<int> widths_left{0};
+    int stop_at = -1;
+    bool dense = false, lane_records = false;
+
+    Pattern_Pass(Job_State& j, int pattern, const Profile_Pair& p, bool& gauss, bool& lorentz)
+        : job(j), cjob(j), pair(p), room(j.cycle.room), cp(Cycle(j, pattern)), neg_gauss(gauss),
+          neg_lorentz(lorentz), n(pattern) {
+        Read_Ranges();
+    }
 
     // The blocks of points' costs and rows, the counters, the last
     // reflection reached and the abscissae of the first and last points
-    // reflections reach (see the order of the blocks below).
-    const float* const TXV = Column(job.work.point.TXV, n);
-    const int nblocks = (std::max(npts, 0) + Rows_Block - 1) / Rows_Block;
-    std::vector<long>& cost = job.cycle.room.block_cost;
-    std::vector<int>& block_rows = job.cycle.room.block_rows;
-    const Point_Ranges ranges = Count_Point_Ranges(cp, KR, TXV, npts, maxr, cost, block_rows);
-    const int max_last = ranges.max_last;
-    const float x_min = std::min(ranges.x_low, ranges.x_high), x_max = std::max(ranges.x_low, ranges.x_high);
-    if (max_last > 0 && !pair.width) Note_Pending(job, pair.width_name);
-    if (max_last > 0 && pair.width) Prepare_Pattern_Phases(job, n);
-    if ((max_last > 0 || cp.BKG_ANALYTIC) && !pair.profile) Note_Pending(job, pair.profile_name);
-    cp.Bragg.assign(std::size_t(std::max(npts, 0)), 0);
-    unsigned char* const bragg = cp.Bragg.data();
+    // reflections reach (see Order_Blocks); the phases prepared for the
+    // widths and the Bragg marks cleared.
+    void Read_Ranges() {
+        npts = std::min<int>(Npts(job, n), int(job.work.point.KR.extent[0]));
+        maxr = job.dims.MaxREFLX;
+        KR = Column(job.work.point.KR, n);
+        TXV = Column(job.work.point.TXV, n);
+        nblocks = (std::max(npts, 0) + Rows_Block - 1) / Rows_Block;
+        const Point_Ranges ranges = Count_Point_Ranges(cp, KR, TXV, npts, maxr, room.block_cost, room.block_rows);
+        max_last = ranges.max_last;
+        x_min = std::min(ranges.x_low, ranges.x_high);
+        x_max = std::max(ranges.x_low, ranges.x_high);
+        if (max_last > 0 && !pair.width) Note_Pending(job, pair.width_name);
+        if (max_last > 0 && pair.width) Prepare_Pattern_Phases(job, n);
+        if ((max_last > 0 || cp.BKG_ANALYTIC) && !pair.profile) Note_Pending(job, pair.profile_name);
+        cp.Bragg.assign(std::size_t(std::max(npts, 0)), 0);
+        bragg = cp.Bragg.data();
+    }
 
     // Widths of reflections 1..max_last, reported in reflection order; a
-    // refused request stops the run here, before any point. With them the
+    // refused request stops the run, before any point. With them the
     // abscissae each reflection reaches: a point takes only the reflections
     // of its range whose reach covers it (the others add nothing), found
     // through blocks of reflections with the bounds of their reaches.
-    Point_Pass_Room& room = job.cycle.room;
-    std::vector<Width_Result> results;
-    results.swap(job.cycle.last_widths[std::size_t(n - 1)]);
-    const bool cut = pair.width && pair.reach && max_last > 0;
-    const bool widths = pair.width && max_last > 0;
-    if (!widths) results.clear();
-    if (widths) {
-        results.resize(std::size_t(max_last));
-        if (cut) {
-            room.low.resize(std::size_t(max_last));
-            room.high.resize(std::size_t(max_last));
+    void Size_Widths() {
+        results.swap(job.cycle.last_widths[std::size_t(n - 1)]);
+        cut = pair.width && pair.reach && max_last > 0;
+        widths = pair.width && max_last > 0;
+        if (!widths) results.clear();
+        listing = widths ? &job.run.Out(7) : nullptr;
+        if (widths) {
+            results.resize(std::size_t(max_last));
+            if (cut) {
+                room.low.resize(std::size_t(max_last));
+                room.high.resize(std::size_t(max_last));
+            }
         }
     }
-    const Pattern_Entry& pf = Pattern(job, n);
-    const int nparam = std::max(0, job.codes.NUM_LSQ_PARAMS);
-    const float wpat = job.kvc_frame.Pattern_Weight[std::size_t(n - 1)];
-    const float varfac = job.data.pattern[std::size_t(n - 1)].VARFAC;
-    const bool accumulate = std::abs(pf.Job) < 2;
-    // Points without reflections enter the fit where the background has
-    // derivatives there: an analytic one, or a file's whose scale, offset,
-    // stretch or shift is refined (left out, its scale and offset were fitted
-    // to the points under the peaks alone, off the minimum of the pattern).
-    bool analytic = cp.BKG_ANALYTIC;
-    for (int g = 14; g <= 17 && cp.BKG_FROM_FILE && !analytic; ++g) analytic = Global_Number(job, g, n) > 0;
-    float* const YC = Column(job.work.point.YC, n);
-    float* const VAR = Column(job.work.point.VAR, n);
-    const float* const Y = Column(job.work.point.Y, n);
-    const std::int32_t* const IWW = Column(job.work.point.IWW, n);
-    float* const rjac = job.work.lsq.RJAC.data.data();
-    const int ld = int(job.work.lsq.RJAC.extent[0]);
-    float* const vx = job.work.param.VX.data.data();
-    const Job_State& cjob = job;
 
-    // One parallel region for the pass, without a barrier: a thread woken
-    // late only finds less to do. The widths first, then the points handed
-    // out by blocks of Rows_Block, the thread that takes a block adding its
-    // rows to the block's own sums while they are in cache. The blocks'
-    // sums are then added in block order, so the normal equations have the
-    // same bits for any thread count.
-    // New Chebyshev terms (the first pass of a run: an arc cosine and 23
-    // cosines a point, more than a millisecond for 10,000 points) are made
-    // by the threads, block by block before the blocks' points read them.
-    bool fill_terms = accumulate && nparam > 0 && Prepare_Background_Terms(job, n, true);
-    if (fill_terms && room.terms_x.size() != std::size_t(std::max(npts, 0))) {
-        Fill_Background_Terms(job, n, 0, int(room.terms_x.size()));
-        fill_terms = false;
+    // The pattern's columns, weights and switches; the background terms and
+    // the log terms of the agreement sums made beside the points.
+    void Read_Columns() {
+        pf = &Pattern(job, n);
+        nparam = std::max(0, job.codes.NUM_LSQ_PARAMS);
+        wpat = job.kvc_frame.Pattern_Weight[std::size_t(n - 1)];
+        varfac = job.data.pattern[std::size_t(n - 1)].VARFAC;
+        accumulate = std::abs(pf->Job) < 2;
+        // Points without reflections enter the fit where the background has
+        // derivatives there: an analytic one, or a file's whose scale,
+        // offset, stretch or shift is refined (left out, its scale and
+        // offset were fitted to the points under the peaks alone, off the
+        // minimum of the pattern).
+        analytic = cp.BKG_ANALYTIC;
+        for (int g = 14; g <= 17 && cp.BKG_FROM_FILE && !analytic; ++g) analytic = Global_Number(job, g, n) > 0;
+        YC = Column(job.work.point.YC, n);
+        VAR = Column(job.work.point.VAR, n);
+        Y = Column(job.work.point.Y, n);
+        IWW = Column(job.work.point.IWW, n);
+        rjac = job.work.lsq.RJAC.data.data();
+        ld = int(job.work.lsq.RJAC.extent[0]);
+        vx = job.work.param.VX.data.data();
+        // New Chebyshev terms (the first pass of a run: an arc cosine and 23
+        // cosines a point, more than a millisecond for 10,000 points) are
+        // made by the threads, block by block before the blocks' points
+        // read them.
+        fill_terms = accumulate && nparam > 0 && Prepare_Background_Terms(job, n, true);
+        if (fill_terms && room.terms_x.size() != std::size_t(std::max(npts, 0))) {
+            Fill_Background_Terms(job, n, 0, int(room.terms_x.size()));
+            fill_terms = false;
+        }
+        rows_wanted = accumulate && nparam > 0;
+        room.block_bad.assign(std::size_t(nblocks), 0);
+        block_bad = room.block_bad.data();
+        // The log terms of the agreement sums, made beside each point's
+        // profile (their logarithms would be the most of those sums, on one
+        // thread).
+        room.log_pattern = 0;
+        logs = accumulate && job.work.point.BK.extent[0] == job.work.point.Y.extent[0];
+        if (logs) {
+            room.log_ratio.resize(std::size_t(std::max(npts, 0)));
+            room.log_set.assign(std::size_t(std::max(npts, 0)), 0);
+        }
+        log_ratio = room.log_ratio.data();
+        log_set = room.log_set.data();
+        BK = Column(job.work.point.BK, n);
     }
-    const bool rows_wanted = accumulate && nparam > 0;
-    room.block_bad.assign(std::size_t(nblocks), 0);
-    // The log terms of the agreement sums, made beside each point's profile
-    // (their logarithms would be the most of those sums, on one thread).
-    room.log_pattern = 0;
-    const bool logs = accumulate && job.work.point.BK.extent[0] == job.work.point.Y.extent[0];
-    if (logs) {
-        room.log_ratio.resize(std::size_t(std::max(npts, 0)));
-        room.log_set.assign(std::size_t(std::max(npts, 0)), 0);
-    }
-    float* const log_ratio = room.log_ratio.data();
-    unsigned char* const log_set = room.log_set.data();
-    const float* const BK = Column(job.work.point.BK, n);
-    // The blocks are handed out the dearest first, so that the last ones
-    // taken are short and no thread is left with a crowded block at the
-    // end. With the reaches of the reflections a block costs by the pairs
-    // its points make (known once the widths are); without them by the
-    // reflections of the points' ranges.
-    // (On one thread they go in their order, each block's sums added to the
-    // totals as soon as they are made: see `one_thread` below; a team that
-    // adds rows takes windows (or runs) of `group` blocks in their order,
-    // the dearest first within each.)
-    bool one_thread = false, by_windows = false, by_runs = false;
-    int group = nblocks;
-    auto order_blocks = [&]() {
-        room.block_order.resize(std::size_t(nblocks));
-        std::iota(room.block_order.begin(), room.block_order.end(), 0);
-        const auto dearer = [&](int a, int b) { return cost[std::size_t(a)] > cost[std::size_t(b)]; };
-        if (!one_thread)
-            for (int b0 = 0; b0 < nblocks; b0 += group)
-                std::stable_sort(room.block_order.begin() + b0,
-                                 room.block_order.begin() + std::min(nblocks, b0 + group), dearer);
-    };
-    std::ostream* const listing = widths ? &job.run.Out(7) : nullptr;
-    // What the points need of the widths, made once all are known by the
-    // thread that finished the last one (the others wait asleep): the
-    // listing lines and warnings in reflection order up to the first
-    // refused request (the points are then skipped and the run stops after
-    // the region), the bounds of the blocks of reaches, the dense rows, and
-    // what the pairs of the reflections in the vector lanes read, in one
-    // small record per reflection rather than spread over its result.
-    int stop_at = -1;
-    bool dense = false, lane_records = false;
+
     // The dense blocks are filled beside the widths in the layout of the
     // last pass, and kept where the rows of this one make the same layout
     // (the same numbers and roles); else they are built again after them.
-    std::array<int, 256> role_row{};
-    role_row.fill(-1);
-    const bool dense_wanted = accumulate && nparam > 0 && widths;
-    const bool predict = dense_wanted && room.dense_nparam == nparam && !room.dense.numbers.empty() &&
-                         room.slot.size() == std::size_t(nparam) + 1 &&
-                         results.size() * std::size_t(room.dense.block) <= Max_Dense_Values;
-    if (predict) {
-        for (std::size_t q = 0; q < room.dense.roles.size(); ++q) role_row[room.dense.roles[q]] = int(q);
-        room.dense.values.resize(results.size() * std::size_t(room.dense.block));
+    // With them the lane records and the bounds of the blocks of reaches
+    // the widths are handed out by.
+    void Plan_Dense() {
+        role_row.fill(-1);
+        dense_wanted = accumulate && nparam > 0 && widths;
+        predict = dense_wanted && room.dense_nparam == nparam && !room.dense.numbers.empty() &&
+                  room.slot.size() == std::size_t(nparam) + 1 &&
+                  results.size() * std::size_t(room.dense.block) <= Max_Dense_Values;
+        if (predict) {
+            for (std::size_t q = 0; q < room.dense.roles.size(); ++q) role_row[room.dense.roles[q]] = int(q);
+            room.dense.values.resize(results.size() * std::size_t(room.dense.block));
+        }
+        if (widths) room.lane_records.resize(results.size());
+        reach_blocks = (std::max(max_last, 0) + Reach_Block - 1) / Reach_Block;
+        if (cut) {
+            room.block_low.resize(std::size_t(reach_blocks));
+            room.block_high.resize(std::size_t(reach_blocks));
+        }
     }
-    if (widths) room.lane_records.resize(results.size());
-    // The blocks of reflections the widths are handed out by, each with the
-    // bounds of its reflections' reaches.
-    const int reach_blocks = (std::max(max_last, 0) + Reach_Block - 1) / Reach_Block;
-    if (cut) {
-        room.block_low.resize(std::size_t(reach_blocks));
-        room.block_high.resize(std::size_t(reach_blocks));
-    }
-    // What each thread saw of its widths.
-    const Width_Pass width_pass{job, pair, room, TXV, n, npts, nparam, cut, predict, role_row, x_min, x_max};
-    const long work = long(cp.N_POINTS_REFL) * Point_Work + long(npts) * (long(nparam) * nparam / 2 + 2 * nparam) +
-                      (widths ? long(max_last) * Width_Work : 0);
-    const int team = work >= LTCX_Threads::Min_Parallel_Work ? LTCX_Threads::Threads_For(work) : 1;
-    room.team = team;
-    // The normal equations of the blocks of points, the totals packed as a
-    // block's sums: on one thread the blocks are taken in their order, a
+
+    // The team, and its road to the normal equations, the totals packed as
+    // a block's sums: on one thread the blocks are taken in their order, a
     // few together, and their sums added to the totals as they are made (in
     // cache; no block's sums are kept). On a team each block's sums are
     // made apart by the thread that takes it, a window of blocks at a time,
@@ -498,27 +527,91 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     // blocks' sums in block order. Every way each entry is
     // RJAC + S_1 + S_2 + ... in block order, S_b from zero over the block's
     // points: the same bits.
-    one_thread = team == 1;
-    const std::size_t sums_size = Block_Sums_Size(nparam);
-    if (rows_wanted && !one_thread) {
-        const int window = Kept_Sums_Window(nparam, nblocks, team);
-        by_windows = window > 0;
-        by_runs = !by_windows;
-        group = by_windows ? window : Team_Run;
+    void Plan_Team() {
+        const long work = long(cp.N_POINTS_REFL) * Point_Work +
+                          long(npts) * (long(nparam) * nparam / 2 + 2 * nparam) +
+                          (widths ? long(max_last) * Width_Work : 0);
+        team = work >= LTCX_Threads::Min_Parallel_Work ? LTCX_Threads::Threads_For(work) : 1;
+        room.team = team;
+        one_thread = team == 1;
+        group = nblocks;
+        sums_size = Block_Sums_Size(nparam);
+        if (rows_wanted && !one_thread) {
+            const int window = Kept_Sums_Window(nparam, nblocks, team);
+            by_windows = window > 0;
+            by_runs = !by_windows;
+            group = by_windows ? window : Team_Run;
+        }
+        if (!cut) Order_Blocks();
+        if (rows_wanted) Pack_Totals(rjac, ld, vx, nparam, room.block_total);
+        if (by_windows) {
+            room.block_sums.resize(std::size_t(group) * sums_size);
+            room.block_used.assign(std::size_t(group), 0);
+        }
+        if (by_runs)
+            for (Block_Panels& p : room.panels) p.Resize(nparam, Team_Run, Rows_Block);
+        seen.assign(std::size_t(team), Widths_Seen{});
+        // Each thread's pairs of the point blocks, by the points its
+        // reflections reach.
+        if (cut) room.thread_pairs.assign(std::size_t(team) * std::size_t(nblocks), 0);
+        // Without widths there is nothing to wait for.
+        widths_left.store(widths ? reach_blocks : 0, std::memory_order_relaxed);
+        if (!widths) After_Widths();
     }
-    if (!cut) order_blocks();
-    if (rows_wanted) Pack_Totals(rjac, ld, vx, nparam, room.block_total);
-    if (by_windows) {
-        room.block_sums.resize(std::size_t(group) * sums_size);
-        room.block_used.assign(std::size_t(group), 0);
+
+    // The blocks are handed out the dearest first, so that the last ones
+    // taken are short and no thread is left with a crowded block at the
+    // end. With the reaches of the reflections a block costs by the pairs
+    // its points make (known once the widths are); without them by the
+    // reflections of the points' ranges. (On one thread they go in their
+    // order, each block's sums added to the totals as soon as they are
+    // made; a team that adds rows takes windows (or runs) of `group` blocks
+    // in their order, the dearest first within each.)
+    void Order_Blocks() {
+        const std::vector<long>& cost = room.block_cost;
+        room.block_order.resize(std::size_t(nblocks));
+        std::iota(room.block_order.begin(), room.block_order.end(), 0);
+        const auto dearer = [&](int a, int b) { return cost[std::size_t(a)] > cost[std::size_t(b)]; };
+        if (!one_thread)
+            for (int b0 = 0; b0 < nblocks; b0 += group)
+                std::stable_sort(room.block_order.begin() + b0,
+                                 room.block_order.begin() + std::min(nblocks, b0 + group), dearer);
     }
-    if (by_runs)
-        for (Block_Panels& p : room.panels) p.Resize(nparam, Team_Run, Rows_Block);
-    std::vector<Widths_Seen> seen(static_cast<std::size_t>(team));
-    // Each thread's pairs of the point blocks, by the points its reflections reach.
-    std::vector<long>& thread_pairs = room.thread_pairs;
-    if (cut) thread_pairs.assign(std::size_t(team) * std::size_t(nblocks), 0);
-    auto after_widths = [&]() {
+
+    Width_Pass Widths() const {
+        return {job, pair, room, TXV, n, npts, nparam, cut, predict, role_row, x_min, x_max};
+    }
+
+    // The widths of the pass, handed out by blocks of reflections; the
+    // thread that finishes the last one makes what the points need of them.
+    // The loop's closing barrier holds the team until they are done
+    // (threads asleep, as every barrier's).
+    void Take_Widths() {
+        const int me = omp_get_thread_num();
+        Widths_Seen& mine = seen[std::size_t(me)];
+        long* const my_pairs = cut ? room.thread_pairs.data() + std::size_t(me) * std::size_t(nblocks) : nullptr;
+        const Width_Pass width_pass = Widths();
+#pragma omp for schedule(dynamic, 1)
+        for (int rb = 0; rb < reach_blocks; ++rb) {
+            float lowest = std::numeric_limits<float>::infinity(), highest = -lowest;
+            for (int j = rb * Reach_Block + 1; j <= std::min(max_last, (rb + 1) * Reach_Block); ++j)
+                width_pass.Take(j, results[std::size_t(j - 1)], mine, my_pairs, lowest, highest);
+            if (cut) {
+                room.block_low[std::size_t(rb)] = lowest;
+                room.block_high[std::size_t(rb)] = highest;
+            }
+            if (widths_left.fetch_sub(1, std::memory_order_acq_rel) == 1) After_Widths();
+        }
+    }
+
+    // What the points need of the widths, made once all are known by the
+    // thread that finished the last one (the others wait asleep): the
+    // listing lines and warnings in reflection order up to the first
+    // refused request (the points are then skipped and the run stops after
+    // the region), the order of the blocks by their pairs, the dense rows,
+    // and whether the pairs of the reflections in the vector lanes read
+    // their small records rather than their results.
+    void After_Widths() {
         Widths_Seen all;
         for (const Widths_Seen& t : seen) all.Add(t);
         if (!all.text) {
@@ -527,264 +620,302 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
         }
         cp.Tof_Bad_Alpha = all.bad_alpha;
         cp.Tof_Bad_Beta = all.bad_beta;
-        for (std::size_t j = 0; all.text && j < results.size(); ++j) {
-            const Width_Result& r = results[j];
-            if (!r.listing.empty()) *listing << r.listing;
-            if (width_pass.Reaches_Points(r)) {
-                neg_gauss = neg_gauss || r.neg_gauss;
-                neg_lorentz = neg_lorentz || r.neg_lorentz;
-            }
-            if (!r.stop.empty()) {
-                stop_at = int(j);
-                return;
+        if (all.text) {
+            const Width_Pass width_pass = Widths();
+            for (std::size_t j = 0; j < results.size(); ++j) {
+                const Width_Result& r = results[j];
+                if (!r.listing.empty()) *listing << r.listing;
+                if (width_pass.Reaches_Points(r)) {
+                    neg_gauss = neg_gauss || r.neg_gauss;
+                    neg_lorentz = neg_lorentz || r.neg_lorentz;
+                }
+                if (!r.stop.empty()) {
+                    stop_at = int(j);
+                    return;
+                }
             }
         }
         if (cut) {
-            Cost_By_Pairs(cost, thread_pairs, block_rows, team, npts, nparam);
-            order_blocks();
+            Cost_By_Pairs(room.block_cost, room.thread_pairs, room.block_rows, team, npts, nparam);
+            Order_Blocks();
         }
         const bool kept = predict && !results.empty() && all.fits && Dense_Layout_Full(room.dense, all);
         dense = kept || (dense_wanted && !results.empty() && Build_Dense_Rows(results, nparam, room.slot, room.dense));
         room.dense_nparam = dense ? nparam : 0;
         lane_records = all.lane;
-    };
-    // Without widths there is nothing to wait for.
-    std::atomic<int> widths_left{widths ? reach_blocks : 0};
-    if (!widths) after_widths();
-    int* const block_bad = room.block_bad.data();
+    }
+
+    // After the region: a refused request reported, the bad weights and
+    // the points with a Bragg contribution counted, the last window's sums
+    // and the totals into the normal equations, and what the writers and
+    // the next pass keep.
+    void Finish() {
+        if (logs && stop_at < 0) room.log_pattern = n;
+        if (fill_terms && stop_at >= 0) room.terms_pattern = 0;   // no point was taken
+        if (stop_at >= 0) STOP_WARNING(job, results[std::size_t(stop_at)].stop, true);
+        int bad = 0;
+        for (int blk = 0; blk < nblocks; ++blk) bad += block_bad[blk];
+        const int point_blocks_taken = stop_at < 0 ? nblocks : 0;
+        if (by_windows && point_blocks_taken > 0) {
+            const int w0 = (point_blocks_taken - 1) / group * group;
+            Add_Kept_Block_Sums_On(room.block_sums.data(), room.block_used.data(), point_blocks_taken - w0, nparam,
+                                   room.block_total.data(), team);
+        }
+        if (rows_wanted) Unpack_Totals(room.block_total, nparam, rjac, ld, vx);
+        cp.Bad_Weights = bad;
+        if (stop_at < 0) cp.N_POINTS_REFL = int(std::count(cp.Bragg.begin(), cp.Bragg.end(), 1));
+        // Kept for the writers after the cycles (who read neither the rows
+        // nor the texts) and for the room of the next pass.
+        job.cycle.last_widths[std::size_t(n - 1)] = std::move(results);
+        // Pattern n's slots only (the tables hold every pattern slot of the
+        // job): no update runs between the passes of a cycle, so after the
+        // last pass every slot holds what its own pass used. Only the job's
+        // own patterns are kept: the tables have room for every pattern the
+        // program allows (9 MB of phase values), whose copy cost more than
+        // the pass.
+        const std::size_t patterns = std::size_t(std::max(n, job.dims.NumPATT));
+        Keep_Pattern_Slots(job.phase_params.value, job.cycle.last_phase_params, Phase_Params::Slot_Size, n, patterns);
+        Keep_Pattern_Slots(job.globals.value, job.cycle.last_globals, std::size_t(NGL), n, patterns);
+    }
+};
+
+// The points of a pass on one thread of its team: the blocks it takes,
+// each block's points' profiles, derivatives and weighted rows, and the
+// rows added to the normal equations by the pass's road.
+struct Point_Taker {
+    // On one thread, the rows of Runs blocks (ends: where each block's rows end).
+    static constexpr int Runs = Point_Rows::Panel_Points / Rows_Block;
+
+    Pattern_Pass& pass;
+    const Point_Pass_Room& room;
+    const int point_blocks;
+    const int* const block_order;   // ordered once the widths are known
+    const Reaches reaches;
+    Point_Context ctx;
+    std::vector<int> reaching;
+    Point_Rows rows;
+    std::array<int, Runs> ends{};
+    int runs = 0;
+    // A block's points taken together by the pair's block routine: their
+    // ranges, and the sums it gives (the reflection sum and the sums over
+    // the dense numbers of each point).
+    const bool by_blocks;
+    std::array<int, Rows_Block> block_first{}, block_last{};
+    std::vector<float> block_y, block_dense;
+
+    explicit Point_Taker(Pattern_Pass& p)
+        : pass(p), room(p.room), point_blocks(p.stop_at < 0 ? p.nblocks : 0), block_order(p.room.block_order.data()),
+          reaches{p.room.low.data(), p.room.high.data(), p.room.block_low.data(), p.room.block_high.data()},
+          reaching(p.cut ? std::size_t(p.max_last) : 0), by_blocks(p.cut && p.dense && p.lane_records && p.pair.block),
+          block_y(by_blocks ? std::size_t(Rows_Block) : 0),
+          block_dense(by_blocks ? std::size_t(Rows_Block) * std::size_t(p.room.dense.stride) : 0) {
+        ctx.nparam = p.nparam;
+        ctx.widths = p.results.data();
+        ctx.nwidths = int(p.results.size());
+        if (p.lane_records) ctx.lane_records = p.room.lane_records.data();
+        if (p.dense) {
+            ctx.dense = &p.room.dense;
+            ctx.dense_sum.assign(std::size_t(p.room.dense.stride), 0.0f);
+        }
+        rows.Resize(p.nparam, p.one_thread ? Runs * Rows_Block : Rows_Block, false);
+    }
+
+    // The rows held on one thread added to the totals.
+    void Add_Runs() {
+        if (runs > 0) Add_Point_Rows_Into(rows, ends.data(), runs, pass.room.block_total.data(), pass.room.block_spare);
+        runs = 0;
+    }
+
+    // Point i (from 1): 0 nothing to add, 1 a row, 2 a bad weight; row k
+    // is the block's k-th point; `taken` its sums from the block routine
+    // (null: the profile routine forms them).
+    int One_Point(int i, int k, const float* taken) {
+        const Pattern_Pass& p = pass;
+        const std::int64_t v = p.KR[i - 1];
+        if (v == p.maxr) return 0;
+        int first, last;
+        Point_Range(v, p.maxr, first, last);
+        const bool reflections = first != 0 && last != 0;
+        // The points with a Bragg contribution: those a reflection of their
+        // range reaches at its width of this pass (without reaches, every
+        // reflection of a range reaches its points), whatever widths the
+        // ranges were ordered with. The block routine marks the points it
+        // takes.
+        if (!taken) p.bragg[i - 1] = reflections && !p.cut;
+        if (!reflections && !p.analytic) return 0;
+        float* const d = rows.D(k);
+        std::fill(d, d + rows.stride, 0.0f);
+        ctx.deriv = d;
+        const float x = p.TXV[i - 1];
+        ctx.reaching = nullptr;
+        float ycalc = 0.0f;
+        if (taken) {
+            if (reflections) {
+                ycalc = block_y[std::size_t(taken - block_dense.data()) / std::size_t(room.dense.stride)];
+                for (std::size_t u = 0; u < room.dense.numbers.size(); ++u) d[room.dense.numbers[u] - 1] += taken[u];
+            }
+        } else if (p.cut && reflections && std::isfinite(x)) {
+            const int m = reaches.Reaching(x, first, std::min(last, p.max_last), reaching.data());
+            ctx.reaching = reaching.data();
+            ctx.nreaching = m;
+            p.bragg[i - 1] = m > 0;
+        }
+        const int n = p.n;
+        if (!taken && p.pair.profile)
+            ycalc = p.pair.profile(p.cjob, i, n, x, reflections ? first : 0, reflections ? last : 0, ctx);
+        if (p.nparam > 0) Background_Derivatives(p.cjob, i, n, x, std::span<float>(d, std::size_t(p.nparam)));
+        p.YC[i - 1] = ycalc;
+        if (!p.accumulate) return 0;
+        if (p.logs) {
+            p.log_ratio[i - 1] = Agreement_Log(p.Y[i - 1], ycalc, p.BK[i - 1]);
+            p.log_set[i - 1] = 1;
+        }
+        const float b = BACKGROUND_AT_POINT(p.cjob, i, n);
+        const float r = p.Y[i - 1] - ycalc - b;
+        ctx.point.DELTA = r;
+        float w = 0.0f;
+        if (!Point_Weight(*p.pf, p.varfac, p.Y[i - 1], ycalc + b, p.VAR[i - 1], p.IWW[i - 1], w)) return 2;
+        const float f = w * p.wpat;
+        Weighted_Row(d, f, p.nparam, rows.stride, rows.G(k));
+        rows.r[std::size_t(k)] = r;
+        return 1;
+    }
+
+    // Block blk's points: its rows after row `base` of `rows`, the count of
+    // rows it leaves there (base when none was added), its bad weights
+    // counted.
+    [[gnu::always_inline]] int Take_Block(int blk, int base) {
+        Pattern_Pass& p = pass;
+        const int k0 = blk * Rows_Block, k1 = std::min(p.npts, k0 + Rows_Block);
+        if (p.fill_terms) Fill_Background_Terms(p.job, p.n, k0, k1);
+        bool taken = false;
+        if (by_blocks) {
+            Block_Ranges(p.KR, k0, k1, p.maxr, block_first.data(), block_last.data());
+            Point_Block pb;
+            pb.count = k1 - k0;
+            pb.x = p.TXV + k0;
+            pb.first = block_first.data();
+            pb.last = block_last.data();
+            pb.reach_low = reaches.low;
+            pb.reach_high = reaches.high;
+            pb.ycalc = block_y.data();
+            pb.sums = block_dense.data();
+            pb.reached = p.bragg + k0;
+            taken = p.pair.block(p.cjob, p.n, ctx, pb);
+        }
+        int count = base, bad_here = 0;
+        for (int k = k0; k < k1; ++k) {
+            const float* const sums_k =
+                taken ? block_dense.data() + std::size_t(k - k0) * std::size_t(room.dense.stride) : nullptr;
+            const int s = One_Point(k + 1, count, sums_k);
+            if (s == 1) rows.active[std::size_t(count)] = count, ++count;
+            else if (s == 2) ++bad_here;
+        }
+        p.block_bad[blk] = bad_here;
+        return count;
+    }
+
+    // Windows of `group` blocks in their order: each block's sums apart,
+    // made by the thread that takes it as threads come free (the points of
+    // a crowded range cost many times those of a sparse one), then added
+    // to the totals in block order by the team's entries. The last
+    // window's sums are added after the region, so its blocks need no
+    // barrier here (most jobs have one window).
+    void By_Windows() {
+        const int group = pass.group, nparam = pass.nparam;
+        const std::size_t sums_size = pass.sums_size;
+        float* const sums = pass.room.block_sums.data();
+        unsigned char* const used = pass.room.block_used.data();
+        const auto take = [&](int t, int w0) {
+            const int blk = block_order[t];
+            const int count = Take_Block(blk, 0);
+            used[blk - w0] = count > 0;
+            if (count > 0) Add_Point_Rows_Packed(rows, 0, count, sums + std::size_t(blk - w0) * sums_size);
+        };
+        int w0 = 0;
+        for (; w0 + group < point_blocks; w0 += group) {
+#pragma omp for schedule(dynamic, 1)
+            for (int t = w0; t < w0 + group; ++t) take(t, w0);
+            Add_Kept_Block_Sums(sums, used, group, nparam, pass.room.block_total.data());
+        }
+#pragma omp for schedule(dynamic, 1) nowait
+        for (int t = w0; t < point_blocks; ++t) take(t, w0);
+    }
+
+    // Runs of Team_Run blocks in their order: the rows of each block packed
+    // into its slot of the run's panels, then the totals' tiles shared by
+    // the team (a barrier at their end), the next run's blocks taken by the
+    // threads as they come free from the tiles of the last.
+    void By_Runs() {
+        const int run_count = (point_blocks + Team_Run - 1) / Team_Run;
+        const auto fill = [&](int run) {
+            Block_Panels& panels = pass.room.panels[std::size_t(run % 2)];
+#pragma omp for schedule(dynamic, 1) nowait
+            for (int t = run * Team_Run; t < (run + 1) * Team_Run; ++t) {
+                if (t >= point_blocks) {
+                    panels.count[std::size_t(t - run * Team_Run)] = 0;
+                    continue;
+                }
+                const int blk = block_order[t];
+                const int count = Take_Block(blk, 0);
+                Pack_Block_Rows(rows, count, panels, blk - run * Team_Run);
+            }
+        };
+        if (run_count > 0) fill(0);
+#pragma omp barrier
+        for (int run = 0; run < run_count; ++run) {
+            if (run + 1 < run_count) fill(run + 1);
+            Add_Block_Panels(pass.room.panels[std::size_t(run % 2)], pass.room.block_total.data());
+        }
+    }
+
+    // Blocks handed out as threads come free (the points of a crowded range
+    // cost many times those of a sparse one); on one thread the rows of a
+    // few blocks held together and added to the totals.
+    void In_Turn() {
+        const bool one_thread = pass.one_thread, rows_wanted = pass.rows_wanted;
+#pragma omp for schedule(dynamic, 1) nowait
+        for (int t = 0; t < point_blocks; ++t) {
+            const int blk = block_order[t];
+            // This block's rows follow those of the blocks held before it.
+            const int base = one_thread && runs > 0 ? ends[std::size_t(runs - 1)] : 0;
+            const int count = Take_Block(blk, base);
+            if (count == base || !rows_wanted) continue;
+            ends[std::size_t(runs++)] = count;
+            if (runs == Runs) Add_Runs();
+        }
+        if (one_thread) Add_Runs();
+    }
+};
+
+// One parallel region for the pass, without a barrier: a thread woken late
+// only finds less to do. The widths first, then the points handed out by
+// blocks of Rows_Block, the thread that takes a block adding its rows to
+// the block's own sums while they are in cache. The blocks' sums are then
+// added in block order, so the normal equations have the same bits for any
+// thread count.
+void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss, bool& neg_lorentz) {
+    Pattern_Pass pass(job, n, pair, neg_gauss, neg_lorentz);
+    pass.Size_Widths();
+    pass.Read_Columns();
+    pass.Plan_Dense();
+    pass.Plan_Team();
     // The phases' microstructure models, gathered here once rather than by
     // every reflection, and marked gone however the pass ends.
     struct Micro_Release {
         Job_State& job;
         ~Micro_Release() { Release_Phase_Micro(job); }
     } micro_release{job};
-    if (widths) Gather_Phase_Micro(job, n);
-#pragma omp parallel if (team > 1) num_threads(team)
+    if (pass.widths) Gather_Phase_Micro(job, n);
+#pragma omp parallel if (pass.team > 1) num_threads(pass.team)
     {
-        if (widths) {
-            const int me = omp_get_thread_num();
-            Widths_Seen& mine = seen[std::size_t(me)];
-            long* const my_pairs = cut ? thread_pairs.data() + std::size_t(me) * std::size_t(nblocks) : nullptr;
-            // The loop's closing barrier holds the team until the widths are
-            // done (threads asleep, as every barrier's).
-#pragma omp for schedule(dynamic, 1)
-            for (int rb = 0; rb < reach_blocks; ++rb) {
-                float lowest = std::numeric_limits<float>::infinity(), highest = -lowest;
-                for (int j = rb * Reach_Block + 1; j <= std::min(max_last, (rb + 1) * Reach_Block); ++j)
-                    width_pass.Take(j, results[std::size_t(j - 1)], mine, my_pairs, lowest, highest);
-                if (cut) {
-                    room.block_low[std::size_t(rb)] = lowest;
-                    room.block_high[std::size_t(rb)] = highest;
-                }
-                if (widths_left.fetch_sub(1, std::memory_order_acq_rel) == 1) after_widths();
-            }
-        }
-        const int point_blocks = stop_at < 0 ? nblocks : 0;
-        const int* const block_order = room.block_order.data();   // ordered once the widths are known
-        const Reaches reaches{room.low.data(), room.high.data(), room.block_low.data(), room.block_high.data()};
-        Point_Context ctx;
-        ctx.nparam = nparam;
-        ctx.widths = results.data();
-        ctx.nwidths = int(results.size());
-        if (lane_records) ctx.lane_records = room.lane_records.data();
-        std::vector<int> reaching(cut ? std::size_t(max_last) : 0);
-        if (dense) {
-            ctx.dense = &room.dense;
-            ctx.dense_sum.assign(std::size_t(room.dense.stride), 0.0f);
-        }
-        // On one thread, the rows of Runs blocks (ends: where each block's rows end).
-        constexpr int Runs = Point_Rows::Panel_Points / Rows_Block;
-        Point_Rows rows;
-        rows.Resize(nparam, one_thread ? Runs * Rows_Block : Rows_Block, false);
-        std::array<int, Runs> ends{};
-        int runs = 0;
-        auto add_runs = [&] {
-            if (runs > 0) Add_Point_Rows_Into(rows, ends.data(), runs, room.block_total.data(), room.block_spare);
-            runs = 0;
-        };
-        // A block's points taken together by the pair's block routine:
-        // their ranges, and the sums it gives (the reflection sum and the
-        // sums over the dense numbers of each point).
-        const bool by_blocks = cut && dense && lane_records && pair.block;
-        std::array<int, Rows_Block> block_first{}, block_last{};
-        std::vector<float> block_y(by_blocks ? std::size_t(Rows_Block) : 0),
-            block_dense(by_blocks ? std::size_t(Rows_Block) * std::size_t(room.dense.stride) : 0);
-        // 0 nothing to add, 1 a row, 2 a bad weight; row k is the block's
-        // k-th point; `taken` its sums from the block routine (null: the
-        // profile routine forms them).
-        auto one_point = [&](int i, int k, const float* taken) -> int {
-            const std::int64_t v = KR[i - 1];
-            if (v == maxr) return 0;
-            int first, last;
-            Point_Range(v, maxr, first, last);
-            const bool reflections = first != 0 && last != 0;
-            // The points with a Bragg contribution: those a reflection of
-            // their range reaches at its width of this pass (without
-            // reaches, every reflection of a range reaches its points),
-            // whatever widths the ranges were ordered with. The block
-            // routine marks the points it takes.
-            if (!taken) bragg[i - 1] = reflections && !cut;
-            if (!reflections && !analytic) return 0;
-            float* const d = rows.D(k);
-            std::fill(d, d + rows.stride, 0.0f);
-            ctx.deriv = d;
-            const float x = TXV[i - 1];
-            ctx.reaching = nullptr;
-            float ycalc = 0.0f;
-            if (taken) {
-                if (reflections) {
-                    ycalc = block_y[std::size_t(taken - block_dense.data()) / std::size_t(room.dense.stride)];
-                    for (std::size_t u = 0; u < room.dense.numbers.size(); ++u)
-                        d[room.dense.numbers[u] - 1] += taken[u];
-                }
-            } else if (cut && reflections && std::isfinite(x)) {
-                const int m = reaches.Reaching(x, first, std::min(last, max_last), reaching.data());
-                ctx.reaching = reaching.data();
-                ctx.nreaching = m;
-                bragg[i - 1] = m > 0;
-            }
-            if (!taken && pair.profile)
-                ycalc = pair.profile(cjob, i, n, x, reflections ? first : 0, reflections ? last : 0, ctx);
-            if (nparam > 0) Background_Derivatives(cjob, i, n, x, std::span<float>(d, std::size_t(nparam)));
-            YC[i - 1] = ycalc;
-            if (!accumulate) return 0;
-            if (logs) {
-                log_ratio[i - 1] = Agreement_Log(Y[i - 1], ycalc, BK[i - 1]);
-                log_set[i - 1] = 1;
-            }
-            const float b = BACKGROUND_AT_POINT(cjob, i, n);
-            const float r = Y[i - 1] - ycalc - b;
-            ctx.point.DELTA = r;
-            float w = 0.0f;
-            if (!Point_Weight(pf, varfac, Y[i - 1], ycalc + b, VAR[i - 1], IWW[i - 1], w)) return 2;
-            const float f = w * wpat;
-            Weighted_Row(d, f, nparam, rows.stride, rows.G(k));
-            rows.r[std::size_t(k)] = r;
-            return 1;
-        };
-        // Block blk's points: its rows after row `base` of `rows`, the count
-        // of rows it leaves there (base when none was added), its bad
-        // weights counted.
-        auto take_block = [&](int blk, int base) __attribute__((always_inline)) -> int {
-            const int k0 = blk * Rows_Block, k1 = std::min(npts, k0 + Rows_Block);
-            if (fill_terms) Fill_Background_Terms(job, n, k0, k1);
-            bool taken = false;
-            if (by_blocks) {
-                Block_Ranges(KR, k0, k1, maxr, block_first.data(), block_last.data());
-                Point_Block pb;
-                pb.count = k1 - k0;
-                pb.x = TXV + k0;
-                pb.first = block_first.data();
-                pb.last = block_last.data();
-                pb.reach_low = reaches.low;
-                pb.reach_high = reaches.high;
-                pb.ycalc = block_y.data();
-                pb.sums = block_dense.data();
-                pb.reached = bragg + k0;
-                taken = pair.block(cjob, n, ctx, pb);
-            }
-            int count = base, bad_here = 0;
-            for (int k = k0; k < k1; ++k) {
-                const float* const sums_k =
-                    taken ? block_dense.data() + std::size_t(k - k0) * std::size_t(room.dense.stride) : nullptr;
-                const int s = one_point(k + 1, count, sums_k);
-                if (s == 1) rows.active[std::size_t(count)] = count, ++count;
-                else if (s == 2) ++bad_here;
-            }
-            block_bad[blk] = bad_here;
-            return count;
-        };
-        if (by_windows) {
-            // Windows of `group` blocks in their order: each block's sums
-            // apart, made by the thread that takes it as threads come free
-            // (the points of a crowded range cost many times those of a
-            // sparse one), then added to the totals in block order by the
-            // team's entries.
-            // The last window's sums are added after the region, so its
-            // blocks need no barrier here (most jobs have one window).
-            float* const sums = room.block_sums.data();
-            unsigned char* const used = room.block_used.data();
-            const auto take = [&](int t, int w0) {
-                const int blk = block_order[t];
-                const int count = take_block(blk, 0);
-                used[blk - w0] = count > 0;
-                if (count > 0) Add_Point_Rows_Packed(rows, 0, count, sums + std::size_t(blk - w0) * sums_size);
-            };
-            int w0 = 0;
-            for (; w0 + group < point_blocks; w0 += group) {
-#pragma omp for schedule(dynamic, 1)
-                for (int t = w0; t < w0 + group; ++t) take(t, w0);
-                Add_Kept_Block_Sums(sums, used, group, nparam, room.block_total.data());
-            }
-#pragma omp for schedule(dynamic, 1) nowait
-            for (int t = w0; t < point_blocks; ++t) take(t, w0);
-        } else if (by_runs) {
-            // Runs of Team_Run blocks in their order: the rows of each block
-            // packed into its slot of the run's panels, then the totals'
-            // tiles shared by the team (a barrier at their end), the next
-            // run's blocks taken by the threads as they come free from the
-            // tiles of the last.
-            const int run_count = (point_blocks + Team_Run - 1) / Team_Run;
-            const auto fill = [&](int run) {
-                Block_Panels& panels = room.panels[std::size_t(run % 2)];
-#pragma omp for schedule(dynamic, 1) nowait
-                for (int t = run * Team_Run; t < (run + 1) * Team_Run; ++t) {
-                    if (t >= point_blocks) {
-                        panels.count[std::size_t(t - run * Team_Run)] = 0;
-                        continue;
-                    }
-                    const int blk = block_order[t];
-                    const int count = take_block(blk, 0);
-                    Pack_Block_Rows(rows, count, panels, blk - run * Team_Run);
-                }
-            };
-            if (run_count > 0) fill(0);
-#pragma omp barrier
-            for (int run = 0; run < run_count; ++run) {
-                if (run + 1 < run_count) fill(run + 1);
-                Add_Block_Panels(room.panels[std::size_t(run % 2)], room.block_total.data());
-            }
-        } else {
-        // Blocks handed out as threads come free: the points of a crowded
-        // range cost many times those of a sparse one.
-#pragma omp for schedule(dynamic, 1) nowait
-        for (int t = 0; t < point_blocks; ++t) {
-            const int blk = block_order[t];
-            // This block's rows follow those of the blocks held before it.
-            const int base = one_thread && runs > 0 ? ends[std::size_t(runs - 1)] : 0;
-            const int count = take_block(blk, base);
-            if (count == base || !rows_wanted) continue;
-            ends[std::size_t(runs++)] = count;
-            if (runs == Runs) add_runs();
-        }
-        }
-        if (one_thread) add_runs();
+        if (pass.widths) pass.Take_Widths();
+        Point_Taker taker(pass);
+        if (pass.by_windows) taker.By_Windows();
+        else if (pass.by_runs) taker.By_Runs();
+        else taker.In_Turn();
     }
-    if (logs && stop_at < 0) room.log_pattern = n;
-    if (fill_terms && stop_at >= 0) room.terms_pattern = 0;   // no point was taken
-    if (stop_at >= 0) STOP_WARNING(job, results[std::size_t(stop_at)].stop, true);
-    int bad = 0;
-    for (int blk = 0; blk < nblocks; ++blk) bad += block_bad[blk];
-    const int point_blocks_taken = stop_at < 0 ? nblocks : 0;
-    if (by_windows && point_blocks_taken > 0) {
-        const int w0 = (point_blocks_taken - 1) / group * group;
-        Add_Kept_Block_Sums_On(room.block_sums.data(), room.block_used.data(), point_blocks_taken - w0, nparam,
-                               room.block_total.data(), team);
-    }
-    if (rows_wanted) Unpack_Totals(room.block_total, nparam, rjac, ld, vx);
-    cp.Bad_Weights = bad;
-    if (stop_at < 0) cp.N_POINTS_REFL = int(std::count(cp.Bragg.begin(), cp.Bragg.end(), 1));
-    // Kept for the writers after the cycles (who read neither the rows nor
-    // the texts) and for the room of the next pass.
-    job.cycle.last_widths[std::size_t(n - 1)] = std::move(results);
-    // Pattern n's slots only (the tables hold every pattern slot of the
-    // job): no update runs between the passes of a cycle, so after the last
-    // pass every slot holds what its own pass used. Only the job's own
-    // patterns are kept: the tables have room for every pattern the program
-    // allows (9 MB of phase values), whose copy cost more than the pass.
-    const std::size_t patterns = std::size_t(std::max(n, job.dims.NumPATT));
-    Keep_Pattern_Slots(job.phase_params.value, job.cycle.last_phase_params, Phase_Params::Slot_Size, n, patterns);
-    Keep_Pattern_Slots(job.globals.value, job.cycle.last_globals, std::size_t(NGL), n, patterns);
+    pass.Finish();
 }
 
 }  // namespace

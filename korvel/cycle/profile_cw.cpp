@@ -165,17 +165,22 @@ void DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, float hl, float omega, 
 
 namespace {
 
-// The TCH factors from the profile's derivatives divided by its value (r_):
-// with respect to its width, eta, the position, S_L and D_L.
-inline void Tch_Factors(float hg, const std::array<float, 4>& tch, float r_gamma, float r_eta, float r_pos,
-                        float r_sl, float r_dl, const Asym_Point& a, Role_Factors& f) {
+// The profile's derivatives divided by its value: with respect to its
+// width, eta, the position, S_L and D_L.
+struct Profile_Ratios {
+    float gamma = 0.0f, eta = 0.0f, pos = 0.0f, sl = 0.0f, dl = 0.0f;
+};
+
+// The TCH factors from the profile's ratios r.
+inline void Tch_Factors(float hg, const std::array<float, 4>& tch, const Profile_Ratios& r, const Asym_Point& a,
+                        Role_Factors& f) {
     const float dhdhg = tch[0], dhdhl = tch[1], detadhg = tch[2], detadhl = tch[3];
-    const float dH = r_gamma + a.dlnA_dH, dE = r_eta;
+    const float dH = r.gamma + a.dlnA_dH, dE = r.eta;
     if (hg > 0.0f) F(f, Cw_Role::Gauss2) = (dH * dhdhg + dE * detadhg) / (2.0f * hg);
     F(f, Cw_Role::Lorentz) = dH * dhdhl + dE * detadhl;
-    F(f, Cw_Role::Position) = r_pos + a.dlnA_dP;
-    F(f, Cw_Role::Asym_SL) = r_sl;
-    F(f, Cw_Role::Asym_DL) = r_dl;
+    F(f, Cw_Role::Position) = r.pos + a.dlnA_dP;
+    F(f, Cw_Role::Asym_SL) = r.sl;
+    F(f, Cw_Role::Asym_DL) = r.dl;
     Asym_Factors(a, f);
 }
 
@@ -499,8 +504,9 @@ void DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, const std::array<float,
     f.fill(0.0f);
     F(f, Cw_Role::Intensity) = 1.0f;
     if (!(omega * a.A > Tch_Floor)) return;
-    Tch_Factors(hg, tch, pp.DP_GAMMA / omega, pp.DP_ETA / omega, pp.DP_POS / omega, pp.DP_SL / omega,
-                pp.DP_DL / omega, a, f);
+    const Profile_Ratios r{pp.DP_GAMMA / omega, pp.DP_ETA / omega, pp.DP_POS / omega, pp.DP_SL / omega,
+                           pp.DP_DL / omega};
+    Tch_Factors(hg, tch, r, a, f);
 }
 
 void DERIV_WIDTHS(const PROFILE_POINT& pp, float omega, const Asym_Point& a, float lorstr, Role_Factors& f) {
@@ -727,7 +733,7 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
                 f.fill(0.0f);
                 F(f, Cw_Role::Intensity) = 1.0f;
                 if (omega * 1.0f > Tch_Floor)
-                    Tch_Factors(refl.HALFG(row, col), wr.tch, lanes.r_h[j], lanes.r_eta[j], lanes.r_pos[j], 0.0f, 0.0f,
+                    Tch_Factors(refl.HALFG(row, col), wr.tch, {lanes.r_h[j], lanes.r_eta[j], lanes.r_pos[j]},
                                 Asym_Point{}, f);
                 // A factor that is not a plain number: entry by entry.
                 Add_Role_Derivatives(wr, c, f, ctx.deriv);
@@ -823,8 +829,8 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
                         f.fill(0.0f);
                         F(f, Cw_Role::Intensity) = 1.0f;
                         if (omega * a.A > Tch_Floor)
-                            Tch_Factors(refl.HALFG(row, col), wr.tch, lanes.r_h[j], lanes.r_eta[j], lanes.r_pos[j],
-                                        0.0f, 0.0f, a, f);
+                            Tch_Factors(refl.HALFG(row, col), wr.tch,
+                                        {lanes.r_h[j], lanes.r_eta[j], lanes.r_pos[j]}, a, f);
                     } else if (wr.tch_set)
                         DERIV_WIDTHS_TCH(pp, refl.HALFG(row, col), wr.tch, omega, a, f);
                     else

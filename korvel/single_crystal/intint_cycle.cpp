@@ -200,10 +200,22 @@ struct Reflection_Result {
     bool beyond = false;   // sin(theta) above 1 in the extinction correction
 };
 
-// Ical of slot r (harmonic in slot m when m > 0) with, when local is given,
-// its derivatives added there (nparam entries); deriv is the thread's span.
+// Where a reflection's derivatives are made (the thread's span) and the
+// sums of the nparam parameters they are added to (null: the intensity
+// alone).
+struct Derivative_Room {
+    std::span<float> deriv;
+    float* local = nullptr;
+    int nparam = 0;
+};
+
+// Ical of slot r (harmonic in slot m when m > 0) with, when the room has
+// sums, its derivatives added there.
 Reflection_Result Reflection_Intensity(Job_State& job, const Phase_Context& c, int r, int m, F2_Refl_Work& w,
-                                       std::span<float> deriv, float* local, int nparam, std::string* mdom) {
+                                       const Derivative_Room& room, std::string* mdom) {
+    const std::span<float> deriv = room.deriv;
+    float* const local = room.local;
+    const int nparam = room.nparam;
     Reflection_Result out;
     const int n = c.n;
     const std::size_t row = std::size_t(r - 1), col = std::size_t(n - 1);
@@ -397,7 +409,7 @@ void Intint_Cycle(Job_State& job, int n, int nparam, bool domains) {
                     stop.Run([&] {
                         for (int i = first; i <= last; ++i) {
                             const Reflection_Result res =
-                                Reflection_Intensity(job, c, c.top - i, hm[std::size_t(i)], w, dv, local, nparam,
+                                Reflection_Intensity(job, c, c.top - i, hm[std::size_t(i)], w, {dv, local, nparam},
                                                      listing ? &mdom[std::size_t(i)] : nullptr);
                             C += res.ical;
                             if (res.beyond) beyond[std::size_t(i)] = 1;
@@ -428,8 +440,8 @@ void Intint_Cycle(Job_State& job, int n, int nparam, bool domains) {
         // values are stored, nothing is fitted.
         const int tail = nunits > 0 ? unit_end.back() + 1 : 0;
         for (int i = tail; i < c.count; ++i) {
-            const Reflection_Result res = Reflection_Intensity(job, c, c.top - i, hm[std::size_t(i)], work[0], deriv[0],
-                                                               nullptr, 0, listing ? &mdom[std::size_t(i)] : nullptr);
+            const Reflection_Result res = Reflection_Intensity(job, c, c.top - i, hm[std::size_t(i)], work[0], {deriv[0]},
+                                                               listing ? &mdom[std::size_t(i)] : nullptr);
             if (res.beyond) beyond[std::size_t(i)] = 1;
         }
         for (int i = c.count - 1; i >= 0; --i)
@@ -471,7 +483,7 @@ void CALC_INTINT_PATT(Job_State& job, int n, std::span<float> ratios, std::span<
             for (int i = 0; i < c.count; ++i) {
                 const int r = c.top - i;
                 const std::size_t row = std::size_t(r - 1);
-                const Reflection_Result res = Reflection_Intensity(job, c, r, hm[std::size_t(i)], w, scratch, nullptr, 0, nullptr);
+                const Reflection_Result res = Reflection_Intensity(job, c, r, hm[std::size_t(i)], w, {scratch}, nullptr);
                 if (res.beyond) Note_Beyond(job, c, r);
                 if (c.flipping && job.kvc.Cry == 4 && R.ICOD(row, col) != 0) R.FOBS(row, col) = R.FF(row, col);
                 C += res.ical;

@@ -823,8 +823,12 @@ Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_C
     return sums;
 }
 
-void Crystal_Atom_Gradient(const Stfac_Workspace& ws, int j, const Crystal_Sums& s, double A, double B, bool averaged,
-                           float M, float SS, int last_slot, std::span<double, NAT_P> g) {
+void Crystal_Atom_Gradient(const Stfac_Workspace& ws, int j, const Crystal_Result& r, float SS, int last_slot,
+                           std::span<double, NAT_P> g) {
+    const Crystal_Sums& s = r.s;
+    const double A = r.A, B = r.B;
+    const bool averaged = r.averaged;
+    const float M = r.M;
     // F2/M as a function of the per-atom C1, C2, S1, S2, u, v. Averaged:
     // (a - d)^2 + (b + c)^2 + (e + i)^2 + (h - g)^2, the mean of |F(h)|^2 and
     // |F_m(h)|^2 with its cross terms; otherwise A^2 + B^2.
@@ -872,7 +876,7 @@ void Crystal_Atom_Gradient(const Stfac_Workspace& ws, int j, const Crystal_Sums&
 }
 
 void Crystal_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a,
-                         const Crystal_Sums& s, double A, double B, bool averaged, float M) {
+                         const Crystal_Result& r) {
     const Stfac_Workspace& ws = *a.work;
     const Atom_Tables& at = job.atoms;
     const int nat = std::min<int>(a.Nat, int(cache.atoms.size()));
@@ -889,7 +893,7 @@ void Crystal_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, c
         const int A_row = atom.A;
         const bool special = job.formf.ISPC(A_row, 1, a.IPAT) < 0 && a.special != nullptr;
         const int last = atom.N_t > 1 ? (special ? NAT_P : BETA_LAST) : 5;
-        Crystal_Atom_Gradient(ws, j, s, A, B, averaged, M, a.SS, last, g);
+        Crystal_Atom_Gradient(ws, j, r, a.SS, last, g);
         for (int q = 1; q <= 5; ++q) add(A_row, q, g[std::size_t(q - 1)]);
         for (int q = BETA_FIRST; q <= last; ++q) add(A_row, q, g[std::size_t(q - 1)]);
         if (!modes) continue;
@@ -991,7 +995,7 @@ void Crystal_Kernel(Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_
     const bool derivatives = Derivative_Gate(job, a);
     const Crystal_Result r = Crystal_Sum_F2(job, cache, a, derivatives);
     F2 = r.F2;
-    if (derivatives) Crystal_Derivatives(job, cache, a, r.s, r.A, r.B, r.averaged, r.M);
+    if (derivatives) Crystal_Derivatives(job, cache, a, r);
 }
 
 }  // namespace

@@ -69,16 +69,20 @@ bool Crystal_Atom_In_Lanes(const Job_State& job, const Stfac_Phase_Cache& cache,
 bool Crystal_Atom_Reflections(const Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a, int j,
                               const Atom_Reflection_Rows& rows);
 
-// The derivatives of F2 with respect to the atom slots of atom j of the
-// sums (g[q - 1] for slots 1..5 and 13..last_slot; the others untouched),
-// as Crystal_Derivatives adds them.
-void Crystal_Atom_Gradient(const Stfac_Workspace& ws, int j, const Crystal_Sums& s, double A, double B, bool averaged,
-                           float M, float SS, int last_slot, std::span<double, NAT_P> g);
+struct Crystal_Result;
+
+// The derivatives of F2 (the reflection's result r: its sums, A, B, mean
+// and multiplier) with respect to the atom slots of atom j of the sums
+// (g[q - 1] for slots 1..5 and 13..last_slot; the others untouched), as
+// Crystal_Derivatives adds them.
+void Crystal_Atom_Gradient(const Stfac_Workspace& ws, int j, const Crystal_Result& r, float SS, int last_slot,
+                           std::span<double, NAT_P> g);
 
 // Adds to a.DERIV the derivatives of F2 = M |F|^2 (averaged: M/2 (|F|^2 +
-// |F_m|^2), else M |A + iB|^2) from the sums left in the workspace.
+// |F_m|^2), else M |A + iB|^2) of the result r from the sums left in the
+// workspace.
 void Crystal_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a,
-                         const Crystal_Sums& s, double A, double B, bool averaged, float M);
+                         const Crystal_Result& r);
 
 // FHASEN of the reflection, the phase of A + iB in [0, 2 pi), when the
 // pattern's Fourier output or the run's Rpa asks for it.

@@ -45,7 +45,7 @@ void STFAC_NX(Job_State& job, const Stfac_Args& a, float& F2) {
     }
     const float M = float(ph.Fsq_Mult);
     F2 = float(f2) * M;
-    if (derivatives) Crystal_Derivatives(job, cache, a, s, A, B, true, M);
+    if (derivatives) Crystal_Derivatives(job, cache, a, {.s = s, .A = A, .B = B, .averaged = true, .M = M, .F2 = F2});
 }
 
 }  // namespace Korvel

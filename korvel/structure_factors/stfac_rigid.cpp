@@ -244,7 +244,7 @@ KORVEL_SIMD_CLONES void Rigid_Derivatives(const Job_State& job, const Stfac_Phas
         const bool special = job.formf.ISPC(A, 1, a.IPAT) < 0 && a.special != nullptr;
         if (ra.flag == 0) {
             const int last = atom.N_t > 1 ? (special ? NAT_P : 18) : 5;
-            Crystal_Atom_Gradient(ws, j, res.s, res.A, res.B, res.averaged, res.M, a.SS, last, g);
+            Crystal_Atom_Gradient(ws, j, res, a.SS, last, g);
             for (int q = 1; q <= 5; ++q) slot(A, q, g[std::size_t(q - 1)]);
             for (int q = 13; q <= last; ++q) slot(A, q, g[std::size_t(q - 1)]);
             continue;
@@ -257,7 +257,7 @@ KORVEL_SIMD_CLONES void Rigid_Derivatives(const Job_State& job, const Stfac_Phas
         // slots between are the group's.
         const bool own_slots = special && atom.N_t > 1;
         const int last = own_slots ? NAT_P : tls ? 18 : 5;
-        Crystal_Atom_Gradient(ws, j, res.s, res.A, res.B, res.averaged, res.M, a.SS, last, g);
+        Crystal_Atom_Gradient(ws, j, res, a.SS, last, g);
         slot(A, 4, g[3]);
         slot(A, 5, g[4]);
         if (own_slots)

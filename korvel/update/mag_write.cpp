@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -385,6 +386,12 @@ void Magnetisation(Job_State& job, int p, const std::vector<float>& occupancy,
     job.run.Out(8) << head << " => Magnetization Vector per unit cell:" << values << '\n' << module;
 }
 
+// The warning of a phase with more magnetic atoms than the moment table holds.
+void Warn_Moment_Table_Full(Job_State& job, int p) {
+    WRITE_MESSAGE(job, " => Warning: phase " + std::to_string(p) + " has more than " +
+                           std::to_string(Output_Tables::MAG_MOMENT_ENTRIES) +
+                           " magnetic atoms: the moment table keeps the first ones");
+}
 
 // The moments of a phase built from magnetic modes: each atom's columns 6..8
 // plus amplitude x coefficient x polarisation (times the cell lengths), their
@@ -480,10 +487,7 @@ void Mode_Moments(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
         }
     }
     if (uc.summary_flag) Magnetisation(job, p, occupancy, gradients);
-    if (count > Output_Tables::MAG_MOMENT_ENTRIES)
-        WRITE_MESSAGE(job, " => Warning: phase " + std::to_string(p) + " has more than " +
-                               std::to_string(Output_Tables::MAG_MOMENT_ENTRIES) +
-                               " magnetic atoms: the moment table keeps the first ones");
+    if (count > Output_Tables::MAG_MOMENT_ENTRIES) Warn_Moment_Table_Full(job, p);
 }
 
 // The positions of a magnetic phase follow the mode-displaced positions of
@@ -510,6 +514,345 @@ void Follow_Mode_Host(Job_State& job, const Update_Phase& ph) {
             break;
         }
     }
+}
+
+// How a magnetic phase's moments are described and where its lines go:
+// the listing (out), the summary (sum) and, with keywords, the parameter
+// file (rpa). The listed descriptions are Cartesian and spherical moments;
+// the others (cone, helix, basis functions) are moved and repaired but not
+// listed yet.
+struct Mag_Listing {
+    Job_State& job;
+    const Update_Cycle& uc;
+    const Mag_Phase& mp;
+    const Phase_Entry& f;
+    std::ostream &out, &sum, &rpa;
+    bool keywords = false, level2 = false;
+    bool conical = false, helix = false, cartesian = false, spherical = false, basis = false;
+    // A helix phase that is not spherical takes the basis or Cartesian
+    // headings; its atom lines stay the helix lines.
+    bool basis_heading = false, cartesian_heading = false;
+
+    Mag_Listing(Job_State& j, const Update_Cycle& cycle, const Mag_Phase& phase)
+        : job(j), uc(cycle), mp(phase), f(j.phase.phase[std::size_t(phase.p - 1)]), out(j.run.Out(7)),
+          sum(j.run.Out(8)), rpa(j.run.Out(2)) {
+        keywords = uc.summary_flag && job.kvc.Rpa > 0;
+        level2 = job.codes.Atom_Level[std::size_t(mp.p - 1)] == 2;
+        conical = std::abs(mp.jbt) == 5;
+        helix = !conical && mp.hel == 2;
+        cartesian = !mp.spherical && !helix && mp.isy != -2 && !conical;
+        spherical = mp.spherical && !helix && !conical && mp.isy != -2;
+        basis = !conical && !helix && mp.isy == -2;
+        basis_heading = basis || (helix && !mp.spherical && mp.isy == -2);
+        cartesian_heading = cartesian || (helix && !mp.spherical && mp.isy != -2);
+    }
+
+    // Whether the vector of atom a is equivalent to its negative (then its
+    // imaginary part is not listed).
+    bool K_Equivalent(int a) const {
+        const int v = job.atoms.Vek[std::size_t(a - 1)];
+        if (v == 0) return false;
+        const int idx = v > 0 ? v : (f.Nvk_Sign == "Y" ? -v + f.Nvk / 2 : -v + 1);
+        const auto& keq = job.setup.phase[std::size_t(mp.p - 1)].KeqMinusK;
+        return idx >= 1 && std::size_t(idx) <= keq.size() && keq[std::size_t(idx - 1)] == 1;
+    }
+};
+
+// One magnetic atom after its columns were moved: its number, label, and
+// the deviation and shift of each column.
+struct Mag_Atom {
+    const Job_State& job;
+    int a = 0, count = 0;   // count: its place among the phase's magnetic atoms
+    std::string label;
+    std::array<float, Further + 3> sigma{}, shift{};
+    float V(int k) const { return job.atoms.value[Atom_Tables::Index(a, k)]; }
+};
+
+// The headings of the phase's description in the listing and the summary.
+void Write_Mag_Headings(const Mag_Listing& L) {
+    std::ostream &out = L.out, &sum = L.sum;
+    const Update_Cycle& uc = L.uc;
+    if (L.conical) {
+        if (uc.list_flag)
+            out << "\n =>   Magnetic Parameters of the Conical Structure:\n"
+                << " Atom       Moment      dmom     Sigmom   ConeAng  dConeAng  SigConeAng  MagPh    dMagPh   SigMagPh\n"
+                << "             PhiAx    dPhiAx   SigPhiAx   ThetaAx  dThetaAx  SigThetaAx   (First atom only)\n\n";
+        if (uc.summary_flag)
+            sum << "\n ==>  Magnetic Parameters of the Conical Structure:\n\n"
+                << " Atom        Moment   ConeAng     MagPh     PhiAx   ThetaAx\n"
+                << "              Sigma     Sigma     Sigma     Sigma     Sigma\n\n";
+    } else if (L.helix && L.mp.spherical) {
+        if (uc.list_flag)
+            out << "\n\n => Magnetic moment parameters, shifts, and standard deviations\n"
+                << "  Atom     Mr       dMr       sMr        Mi       dMi       sMi       Chi      dChi      sChi\n"
+                << "          Phi      dPhi      sPhi      Theta     dThet    sTheta      Phas    dPhas     sPhas\n";
+        if (uc.summary_flag)
+            sum << "\n\n => Magnetic moment parameters and standard deviations\n"
+                << "   Atom       Mr        Mi       Chi       Phi     Theta      Phas\n"
+                << "             sMr       sMi      sChi      sPhi    sTheta     sPhas\n";
+    } else if (L.basis_heading) {
+        if (uc.list_flag)
+            out << "\n =>   Coefficients of basis vectors, shifts, and standard deviations:\n"
+                << " Atom        C1       dC1       sC1       C2       dC2       sC2        C3       dC3       sC3\n"
+                << "             C4       dC4       sC4       C5       dC5       sC5        C6       dC6       sC6\n"
+                << "             C7       dC7       sC7       C8       dC8       sC8        C9       dC9       sC9\n"
+                << "          MPhas     dMPhas   sMPhas\n\n";
+        if (uc.summary_flag) {
+            sum << "\n\n ==>  COEFFICIENTS OF BASIS VECTORS: \n\n"
+                << "  =>  Real(0)-Imaginary(1) indicators of basis functions coefficients\n" << std::string(6, ' ');
+            const int nb = std::clamp(L.f.N_Bas, 0, 12);
+            for (int k = 1; k <= nb; ++k) {
+                sum << "  C" << Fmt_I(k, 1) << ':' << Fmt_I(L.f.Real_Imag_Ind[std::size_t(k - 1)], 1) << "  ";
+                if (k % 9 == 0 && k < nb) sum << '\n';
+            }
+            sum << "\n \n";
+        }
+    } else if (L.cartesian_heading) {
+        if (uc.list_flag)
+            out << "\n\n => Magnetic moment parameters, shifts, and standard deviations\n\n"
+                << " Atom        Mx     dMx    sMx     My     dMy    sMy     Mz     dMz    sMz      M         sM   MPhas dMPhas sMPhas\n";
+        if (uc.summary_flag)
+            sum << "\n ==> MAGNETIC MOMENT PARAMETERS:\n\n"
+                << "  Name     Mx   sMx    My    sMy    Mz    sMz       M    sM     MPhas   sMPhas\n\n";
+    } else if (L.spherical) {
+        if (uc.list_flag)
+            out << "\n\n => Magnetic moment parameters, shifts, and standard deviations\n\n"
+                << " Atom         Mom     dMo     sMo      Ph      dPh     sPh     Tet      dTe     sTe   MPhas dMPhas sMPhas \n";
+        if (uc.summary_flag)
+            sum << "\n ==> MAGNETIC MOMENT PARAMETERS:\n\n"
+                << "  Name        Mom     sMo     Phi     sPhi     Tet     sTet     MPhas   sMPhas\n"
+                << "          Mx      sMx      My      sMy      Mz      sMz\n\n";
+    }
+}
+
+// A line of the parameter file (its keyword, the atom's label and the
+// values) with the line of their deviations.
+void Write_Keyword_Lines(std::ostream& rpa, const char* keyword, const std::string& label,
+                         std::initializer_list<float> values, std::initializer_list<float> sigmas) {
+    rpa << keyword << ' ' << label;
+    for (float v : values) rpa << Fmt_F(v, 10, 5);
+    rpa << "\nSIGM     ";
+    for (float v : sigmas) rpa << Fmt_F(v, 10, 5);
+    rpa << '\n';
+}
+
+// A cone's or a helix's refined parameters as they are: the cone's axis
+// with its first atom, the helix with its magnetic phase.
+void Write_Cone_Or_Helix_Atom(const Mag_Listing& L, const Mag_Atom& at) {
+    std::ostream &out = L.out, &sum = L.sum;
+    const bool conical = L.conical, helix = L.helix;
+    const bool first = at.count == 1;
+    std::vector<int> cols;
+    if (conical) cols = first ? std::vector<int>{Moment, Moment + 1, Moment + 2, Moment + 3, Moment + 4}
+                              : std::vector<int>{Moment, Moment + 1, Moment + 2};
+    else cols = {Moment, Moment + 1, Moment + 2, Moment + 3, Moment + 4, Phase};
+    if (L.uc.list_flag) {
+        out << ' ' << at.label << (conical ? "  " : "");
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            if (i == 3 && conical) out << "\n" << std::string(9, ' ');
+            if (i == 3 && helix) out << "\n" << std::string(9, ' ');
+            const std::size_t k = std::size_t(cols[i]);
+            out << Fmt_F_Wide(at.V(int(k)), 10, 6) << Fmt_F_Wide(at.shift[k], 10, 6) << Fmt_F_Wide(at.sigma[k], 10, 6);
+        }
+        out << '\n';
+    }
+    if (L.uc.summary_flag) {
+        sum << ' ' << at.label << (conical ? "  " : "");
+        for (int k : cols) sum << ' ' << Fmt_F_Wide(at.V(k), 9, 4);
+        sum << '\n' << std::string(9, ' ');
+        for (int k : cols) sum << ' ' << Fmt_F_Wide(at.sigma[std::size_t(k)], 9, 4);
+        sum << '\n';
+    }
+}
+
+// The coefficients of the basis functions: C1..C6 in the moment's six
+// columns, C7..C9 after the phase, then the phase.
+void Write_Basis_Atom(const Mag_Listing& L, const Mag_Atom& at) {
+    std::ostream &out = L.out, &sum = L.sum;
+    const int cols[10] = {Moment,  Moment + 1,  Moment + 2,  Moment + 3, Moment + 4,
+                          Moment + 5, Further, Further + 1, Further + 2, Phase};
+    if (L.uc.list_flag) {
+        out << "   " << at.label;
+        for (int i = 0; i < 10; ++i) {
+            if (i % 3 == 0 && i > 0) out << '\n' << std::string(9, ' ');
+            const std::size_t k = std::size_t(cols[i]);
+            out << Fmt_F_Wide(at.V(int(k)), 10, 6) << Fmt_F_Wide(at.shift[k], 10, 6) << Fmt_F_Wide(at.sigma[k], 10, 6);
+        }
+        out << '\n';
+    }
+    if (L.uc.summary_flag) {
+        auto rounded = [](float v) { return float(std::round(double(v) * 10000.0)); };
+        sum << "   " << at.label;
+        for (int i = 0; i < 9; ++i) {
+            if (i % 3 == 0 && i > 0) sum << '\n' << std::string(9, ' ');
+            const std::size_t k = std::size_t(cols[i]);
+            sum << " C" << Fmt_I(i + 1, 1) << '=' << Fmt_F_Wide(at.V(int(k)), 9, 4) << Sigma_Digits(rounded(at.sigma[k]), 4);
+        }
+        sum << '\n' << std::string(10, ' ') << "Phase/2pi=" << Fmt_F_Wide(at.V(Phase), 9, 4)
+            << Sigma_Digits(rounded(at.sigma[Phase]), 4) << "\n";
+    }
+}
+
+// A Cartesian moment's lines, its real part then (unless its vector is
+// equivalent to its negative) its imaginary part, each with its modulus;
+// its components and deviations along the cell axes into M and S.
+void Write_Cartesian_Atom(const Mag_Listing& L, const Mag_Atom& at, std::array<float, 3>& M, std::array<float, 3>& S) {
+    Job_State& job = L.job;
+    std::ostream &out = L.out, &sum = L.sum, &rpa = L.rpa;
+    const Update_Cycle& uc = L.uc;
+    const int p = L.mp.p, a = at.a;
+    const std::string& label = at.label;
+    const auto& sigma = at.sigma;
+    const auto& shift = at.shift;
+    auto V = [&](int k) { return at.V(k); };
+    for (int i = 0; i < 3; ++i) {
+        M[std::size_t(i)] = V(Real + i);
+        S[std::size_t(i)] = sigma[std::size_t(Real + i)];
+    }
+    float mod = 0.0f, smod = 0.0f;
+    Cartesian_Modulus(job, p, a, Real, mod, smod);
+    if (uc.summary_flag) {
+        sum << ' ' << label << ' ';
+        for (int k = Real; k < Imaginary; ++k) sum << Fmt_F_Wide(V(k), 7, 3) << Digits(sigma[std::size_t(k)], 1000.0f, 3) << ' ';
+        sum << "  " << Fmt_F_Wide(mod, 7, 4) << Digits(smod, 10000.0f, 4) << "   " << Fmt_F_Wide(V(Phase), 7, 4)
+            << Digits(sigma[Phase], 10000.0f, 4) << "   \n";
+    }
+    if (L.keywords) {
+        Write_Keyword_Lines(rpa, "MOMR", label, {V(Real), V(Real + 1), V(Real + 2), mod, V(Phase)},
+                            {sigma[Real], sigma[Real + 1], sigma[Real + 2], smod, sigma[Phase]});
+    }
+    if (uc.list_flag) {
+        out << ' ' << label << "  ";
+        for (int k = Real; k < Imaginary; ++k)
+            out << Fmt_F_Wide(V(k), 7, 3) << Fmt_F_Wide(shift[std::size_t(k)], 7, 3) << Fmt_F_Wide(sigma[std::size_t(k)], 7, 3) << ' ';
+        out << Fmt_F_Wide(mod, 8, 4) << ' ' << Fmt_F_Wide(smod, 8, 4) << ' ' << Fmt_F_Wide(V(Phase), 7, 4) << Fmt_F_Wide(shift[Phase], 7, 4)
+            << Fmt_F_Wide(sigma[Phase], 7, 4) << '\n';
+    }
+    if (!L.level2 || L.K_Equivalent(a)) return;
+    float mi = 0.0f, smi = 0.0f;
+    Cartesian_Modulus(job, p, a, Imaginary, mi, smi, false);
+    if (uc.summary_flag) {
+        sum << std::string(6, ' ');
+        for (int k = Imaginary; k < Phase; ++k) sum << Fmt_F_Wide(V(k), 7, 3) << Digits(sigma[std::size_t(k)], 1000.0f, 3) << ' ';
+        sum << "  " << Fmt_F_Wide(mi, 7, 4) << Digits(smi, 10000.0f, 4) << "-> Imag. components\n";
+    }
+    if (L.keywords) {
+        Write_Keyword_Lines(rpa, "MOMI", label, {V(Imaginary), V(Imaginary + 1), V(Imaginary + 2), mi},
+                            {sigma[Imaginary], sigma[Imaginary + 1], sigma[Imaginary + 2], smi});
+    }
+    if (uc.list_flag) {
+        out << std::string(9, ' ');
+        for (int k = Imaginary; k < Phase; ++k)
+            out << Fmt_F_Wide(V(k), 7, 3) << Fmt_F_Wide(shift[std::size_t(k)], 7, 3) << Fmt_F_Wide(sigma[std::size_t(k)], 7, 3) << ' ';
+        out << Fmt_F_Wide(mi, 8, 4) << ' ' << Fmt_F_Wide(smi, 8, 4) << ' ' << Fmt_F_Wide(V(Phase), 7, 4) << Fmt_F_Wide(shift[Phase], 7, 4)
+            << Fmt_F_Wide(sigma[Phase], 7, 4) << "-> Imaginary components\n";
+    }
+}
+
+// A spherical moment's lines, its real part then (unless its vector is
+// equivalent to its negative) its imaginary part; in a summary its
+// components and deviations along the cell axes into M and S, with
+// J = d M / d (R, phi, theta).
+void Write_Spherical_Atom(const Mag_Listing& L, const Mag_Atom& at, std::array<float, 3>& M, std::array<float, 3>& S,
+                          std::array<std::array<double, 3>, 3>& J) {
+    std::ostream &out = L.out, &sum = L.sum;
+    const Update_Cycle& uc = L.uc;
+    const std::string& label = at.label;
+    const auto &sigma = at.sigma, &shift = at.shift;
+    auto V = [&](int k) { return at.V(k); };
+    if (uc.summary_flag) Spherical_Moment(L.job, L.mp.p, at.a, Real, M, S, &J);
+    if (uc.list_flag) {
+        out << ' ' << label << "  ";
+        for (int k = Real; k < Imaginary; ++k)
+            out << Fmt_F_Wide(V(k), 8, 3) << Fmt_F_Wide(shift[std::size_t(k)], 8, 3) << Fmt_F_Wide(sigma[std::size_t(k)], 8, 3) << ' ';
+        out << Fmt_F_Wide(V(Phase), 7, 4) << Fmt_F_Wide(shift[Phase], 7, 4) << Fmt_F_Wide(sigma[Phase], 7, 4) << '\n';
+    }
+    if (uc.summary_flag) {
+        sum << ' ' << label << ' ';
+        for (int k = Real; k < Imaginary; ++k) sum << Fmt_F_Wide(V(k), 8, 3) << '(' << Fmt_F_Wide(sigma[std::size_t(k)], 6, 3) << ") ";
+        sum << "  " << Fmt_F_Wide(V(Phase), 7, 4) << Digits(sigma[Phase], 10000.0f, 4) << "\n     ";
+        for (int i = 0; i < 3; ++i) sum << Fmt_F_Wide(M[std::size_t(i)], 8, 3) << '(' << Fmt_F_Wide(S[std::size_t(i)], 6, 3) << ") ";
+        sum << '\n';
+    }
+    if (L.keywords) {
+        Write_Keyword_Lines(L.rpa, "SPHR", at.label, {V(Real), V(Real + 1), V(Real + 2), V(Phase)},
+                            {sigma[Real], sigma[Real + 1], sigma[Real + 2], sigma[Phase]});
+    }
+    if (!L.level2 || L.K_Equivalent(at.a)) return;
+    if (uc.list_flag) {
+        out << std::string(9, ' ');
+        for (int k = Imaginary; k < Phase; ++k)
+            out << Fmt_F_Wide(V(k), 8, 3) << Fmt_F_Wide(shift[std::size_t(k)], 8, 3) << Fmt_F_Wide(sigma[std::size_t(k)], 8, 3) << ' ';
+        out << "-> Imaginary components\n";
+    }
+    if (uc.summary_flag) {
+        std::array<float, 3> Mi{}, Si{};
+        Spherical_Moment(L.job, L.mp.p, at.a, Imaginary, Mi, Si);
+        sum << std::string(8, ' ');
+        for (int k = Imaginary; k < Phase; ++k) sum << Fmt_F_Wide(V(k), 8, 3) << '(' << Fmt_F_Wide(sigma[std::size_t(k)], 6, 3) << ") ";
+        sum << "-> Imag. components\n" << std::string(6, ' ');
+        for (int i = 0; i < 3; ++i) sum << Fmt_F_Wide(Mi[std::size_t(i)], 8, 3) << '(' << Fmt_F_Wide(Si[std::size_t(i)], 6, 3) << ") ";
+        sum << "-> Imag. components\n\n";
+    }
+    if (L.keywords) {
+        Write_Keyword_Lines(L.rpa, "SPHI", at.label, {V(Imaginary), V(Imaginary + 1), V(Imaginary + 2)},
+                            {sigma[Imaginary], sigma[Imaginary + 1], sigma[Imaginary + 2]});
+    }
+}
+
+// The phase's moments along the cell axes in the job's table, with the
+// occupancy of each and the gradient of its occupancy-weighted moment (for
+// the magnetisation); false where the table is full.
+struct Moment_Table {
+    std::vector<float> occupancy;
+    std::vector<Moment_Gradient> gradients;
+
+    bool Add(Job_State& job, const Mag_Listing& L, const Mag_Atom& at, const std::array<float, 3>& M,
+             const std::array<float, 3>& S, const std::array<std::array<double, 3>, 3>& J) {
+        const int p = L.mp.p, count = at.count, a = at.a;
+        if (count > Output_Tables::MAG_MOMENT_ENTRIES) return false;
+        auto& table = job.output;
+        table.MAG_MOMENT_LIST[std::size_t(p - 1)][std::size_t(count - 1)] = M;
+        table.MAG_MOMENT_SIGMA[std::size_t(p - 1)][std::size_t(count - 1)] = S;
+        table.MAG_MOMENT_COUNT[std::size_t(p - 1)] = std::min(count, Output_Tables::MAG_MOMENT_ENTRIES);
+        occupancy.resize(std::size_t(count), 0.0f);
+        occupancy[std::size_t(count - 1)] = at.V(Occ);
+        gradients.resize(std::size_t(count));
+        Moment_Gradient& w = gradients[std::size_t(count - 1)];
+        w = {};
+        if (L.cartesian) {
+            w.Add_Columns(job, a, Real, at.V(Occ), M);
+        } else {
+            for (int k = 0; k < 3; ++k) {
+                const double m = double(at.V(Occ)) * job.atoms.code[Atom_Tables::Index(a, Real + k)];
+                w.Add(job.atoms.number[Atom_Tables::Index(a, Real + k)], {m * J[0][std::size_t(k)], m * J[1][std::size_t(k)],
+                                                                       m * J[2][std::size_t(k)]});
+            }
+            w.Add_Occupancy(job, a, M);
+        }
+        return true;
+    }
+};
+
+// The moment restraints' sums of the cycle, in the listing and the summary.
+void Write_Moment_Restraints(const Mag_Listing& L) {
+    const Job_State& job = L.job;
+    const int p = L.mp.p;
+    const Update_Cycle& uc = L.uc;
+    const Soft_Results& res = job.closing.soft_calc[std::size_t(p - 1)];
+    if (job.closing.soft[std::size_t(p - 1)].Mom.empty() || !(uc.list_flag || uc.summary_flag)) return;
+    const Restraint_Sums& r = res.Mom_Sums;
+    const double chi2 = job.cycle.CHI2, s2 = job.cycle.CHI2_WSUM;
+    const double sm = double(r.Count) * chi2 * r.Mean;
+    const bool ratio = s2 != 0.0 && std::isfinite(s2);
+    const std::string text = "\n => Restraints(mag):\n         Sum{W(Mobs-Mcal)**2}/" + Fmt_I(r.Count, 2) + " =" +
+                             Fmt_E(r.Mean, 12, 3) + "    " + " SM/S2 =" + Fmt_F(ratio ? sm / s2 : 0.0, 12, 5) +
+                             "\n    SM=Chi2*Sum{W(Mobs-Mcal)**2} =" + Fmt_E(sm, 12, 3) +
+                             "\n    S2=     Sum{w(yobs-ycal)**2} =" + Fmt_E(s2, 12, 3) + "\n" +
+                             (ratio ? "" : "    (S2 is 0: the ratio is listed as 0)\n") +
+                             "   Rms=Sqrt{Sum[Mobs-Mcal]**2/" + Fmt_I(r.Count, 2) + "}=" + Fmt_F(r.Rms, 10, 4) + "\n";
+    if (uc.list_flag) L.out << text;
+    if (uc.summary_flag) L.sum << text;
 }
 
 }  // namespace
@@ -542,319 +885,59 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
     mp.hel = codes.Hel;
     mp.spherical = ph.spherical_moment;
     mp.last = std::abs(mp.jbt) == 5 || mp.isy == -2 ? Further + 2 : Phase;
-    std::ostream& out = job.run.Out(7);
-    std::ostream& sum = job.run.Out(8);
-    std::ostream& rpa = job.run.Out(2);
-    const bool keywords = uc.summary_flag && job.kvc.Rpa > 0;
 
     if (f.Domain_Set >= 1 && f.Domain_Set <= N_DOMAIN_SETS) {
         Domain_Values sd{}, dd{};
         Update_Domains(job, uc, f.Domain_Set, sd, dd);
         if (job.domains.Set[std::size_t(f.Domain_Set - 1)].N_Dom >= 1) Domain_Listing(job, uc, f.Domain_Set, sd, dd);
     }
-
     const bool modes_built = mp.jbt == -6 && job.modes.phase[std::size_t(p - 1)].Magnetic_Amplitudes_Refined;
     if (modes_built) {
         Mode_Moments(job, uc, ph);
         return;
     }
-    // The listed descriptions: Cartesian and spherical moments; the others
-    // (cone, helix, basis functions) are moved and repaired but not listed yet.
-    const bool conical = std::abs(mp.jbt) == 5;
-    const bool helix = !conical && mp.hel == 2;
-    const bool cartesian = !mp.spherical && !helix && mp.isy != -2 && !conical;
-    const bool spherical = mp.spherical && !helix && !conical && mp.isy != -2;
-    const bool basis = !conical && !helix && mp.isy == -2;
-    // A helix phase that is not spherical takes the basis or Cartesian
-    // headings; its atom lines stay the helix lines.
-    const bool basis_heading = basis || (helix && !mp.spherical && mp.isy == -2);
-    const bool cartesian_heading = cartesian || (helix && !mp.spherical && mp.isy != -2);
-    if (conical) {
-        if (uc.list_flag)
-            out << "\n =>   Magnetic Parameters of the Conical Structure:\n"
-                << " Atom       Moment      dmom     Sigmom   ConeAng  dConeAng  SigConeAng  MagPh    dMagPh   SigMagPh\n"
-                << "             PhiAx    dPhiAx   SigPhiAx   ThetaAx  dThetaAx  SigThetaAx   (First atom only)\n\n";
-        if (uc.summary_flag)
-            sum << "\n ==>  Magnetic Parameters of the Conical Structure:\n\n"
-                << " Atom        Moment   ConeAng     MagPh     PhiAx   ThetaAx\n"
-                << "              Sigma     Sigma     Sigma     Sigma     Sigma\n\n";
-    } else if (helix && mp.spherical) {
-        if (uc.list_flag)
-            out << "\n\n => Magnetic moment parameters, shifts, and standard deviations\n"
-                << "  Atom     Mr       dMr       sMr        Mi       dMi       sMi       Chi      dChi      sChi\n"
-                << "          Phi      dPhi      sPhi      Theta     dThet    sTheta      Phas    dPhas     sPhas\n";
-        if (uc.summary_flag)
-            sum << "\n\n => Magnetic moment parameters and standard deviations\n"
-                << "   Atom       Mr        Mi       Chi       Phi     Theta      Phas\n"
-                << "             sMr       sMi      sChi      sPhi    sTheta     sPhas\n";
-    } else if (basis_heading) {
-        if (uc.list_flag)
-            out << "\n =>   Coefficients of basis vectors, shifts, and standard deviations:\n"
-                << " Atom        C1       dC1       sC1       C2       dC2       sC2        C3       dC3       sC3\n"
-                << "             C4       dC4       sC4       C5       dC5       sC5        C6       dC6       sC6\n"
-                << "             C7       dC7       sC7       C8       dC8       sC8        C9       dC9       sC9\n"
-                << "          MPhas     dMPhas   sMPhas\n\n";
-        if (uc.summary_flag) {
-            sum << "\n\n ==>  COEFFICIENTS OF BASIS VECTORS: \n\n"
-                << "  =>  Real(0)-Imaginary(1) indicators of basis functions coefficients\n" << std::string(6, ' ');
-            const int nb = std::clamp(f.N_Bas, 0, 12);
-            for (int k = 1; k <= nb; ++k) {
-                sum << "  C" << Fmt_I(k, 1) << ':' << Fmt_I(f.Real_Imag_Ind[std::size_t(k - 1)], 1) << "  ";
-                if (k % 9 == 0 && k < nb) sum << '\n';
-            }
-            sum << "\n \n";
-        }
-    } else if (cartesian_heading) {
-        if (uc.list_flag)
-            out << "\n\n => Magnetic moment parameters, shifts, and standard deviations\n\n"
-                << " Atom        Mx     dMx    sMx     My     dMy    sMy     Mz     dMz    sMz      M         sM   MPhas dMPhas sMPhas\n";
-        if (uc.summary_flag)
-            sum << "\n ==> MAGNETIC MOMENT PARAMETERS:\n\n"
-                << "  Name     Mx   sMx    My    sMy    Mz    sMz       M    sM     MPhas   sMPhas\n\n";
-    } else if (spherical) {
-        if (uc.list_flag)
-            out << "\n\n => Magnetic moment parameters, shifts, and standard deviations\n\n"
-                << " Atom         Mom     dMo     sMo      Ph      dPh     sPh     Tet      dTe     sTe   MPhas dMPhas sMPhas \n";
-        if (uc.summary_flag)
-            sum << "\n ==> MAGNETIC MOMENT PARAMETERS:\n\n"
-                << "  Name        Mom     sMo     Phi     sPhi     Tet     sTet     MPhas   sMPhas\n"
-                << "          Mx      sMx      My      sMy      Mz      sMz\n\n";
-    }
-    const bool level2 = job.codes.Atom_Level[std::size_t(p - 1)] == 2;
-    // Whether the vector of atom a is equivalent to its negative (then its
-    // imaginary part is not listed).
-    auto k_equivalent = [&](int a) {
-        const int v = job.atoms.Vek[std::size_t(a - 1)];
-        if (v == 0) return false;
-        const int idx = v > 0 ? v : (f.Nvk_Sign == "Y" ? -v + f.Nvk / 2 : -v + 1);
-        const auto& keq = job.setup.phase[std::size_t(p - 1)].KeqMinusK;
-        return idx >= 1 && std::size_t(idx) <= keq.size() && keq[std::size_t(idx - 1)] == 1;
-    };
-
+    const Mag_Listing L(job, uc, mp);
+    Write_Mag_Headings(L);
     Follow_Mode_Host(job, ph);
-    auto& table = job.output;
-    int count = 0;
+    Mag_Atom at{job, 0, 0, {}, {}, {}};
+    Moment_Table table;
     bool overflow = false;
-    std::vector<float> occupancy;   // of each magnetic atom in the table
-    std::vector<Moment_Gradient> gradients;   // of its occupancy-weighted moment
     for (int a = ph.atom_offset + 1; a <= ph.atom_offset + f.Nat && a <= NATS; ++a) {
         const int nt = job.atoms.N_t[std::size_t(a - 1)];
         if (nt == 0 || nt == 2) continue;
-        ++count;
-        std::array<float, Further + 3> sigma{}, shift{};
+        at.a = a;
+        ++at.count;
+        at.sigma = {};
+        at.shift = {};
         for (int k = Moment; k <= mp.last; ++k) {
             const Slot_Change c = Update_Column(job, uc, mp, a, k);
-            sigma[std::size_t(k)] = c.sigma;
-            shift[std::size_t(k)] = c.shift;
+            at.sigma[std::size_t(k)] = c.sigma;
+            at.shift[std::size_t(k)] = c.shift;
         }
         if (std::abs(mp.jbt) != 5 && mp.hel != 2 && !(std::abs(mp.jbt) == 1 && mp.isy == -2)) Orthogonality(job, mp, a);
-        const std::string label = Fixed_Text(job.atoms.Label[std::size_t(a - 1)], 6);
-        auto V = [&](int k) { return job.atoms.value[Atom_Tables::Index(a, k)]; };
-        if (conical || helix) {
-            // The refined parameters as they are: the cone's axis with its
-            // first atom, the helix with its magnetic phase.
-            const bool first = count == 1;
-            std::vector<int> cols;
-            if (conical) cols = first ? std::vector<int>{Moment, Moment + 1, Moment + 2, Moment + 3, Moment + 4}
-                                      : std::vector<int>{Moment, Moment + 1, Moment + 2};
-            else cols = {Moment, Moment + 1, Moment + 2, Moment + 3, Moment + 4, Phase};
-            if (uc.list_flag) {
-                out << ' ' << label << (conical ? "  " : "");
-                for (std::size_t i = 0; i < cols.size(); ++i) {
-                    if (i == 3 && conical) out << "\n" << std::string(9, ' ');
-                    if (i == 3 && helix) out << "\n" << std::string(9, ' ');
-                    const std::size_t k = std::size_t(cols[i]);
-                    out << Fmt_F_Wide(V(int(k)), 10, 6) << Fmt_F_Wide(shift[k], 10, 6) << Fmt_F_Wide(sigma[k], 10, 6);
-                }
-                out << '\n';
-            }
-            if (uc.summary_flag) {
-                sum << ' ' << label << (conical ? "  " : "");
-                for (int k : cols) sum << ' ' << Fmt_F_Wide(V(k), 9, 4);
-                sum << '\n' << std::string(9, ' ');
-                for (int k : cols) sum << ' ' << Fmt_F_Wide(sigma[std::size_t(k)], 9, 4);
-                sum << '\n';
-            }
+        at.label = Fixed_Text(job.atoms.Label[std::size_t(a - 1)], 6);
+        if (L.conical || L.helix) {
+            Write_Cone_Or_Helix_Atom(L, at);
             continue;
         }
-        if (basis) {
-            if (std::abs(mp.jbt) != 1) continue;
-            // C1..C6 in the moment's six columns, C7..C9 after the phase, then the phase.
-            const int cols[10] = {Moment,  Moment + 1,  Moment + 2,  Moment + 3, Moment + 4,
-                                  Moment + 5, Further, Further + 1, Further + 2, Phase};
-            if (uc.list_flag) {
-                out << "   " << label;
-                for (int i = 0; i < 10; ++i) {
-                    if (i % 3 == 0 && i > 0) out << '\n' << std::string(9, ' ');
-                    const std::size_t k = std::size_t(cols[i]);
-                    out << Fmt_F_Wide(V(int(k)), 10, 6) << Fmt_F_Wide(shift[k], 10, 6) << Fmt_F_Wide(sigma[k], 10, 6);
-                }
-                out << '\n';
-            }
-            if (uc.summary_flag) {
-                auto rounded = [](float v) { return float(std::round(double(v) * 10000.0)); };
-                sum << "   " << label;
-                for (int i = 0; i < 9; ++i) {
-                    if (i % 3 == 0 && i > 0) sum << '\n' << std::string(9, ' ');
-                    const std::size_t k = std::size_t(cols[i]);
-                    sum << " C" << Fmt_I(i + 1, 1) << '=' << Fmt_F_Wide(V(int(k)), 9, 4) << Sigma_Digits(rounded(sigma[k]), 4);
-                }
-                sum << '\n' << std::string(10, ' ') << "Phase/2pi=" << Fmt_F_Wide(V(Phase), 9, 4)
-                    << Sigma_Digits(rounded(sigma[Phase]), 4) << "\n";
-            }
+        if (L.basis) {
+            if (std::abs(mp.jbt) == 1) Write_Basis_Atom(L, at);
             continue;
         }
-        if (!cartesian && !spherical) continue;
-
+        if (!L.cartesian && !L.spherical) continue;
         std::array<float, 3> M{}, S{};
         std::array<std::array<double, 3>, 3> J{};   // of a spherical moment: d M / d (R, phi, theta)
-        const bool tabled = cartesian || uc.summary_flag;
-        if (cartesian) {
-            for (int i = 0; i < 3; ++i) {
-                M[std::size_t(i)] = V(Real + i);
-                S[std::size_t(i)] = sigma[std::size_t(Real + i)];
-            }
-            float mod = 0.0f, smod = 0.0f;
-            Cartesian_Modulus(job, p, a, Real, mod, smod);
-            if (uc.summary_flag) {
-                sum << ' ' << label << ' ';
-                for (int k = Real; k < Imaginary; ++k) sum << Fmt_F_Wide(V(k), 7, 3) << Digits(sigma[std::size_t(k)], 1000.0f, 3) << ' ';
-                sum << "  " << Fmt_F_Wide(mod, 7, 4) << Digits(smod, 10000.0f, 4) << "   " << Fmt_F_Wide(V(Phase), 7, 4)
-                    << Digits(sigma[Phase], 10000.0f, 4) << "   \n";
-            }
-            if (keywords) {
-                rpa << "MOMR " << label;
-                for (float v : {V(Real), V(Real + 1), V(Real + 2), mod, V(Phase)}) rpa << Fmt_F(v, 10, 5);
-                rpa << "\nSIGM     ";
-                for (float v : {sigma[Real], sigma[Real + 1], sigma[Real + 2], smod, sigma[Phase]}) rpa << Fmt_F(v, 10, 5);
-                rpa << '\n';
-            }
-            if (uc.list_flag) {
-                out << ' ' << label << "  ";
-                for (int k = Real; k < Imaginary; ++k)
-                    out << Fmt_F_Wide(V(k), 7, 3) << Fmt_F_Wide(shift[std::size_t(k)], 7, 3) << Fmt_F_Wide(sigma[std::size_t(k)], 7, 3) << ' ';
-                out << Fmt_F_Wide(mod, 8, 4) << ' ' << Fmt_F_Wide(smod, 8, 4) << ' ' << Fmt_F_Wide(V(Phase), 7, 4) << Fmt_F_Wide(shift[Phase], 7, 4)
-                    << Fmt_F_Wide(sigma[Phase], 7, 4) << '\n';
-            }
-            if (level2 && !k_equivalent(a)) {
-                float mi = 0.0f, smi = 0.0f;
-                Cartesian_Modulus(job, p, a, Imaginary, mi, smi, false);
-                if (uc.summary_flag) {
-                    sum << std::string(6, ' ');
-                    for (int k = Imaginary; k < Phase; ++k) sum << Fmt_F_Wide(V(k), 7, 3) << Digits(sigma[std::size_t(k)], 1000.0f, 3) << ' ';
-                    sum << "  " << Fmt_F_Wide(mi, 7, 4) << Digits(smi, 10000.0f, 4) << "-> Imag. components\n";
-                }
-                if (keywords) {
-                    rpa << "MOMI " << label;
-                    for (float v : {V(Imaginary), V(Imaginary + 1), V(Imaginary + 2), mi}) rpa << Fmt_F(v, 10, 5);
-                    rpa << "\nSIGM     ";
-                    for (float v : {sigma[Imaginary], sigma[Imaginary + 1], sigma[Imaginary + 2], smi}) rpa << Fmt_F(v, 10, 5);
-                    rpa << '\n';
-                }
-                if (uc.list_flag) {
-                    out << std::string(9, ' ');
-                    for (int k = Imaginary; k < Phase; ++k)
-                        out << Fmt_F_Wide(V(k), 7, 3) << Fmt_F_Wide(shift[std::size_t(k)], 7, 3) << Fmt_F_Wide(sigma[std::size_t(k)], 7, 3) << ' ';
-                    out << Fmt_F_Wide(mi, 8, 4) << ' ' << Fmt_F_Wide(smi, 8, 4) << ' ' << Fmt_F_Wide(V(Phase), 7, 4) << Fmt_F_Wide(shift[Phase], 7, 4)
-                        << Fmt_F_Wide(sigma[Phase], 7, 4) << "-> Imaginary components\n";
-                }
-            }
-        } else {
-            if (uc.summary_flag) Spherical_Moment(job, p, a, Real, M, S, &J);
-            if (uc.list_flag) {
-                out << ' ' << label << "  ";
-                for (int k = Real; k < Imaginary; ++k)
-                    out << Fmt_F_Wide(V(k), 8, 3) << Fmt_F_Wide(shift[std::size_t(k)], 8, 3) << Fmt_F_Wide(sigma[std::size_t(k)], 8, 3) << ' ';
-                out << Fmt_F_Wide(V(Phase), 7, 4) << Fmt_F_Wide(shift[Phase], 7, 4) << Fmt_F_Wide(sigma[Phase], 7, 4) << '\n';
-            }
-            if (uc.summary_flag) {
-                sum << ' ' << label << ' ';
-                for (int k = Real; k < Imaginary; ++k) sum << Fmt_F_Wide(V(k), 8, 3) << '(' << Fmt_F_Wide(sigma[std::size_t(k)], 6, 3) << ") ";
-                sum << "  " << Fmt_F_Wide(V(Phase), 7, 4) << Digits(sigma[Phase], 10000.0f, 4) << "\n     ";
-                for (int i = 0; i < 3; ++i) sum << Fmt_F_Wide(M[std::size_t(i)], 8, 3) << '(' << Fmt_F_Wide(S[std::size_t(i)], 6, 3) << ") ";
-                sum << '\n';
-            }
-            if (keywords) {
-                rpa << "SPHR " << label;
-                for (int k : {Real, Real + 1, Real + 2, Phase}) rpa << Fmt_F(V(k), 10, 5);
-                rpa << "\nSIGM     ";
-                for (int k : {Real, Real + 1, Real + 2, Phase}) rpa << Fmt_F(sigma[std::size_t(k)], 10, 5);
-                rpa << '\n';
-            }
-            if (level2 && !k_equivalent(a)) {
-                if (uc.list_flag) {
-                    out << std::string(9, ' ');
-                    for (int k = Imaginary; k < Phase; ++k)
-                        out << Fmt_F_Wide(V(k), 8, 3) << Fmt_F_Wide(shift[std::size_t(k)], 8, 3) << Fmt_F_Wide(sigma[std::size_t(k)], 8, 3) << ' ';
-                    out << "-> Imaginary components\n";
-                }
-                if (uc.summary_flag) {
-                    std::array<float, 3> Mi{}, Si{};
-                    Spherical_Moment(job, p, a, Imaginary, Mi, Si);
-                    sum << std::string(8, ' ');
-                    for (int k = Imaginary; k < Phase; ++k) sum << Fmt_F_Wide(V(k), 8, 3) << '(' << Fmt_F_Wide(sigma[std::size_t(k)], 6, 3) << ") ";
-                    sum << "-> Imag. components\n" << std::string(6, ' ');
-                    for (int i = 0; i < 3; ++i) sum << Fmt_F_Wide(Mi[std::size_t(i)], 8, 3) << '(' << Fmt_F_Wide(Si[std::size_t(i)], 6, 3) << ") ";
-                    sum << "-> Imag. components\n\n";
-                }
-                if (keywords) {
-                    rpa << "SPHI " << label;
-                    for (int k : {Imaginary, Imaginary + 1, Imaginary + 2}) rpa << Fmt_F(V(k), 10, 5);
-                    rpa << "\nSIGM     ";
-                    for (int k : {Imaginary, Imaginary + 1, Imaginary + 2}) rpa << Fmt_F(sigma[std::size_t(k)], 10, 5);
-                    rpa << '\n';
-                }
-            }
-        }
+        if (L.cartesian) Write_Cartesian_Atom(L, at, M, S);
+        else Write_Spherical_Atom(L, at, M, S, J);
         // The moment table: along the cell axes (spherical ones on the final cycle).
-        if (!tabled) continue;
-        if (count > Output_Tables::MAG_MOMENT_ENTRIES) {
-            overflow = true;
-            continue;
-        }
-        table.MAG_MOMENT_LIST[std::size_t(p - 1)][std::size_t(count - 1)] = M;
-        table.MAG_MOMENT_SIGMA[std::size_t(p - 1)][std::size_t(count - 1)] = S;
-        table.MAG_MOMENT_COUNT[std::size_t(p - 1)] = std::min(count, Output_Tables::MAG_MOMENT_ENTRIES);
-        occupancy.resize(std::size_t(count), 0.0f);
-        occupancy[std::size_t(count - 1)] = V(Occ);
-        gradients.resize(std::size_t(count));
-        Moment_Gradient& w = gradients[std::size_t(count - 1)];
-        w = {};
-        if (cartesian) {
-            w.Add_Columns(job, a, Real, V(Occ), M);
-        } else {
-            for (int k = 0; k < 3; ++k) {
-                const double m = double(V(Occ)) * job.atoms.code[Atom_Tables::Index(a, Real + k)];
-                w.Add(job.atoms.number[Atom_Tables::Index(a, Real + k)], {m * J[0][std::size_t(k)], m * J[1][std::size_t(k)],
-                                                                       m * J[2][std::size_t(k)]});
-            }
-            w.Add_Occupancy(job, a, M);
-        }
+        const bool tabled = L.cartesian || uc.summary_flag;
+        if (tabled && !table.Add(job, L, at, M, S, J)) overflow = true;
     }
-    if (overflow)
-        WRITE_MESSAGE(job, " => Warning: phase " + std::to_string(p) + " has more than " +
-                               std::to_string(Output_Tables::MAG_MOMENT_ENTRIES) +
-                               " magnetic atoms: the moment table keeps the first ones");
-
-    // The moment restraints' sums of the cycle.
-    const Soft_Results& res = job.closing.soft_calc[std::size_t(p - 1)];
-    if (!job.closing.soft[std::size_t(p - 1)].Mom.empty() && (uc.list_flag || uc.summary_flag)) {
-        const Restraint_Sums& r = res.Mom_Sums;
-        const double chi2 = job.cycle.CHI2, s2 = job.cycle.CHI2_WSUM;
-        const double sm = double(r.Count) * chi2 * r.Mean;
-        const bool ratio = s2 != 0.0 && std::isfinite(s2);
-        const std::string text = "\n => Restraints(mag):\n         Sum{W(Mobs-Mcal)**2}/" + Fmt_I(r.Count, 2) + " =" +
-                                 Fmt_E(r.Mean, 12, 3) + "    " + " SM/S2 =" + Fmt_F(ratio ? sm / s2 : 0.0, 12, 5) +
-                                 "\n    SM=Chi2*Sum{W(Mobs-Mcal)**2} =" + Fmt_E(sm, 12, 3) +
-                                 "\n    S2=     Sum{w(yobs-ycal)**2} =" + Fmt_E(s2, 12, 3) + "\n" +
-                                 (ratio ? "" : "    (S2 is 0: the ratio is listed as 0)\n") +
-                                 "   Rms=Sqrt{Sum[Mobs-Mcal]**2/" + Fmt_I(r.Count, 2) + "}=" + Fmt_F(r.Rms, 10, 4) + "\n";
-        if (uc.list_flag) out << text;
-        if (uc.summary_flag) sum << text;
-    }
+    if (overflow) Warn_Moment_Table_Full(job, p);
+    Write_Moment_Restraints(L);
     // The magnetisation of a phase given by magnetic operators.
     const bool magnetic_group = (std::abs(mp.jbt) == 10 && mp.isy == 2) || mp.jbt == -6 || std::abs(mp.jbt) == 7;
-    if (magnetic_group && uc.summary_flag) Magnetisation(job, p, occupancy, gradients);
+    if (magnetic_group && uc.summary_flag) Magnetisation(job, p, table.occupancy, table.gradients);
 }
 
 }  // namespace Korvel

@@ -92,7 +92,8 @@ void Show_Error_Message(Job_State& job, std::string_view text) {
 }
 
 void FLIPR_EXTINCTION(const Job_State& job, int n, int r, int ph, const std::array<float, 3>& hkl, float s2,
-                      float AN, float BN, float AM, float BM, Flipr_Extinction& e) {
+                      const Flipr_Amplitudes& F, Flipr_Extinction& e) {
+    const float AN = F.AN, BN = F.BN, AM = F.AM, BM = F.BM;
     e = Flipr_Extinction{};
     const Int_Phase_Data& d = job.int_data.At(n, ph);
     if (std::lround(std::abs(hkl[0]) + std::abs(hkl[1]) + std::abs(hkl[2])) == 0 || std::abs(d.iPow) > 1) return;
@@ -685,7 +686,7 @@ void FLIPR(Job_State& job, const Stfac_Args& a, float& R, Flipr_Work& w) {
     Flipr_Extinction e;
     const int model = cr.Ext_Model;
     if (model >= 1 && model <= 4) {
-        FLIPR_EXTINCTION(job, n, r, ph, a.HKL, a.SS, AN, BN, AM, BM, e);
+        FLIPR_EXTINCTION(job, n, r, ph, a.HKL, a.SS, {AN, BN, AM, BM}, e);
         RA.HALFL(row, col) = e.yp;
         RA.HALFG(row, col) = e.ym;
         RA.CORR(row, col) = e.ysf;

@@ -113,8 +113,10 @@ void FORMF_DISP(Job_State& job, int atom, float s2, const LTCX_Math::Vec3<float>
 // <j1> of R_s R_p (Slater functions r^n exp(-zeta r), or hydrogen-like
 // functions with principal numbers ns and np) and its derivatives by the
 // p and s exponents.
-void SP_OVERLAP(Job_State& job, int np, int ns, bool slater, float Zp, float Zs, float Q, float& j1, float& dj_p,
-                float& dj_s);
+struct Sp_Overlap {
+    float j1 = 0.0f, dj_p = 0.0f, dj_s = 0.0f;
+};
+Sp_Overlap SP_OVERLAP(Job_State& job, int np, int ns, bool slater, float Zp, float Zs, float Q);
 
 // The aspherical models by the atom's keyword; v is the unit scattering
 // vector in the atom's local frame. re and im are scaled by 0.269542 (a
@@ -131,8 +133,13 @@ struct Flipr_Extinction {
     // dy+/dAN, dy+/dBN, dy-/dAN, dy-/dBN, dysf/dAN, dysf/dBN (every model).
     std::array<float, 6> dN{};
 };
+// The nuclear (AN + i BN) and magnetic (AM + i BM) structure factors of a
+// flipping-ratio reflection.
+struct Flipr_Amplitudes {
+    float AN = 0.0f, BN = 0.0f, AM = 0.0f, BM = 0.0f;
+};
 void FLIPR_EXTINCTION(const Job_State& job, int pattern, int reflection, int phase, const std::array<float, 3>& hkl,
-                      float s2, float AN, float BN, float AM, float BM, Flipr_Extinction& e);
+                      float s2, const Flipr_Amplitudes& F, Flipr_Extinction& e);
 
 // The work tables of FLIPR, one per thread: per atom the derivatives of its
 // magnetic and of its nuclear amplitude by each of its 64 parameters.

@@ -298,32 +298,31 @@ double Scaled_Transform(int N, int L, double a, double Q) {
 
 }  // namespace
 
-void SP_OVERLAP(Job_State& job, int np, int ns, bool slater, float Zp, float Zs, float Q, float& j1, float& dj_p,
-                float& dj_s) {
-    j1 = dj_p = dj_s = 0.0f;
+Sp_Overlap SP_OVERLAP(Job_State& job, int np, int ns, bool slater, float Zp, float Zs, float Q) {
+    Sp_Overlap o;
     const double q = Q;
     if (slater) {
         const double zp = Zp, zs = Zs;
-        if (!(zp > 0.0) || !(zs > 0.0)) return;   // refused when the control file is read
+        if (!(zp > 0.0) || !(zs > 0.0)) return o;   // refused when the control file is read
         const double K = std::pow(2 * zs, ns + 1.5) * std::pow(2 * zp, np + 1.5) /
                          std::sqrt(LTCX_Math_General::Factorial_dp(2 * ns + 2) * LTCX_Math_General::Factorial_dp(2 * np + 2));
         const int N = ns + np;
         const double j = K * Scaled_Transform(N, 1, zs + zp, q), j2 = K * Scaled_Transform(N + 1, 1, zs + zp, q);
-        j1 = float(j);
-        if (zp > 1e-4) dj_p = float((np + 1.5) / zp * j - j2);
-        if (zs > 1e-4) dj_s = float((ns + 1.5) / zs * j - j2);
-        return;
+        o.j1 = float(j);
+        if (zp > 1e-4) o.dj_p = float((np + 1.5) / zp * j - j2);
+        if (zs > 1e-4) o.dj_s = float((ns + 1.5) / zs * j - j2);
+        return o;
     }
     // Hydrogen-like s function (ns, 0) and p function (np, 1), each with its
     // own principal number.
     if (ns < 1 || np < 2) {
         STOP_WARNING(job, " Invalid n in hydrogen-like radial function ", true);
-        return;
+        return o;
     }
     const double fs = 2.0 * Zs / (ns * BOHR_RADIUS), fp = 2.0 * Zp / (np * BOHR_RADIUS);
     if (!(fs > 0.0) || !(fp > 0.0)) {
         STOP_WARNING(job, "Zeff smaller or equal zero in hydrogen-like radial function", true);
-        return;
+        return o;
     }
     const double Ns = std::sqrt(Hydrogen_N2(ns, 0) * fs * fs * fs), Np = std::sqrt(Hydrogen_N2(np, 1) * fp * fp * fp);
     const double a = 0.5 * (fs + fp);
@@ -338,9 +337,10 @@ void SP_OVERLAP(Job_State& job, int np, int ns, bool slater, float Zp, float Zs,
             dfp += c * ((1.5 + k + 1) / fp * I0 - 0.5 * I1);
             dfs += c * ((1.5 + i) / fs * I0 - 0.5 * I1);
         }
-    j1 = float(j);
-    dj_p = float(dfp * 2.0 / (np * BOHR_RADIUS));
-    dj_s = float(dfs * 2.0 / (ns * BOHR_RADIUS));
+    o.j1 = float(j);
+    o.dj_p = float(dfp * 2.0 / (np * BOHR_RADIUS));
+    o.dj_s = float(dfs * 2.0 / (ns * BOHR_RADIUS));
+    return o;
 }
 
 void FORMF_DISP(Job_State& job, int atom, float s2, const LTCX_Math::Vec3<float>& u, float& Fr, float& Fi, float* dFr,
@@ -385,8 +385,8 @@ void FORMF_DISP(Job_State& job, int atom, float s2, const LTCX_Math::Vec3<float>
         HYDROGEN_RADIAL(job, np, 1, 2, Zp, Q, jp, djp);
         HYDROGEN_RADIAL(job, ns, 0, 0, Zs, Q, js, djs);
     }
-    float j1 = 0, dj1p = 0, dj1s = 0;
-    SP_OVERLAP(job, np, ns, slater, Zp, Zs, Q, j1, dj1p, dj1s);
+    const Sp_Overlap overlap = SP_OVERLAP(job, np, ns, slater, Zp, Zs, Q);
+    const float j1 = overlap.j1, dj1p = overlap.dj_p, dj1s = overlap.dj_s;
     std::array<float, 28> y{};
     Orbital_Harmonics(2, u, y);
     const float occ = V(19), c = FOUR_PI * occ;

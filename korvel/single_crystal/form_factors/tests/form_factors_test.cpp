@@ -506,31 +506,27 @@ TEST(Sp_Hybrid, OverlapAgainstQuadrature) {
     Job_State job;
     for (auto [np, ns, Zp, Zs] : {std::tuple{2, 2, 3.0, 2.5}, {3, 2, 5.0, 3.0}, {2, 3, 4.0, 6.0}, {4, 1, 7.0, 2.0}})
         for (float Q : {0.0f, 2.0f, 6.0f}) {
-            float j1 = 0, djp = 0, djs = 0;
-            SP_OVERLAP(job, np, ns, false, float(Zp), float(Zs), Q, j1, djp, djs);
+            const auto [j1, djp, djs] = SP_OVERLAP(job, np, ns, false, float(Zp), float(Zs), Q);
             const auto radial = [np = np, ns = ns, Zp = Zp, Zs = Zs, Q](double r) {
                 return Hydrogen_R(ns, 0, Zs, r) * Hydrogen_R(np, 1, Zp, r) * Sph_Bessel(1, Q * r) * r * r;
             };
             const double ref = Simpson(radial, 40.0 * std::max(np, ns) * A0 / std::min(Zp, Zs));
             EXPECT_NEAR(j1, ref, 2e-5 + 1e-4 * std::abs(ref)) << np << " " << ns << " Q " << Q;
-            float a, b, c, d, e, g;
-            SP_OVERLAP(job, np, ns, false, float(Zp) + 0.01f, float(Zs), Q, a, b, c);
-            SP_OVERLAP(job, np, ns, false, float(Zp) - 0.01f, float(Zs), Q, d, e, g);
+            float a = SP_OVERLAP(job, np, ns, false, float(Zp) + 0.01f, float(Zs), Q).j1;
+            float d = SP_OVERLAP(job, np, ns, false, float(Zp) - 0.01f, float(Zs), Q).j1;
             EXPECT_NEAR(djp, (a - d) / 0.02f, 2e-3f);
-            SP_OVERLAP(job, np, ns, false, float(Zp), float(Zs) + 0.01f, Q, a, b, c);
-            SP_OVERLAP(job, np, ns, false, float(Zp), float(Zs) - 0.01f, Q, d, e, g);
+            a = SP_OVERLAP(job, np, ns, false, float(Zp), float(Zs) + 0.01f, Q).j1;
+            d = SP_OVERLAP(job, np, ns, false, float(Zp), float(Zs) - 0.01f, Q).j1;
             EXPECT_NEAR(djs, (a - d) / 0.02f, 2e-3f);
         }
     // Slater functions (2 zeta)^(n+3/2) / sqrt((2n+2)!) r^n exp(-zeta r).
     const auto slater = [](int n, double z, double r) {
         return std::pow(2 * z, n + 1.5) / std::sqrt(std::tgamma(2 * n + 3)) * std::pow(r, n) * std::exp(-z * r);
     };
-    float j1 = 0, djp = 0, djs = 0;
-    SP_OVERLAP(job, 2, 1, true, 3.0f, 2.0f, 3.0f, j1, djp, djs);
+    const float j1 = SP_OVERLAP(job, 2, 1, true, 3.0f, 2.0f, 3.0f).j1;
     const double ref = Simpson([&](double r) { return slater(1, 2.0, r) * slater(2, 3.0, r) * Sph_Bessel(1, 3.0 * r) * r * r; }, 40.0);
     EXPECT_NEAR(j1, ref, 1e-5);
-    SP_OVERLAP(job, 2, 1, true, 0.0f, 2.0f, 3.0f, j1, djp, djs);
-    EXPECT_EQ(djp, 0.0f);
+    EXPECT_EQ(SP_OVERLAP(job, 2, 1, true, 0.0f, 2.0f, 3.0f).dj_p, 0.0f);
 }
 
 struct Disp_Job : Model_Job {
@@ -569,8 +565,7 @@ TEST(Sp_Hybrid, LimitsAndOddImaginaryPart) {
     EXPECT_NEAR(Fi, 0.0f, 1e-7f);
     // Equal s and z amplitudes: Fi = 4 pi Occ <j1> y00 y10(u), odd in u.
     m.V(1, 23) = 2.0f;
-    float j1 = 0, a = 0, b = 0;
-    SP_OVERLAP(m.job, 2, 3, true, 3.0f, 4.0f, Q, j1, a, b);
+    const float j1 = SP_OVERLAP(m.job, 2, 3, true, 3.0f, 4.0f, Q).j1;
     FORMF_DISP(m.job, 1, s2, u, Fr, Fi);
     EXPECT_NEAR(Fi, 4 * float(M_PI) * 1.2f * j1 * 0.28209479f * LTCX_Harmonic_Functions::Real_Harmonic_Ylmp(1, 0, 1, u), 1e-6f);
     float Fr2 = 0, Fi2 = 0;
@@ -782,8 +777,8 @@ TEST(Flipping_Ratio, ExtinctionFactorsOfOneGiveThePlainRatioAndSpinFlipPart) {
     const auto& RA = f.job.work.refl;
     (void)f.R(1, {1, 2, 1}, 0.6f);
     const float AN = RA.GGI(0, 0) / 2, AM = RA.ASFA(0, 0) * 0.269542f / 2;   // Cen 2 in the norm
-    FLIPR_EXTINCTION(f.job, 1, 1, 1, {1, 2, 1}, float(Testing::Sin_Theta_Over_Lambda_Sq(f.cj->cell, 1, 2, 1)), AN, 0,
-                     AM, 0, e);
+    FLIPR_EXTINCTION(f.job, 1, 1, 1, {1, 2, 1}, float(Testing::Sin_Theta_Over_Lambda_Sq(f.cj->cell, 1, 2, 1)),
+                     {AN, 0, AM, 0}, e);
     const double q2 = 0.6, Pp = 0.95, Pm = 0.9, FN2 = AN * AN, FM2 = AM * AM, X = AN * AM;
     const double Q = FN2 + q2 * q2 * FM2, SF = q2 * (1 - q2) * FM2;
     const double U1 = (e.yp * (1 + Pp) + e.ym * (1 - Pp)) / 2, U2 = (e.yp * (1 + Pp) - e.ym * (1 - Pp)) / 2;
@@ -793,10 +788,10 @@ TEST(Flipping_Ratio, ExtinctionFactorsOfOneGiveThePlainRatioAndSpinFlipPart) {
     EXPECT_LT(e.yp, 1.0f);
     EXPECT_LT(e.ysf, 1.0f);
     // 000, and |iPow| = 2: factors of 1.
-    FLIPR_EXTINCTION(f.job, 1, 1, 1, {0, 0, 0}, 0.1f, AN, 0, AM, 0, e);
+    FLIPR_EXTINCTION(f.job, 1, 1, 1, {0, 0, 0}, 0.1f, {AN, 0, AM, 0}, e);
     EXPECT_EQ(e.yp, 1.0f);
     f.job.int_data.At(1, 1).iPow = 2;
-    FLIPR_EXTINCTION(f.job, 1, 1, 1, {1, 2, 1}, 0.1f, AN, 0, AM, 0, e);
+    FLIPR_EXTINCTION(f.job, 1, 1, 1, {1, 2, 1}, 0.1f, {AN, 0, AM, 0}, e);
     EXPECT_EQ(e.ysf, 1.0f);
 }
 
@@ -821,13 +816,13 @@ TEST(Flipping_Ratio, ExtinctionDerivativesAgainstCentralDifferences) {
         const float s2 = 0.05f;
         float v[4] = {3.0f, 1.0f, 1.5f, -0.7f};   // AN BN AM BM
         Flipr_Extinction e, ep, em;
-        FLIPR_EXTINCTION(f.job, 1, 1, 1, h, s2, v[0], v[1], v[2], v[3], e);
+        FLIPR_EXTINCTION(f.job, 1, 1, 1, h, s2, {v[0], v[1], v[2], v[3]}, e);
         for (int c = 0; c < 4; ++c) {
             const float keep = v[c], d = 1e-2f;
             v[c] = keep + d;
-            FLIPR_EXTINCTION(f.job, 1, 1, 1, h, s2, v[0], v[1], v[2], v[3], ep);
+            FLIPR_EXTINCTION(f.job, 1, 1, 1, h, s2, {v[0], v[1], v[2], v[3]}, ep);
             v[c] = keep - d;
-            FLIPR_EXTINCTION(f.job, 1, 1, 1, h, s2, v[0], v[1], v[2], v[3], em);
+            FLIPR_EXTINCTION(f.job, 1, 1, 1, h, s2, {v[0], v[1], v[2], v[3]}, em);
             v[c] = keep;
             const float cd[3] = {(ep.yp - em.yp) / (2 * d), (ep.ym - em.ym) / (2 * d), (ep.ysf - em.ysf) / (2 * d)};
             for (int y = 0; y < 3; ++y) {
@@ -840,9 +835,9 @@ TEST(Flipping_Ratio, ExtinctionDerivativesAgainstCentralDifferences) {
             float& p = f.job.phase_params.value[Phase_Params::Index(1, Phase_Slot::Ext(k), 1)];
             const float keep = p, d = 1e-3f;
             p = keep + d;
-            FLIPR_EXTINCTION(f.job, 1, 1, 1, h, s2, v[0], v[1], v[2], v[3], ep);
+            FLIPR_EXTINCTION(f.job, 1, 1, 1, h, s2, {v[0], v[1], v[2], v[3]}, ep);
             p = keep - d;
-            FLIPR_EXTINCTION(f.job, 1, 1, 1, h, s2, v[0], v[1], v[2], v[3], em);
+            FLIPR_EXTINCTION(f.job, 1, 1, 1, h, s2, {v[0], v[1], v[2], v[3]}, em);
             p = keep;
             EXPECT_NEAR(e.dEp[std::size_t(k - 1)], (ep.yp - em.yp) / (2 * d), 1e-4f) << model << " Ext" << k;
             EXPECT_NEAR(e.dEs[std::size_t(k - 1)], (ep.ysf - em.ysf) / (2 * d), 1e-4f) << model << " Ext" << k;
@@ -860,21 +855,21 @@ TEST(Flipping_Ratio, MosaicExtinctionAndCycleGates) {
     ext1 = 0.4f;
     Flipr_Extinction e, ep, em;
     // Neither parameter refined: factors without derivatives.
-    FLIPR_EXTINCTION(f.job, 1, 1, 1, {1, 2, 1}, 0.05f, 30.0f, 0.0f, 5.0f, 0.0f, e);
+    FLIPR_EXTINCTION(f.job, 1, 1, 1, {1, 2, 1}, 0.05f, {30.0f, 0.0f, 5.0f, 0.0f}, e);
     EXPECT_LT(e.yp, 1.0f);
     for (float d : e.dEp) EXPECT_EQ(d, 0.0f);
     f.job.phase_params.number[Phase_Params::Index(1, Phase_Slot::Ext1, 1)] = 1;
-    FLIPR_EXTINCTION(f.job, 1, 1, 1, {1, 2, 1}, 0.05f, 30.0f, 0.0f, 5.0f, 0.0f, e);
+    FLIPR_EXTINCTION(f.job, 1, 1, 1, {1, 2, 1}, 0.05f, {30.0f, 0.0f, 5.0f, 0.0f}, e);
     const float keep = ext1, h = 1e-3f;
     ext1 = keep + h;
-    FLIPR_EXTINCTION(f.job, 1, 1, 1, {1, 2, 1}, 0.05f, 30.0f, 0.0f, 5.0f, 0.0f, ep);
+    FLIPR_EXTINCTION(f.job, 1, 1, 1, {1, 2, 1}, 0.05f, {30.0f, 0.0f, 5.0f, 0.0f}, ep);
     ext1 = keep - h;
-    FLIPR_EXTINCTION(f.job, 1, 1, 1, {1, 2, 1}, 0.05f, 30.0f, 0.0f, 5.0f, 0.0f, em);
+    FLIPR_EXTINCTION(f.job, 1, 1, 1, {1, 2, 1}, 0.05f, {30.0f, 0.0f, 5.0f, 0.0f}, em);
     ext1 = keep;
     EXPECT_NEAR(e.dEm[0], (ep.ym - em.ym) / (2 * h), 1e-3f);
     // q2 = 1: no spin-flip part, ysf = 1.
     f.job.work.refl.GAM(0, 0) = 1.0f;
-    FLIPR_EXTINCTION(f.job, 1, 1, 1, {1, 2, 1}, 0.05f, 30.0f, 0.0f, 5.0f, 0.0f, e);
+    FLIPR_EXTINCTION(f.job, 1, 1, 1, {1, 2, 1}, 0.05f, {30.0f, 0.0f, 5.0f, 0.0f}, e);
     EXPECT_EQ(e.ysf, 1.0f);
 
     // A search or simulation run (|Cry| >= 2) adds no derivative.
