@@ -159,20 +159,9 @@ bool All_Numbers(std::string_view model) {
     return true;
 }
 
-// `to` made a copy of the n characters at `from`: straight over its own
-// characters when it has as many (the common case, a line like the last).
-[[gnu::always_inline]] inline void Copy_Text(std::string& to, const char* from, std::size_t n) {
-    if (to.size() != n) {
-        // Within its room the text is only made longer or shorter here.
-        if (n > to.capacity()) {
-            to.assign(from, n);
-            return;
-        }
-        to.resize(n);
-    }
-    // Up to 64 characters, the length of most lines, in two overlapping
-    // moves of a power of two.
-    char* const d = to.data();
+// The n characters at `from` copied to `d` (apart): up to 64 characters,
+// the length of most lines, in two overlapping moves of a power of two.
+[[gnu::always_inline]] inline void Copy_Bytes(char* d, const char* from, std::size_t n) {
     if (n >= 16 && n <= 64) {
         if (n >= 32) {
             std::memcpy(d, from, 32);
@@ -192,6 +181,20 @@ bool All_Numbers(std::string_view model) {
     } else {
         std::memcpy(d, from, n);
     }
+}
+
+// `to` made a copy of the n characters at `from`: straight over its own
+// characters when it has as many (the common case, a line like the last).
+[[gnu::always_inline]] inline void Copy_Text(std::string& to, const char* from, std::size_t n) {
+    if (to.size() != n) {
+        // Within its room the text is only made longer or shorter here.
+        if (n > to.capacity()) {
+            to.assign(from, n);
+            return;
+        }
+        to.resize(n);
+    }
+    Copy_Bytes(to.data(), from, n);
 }
 
 Built_Layout& Last_Layout() {
@@ -396,6 +399,32 @@ namespace {
     return FindFMT_State.code;
 }
 
+// A line of numbers Check_Plain_Number_Line found with other widths than
+// the last line's: its format, which that check wrote, and its kinds and
+// widths are the layout from now on, as Accept_Common_Line leaves them.
+[[gnu::always_inline]] inline int Accept_Built_Number_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked,
+                                                           const std::string& line, int nfields, std::string& format) {
+    std::swap(built.fields, built.shapes);
+    built.items_built = false;
+    checked.format_built = false;
+    const Format_Buffer& written = built.plain_text;
+    const int n = written.length;
+    Format_Buffer& fmt = built.text;
+    Copy_Bytes(fmt.text, written.text, std::size_t(n));
+    fmt.length = n;
+    built.text_length = n;
+    built.n_fields = nfields;
+    built.repeating = false;
+    Copy_Text(format, written.text, std::size_t(n));
+    format.back() = ')';
+    Copy_Text(checked.format_text, format.data(), format.size());
+    Copy_Text(checked.record, line.data(), line.size());
+    checked.fields[std::size_t(nfields)].plain = 0;  // the end of the fields, for the reader
+    checked.valid = true;
+    built.accepted = true;
+    return FindFMT_State.code;
+}
+
 // The n characters at `text + lead` moved to `text` (lead > 0). Up to 64
 // characters, the common short line, are all read before any is written,
 // in overlapping moves that stay within them: no call.
@@ -509,7 +538,7 @@ int Check_Data_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, s
         if (comparable && !plain_tried &&
             Check_Plain_Number_Line(line, line_length, nfields, built, checked.fields.data(), same))
             return same ? Accept_Same_Number_Line(built, checked, line, nfields, format)
-                        : Accept_Common_Line(built, checked, line, line_length, fields_model, format, true, true);
+                        : Accept_Built_Number_Line(built, checked, line, nfields, format);
         if (Check_Number_Line(line, line_length, fields_model, built.shapes.data(), checked.fields.data()))
             return Accept_Common_Line(built, checked, line, line_length, fields_model, format, comparable,
                                       same_model);
@@ -583,8 +612,7 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
         bool same = false;
         if (try_plain && Check_Plain_Number_Line(line, line_length, nfields, built, checked.fields.data(), same)) {
             if (same) return Accept_Same_Number_Line(built, checked, line, nfields, format);
-            return Accept_Common_Line(built, checked, line, line_length, model.substr(0, std::size_t(nfields)),
-                                      format, true, true);
+            return Accept_Built_Number_Line(built, checked, line, nfields, format);
         }
         if (try_plain) built.plain_misses = 8;
         return Check_Data_Line(built, checked, line, model.substr(0, std::size_t(nfields)), format, true,
