@@ -452,7 +452,11 @@ namespace {
 // The next data line of `unit` into `line`, its leading blanks removed;
 // comments and blank lines are passed over and counted. False when none is
 // left or the file cannot be read (then see No_Data_Line).
-[[gnu::always_inline]] inline bool Read_Data_Line(std::istream& unit, std::string& line, std::ostream* echo) {
+// `source`: where the line's characters lie in the stream's buffer with
+// Line_Bits::Pad + 16 more readable after them, or null (the checks of
+// numbers then read the copy).
+[[gnu::always_inline]] inline bool Read_Data_Line(std::istream& unit, std::string& line, std::ostream* echo,
+                                                  const char*& source) {
     // Room to read past the line, for the checks of common fields: the line
     // is this reader's to fill, and kept between calls.
     if (line.capacity() < std::size_t(FindFMT_Format_Length + Line_Bits::Pad)) [[unlikely]]
@@ -460,13 +464,16 @@ namespace {
     for (;;) {
         // The common line is copied from the stream's buffer without its
         // leading blanks; any other is read, then moved over them.
-        if (std::string_view text; LTCX_Lines::Get_Line_In_Place(unit, text)) [[likely]] {
+        std::size_t readable = 0;
+        if (std::string_view text; LTCX_Lines::Get_Line_In_Place(unit, text, readable)) [[likely]] {
             std::size_t n = text.size();
             if (n != 0 && text[n - 1] == '\r') --n;  // files written on Windows
             if (n > std::size_t(FindFMT_Format_Length)) n = FindFMT_Format_Length;
             const std::size_t lead = std::size_t(Skip_Blanks(text.data() - 1, 0, int(n)));
             Copy_Text(line, text.data() + lead, n - lead);
+            source = readable >= lead + n + Line_Bits::Pad + 16 ? text.data() + lead : nullptr;
         } else {
+            source = nullptr;
             if (!LTCX_Lines::Get_Line_Inline(unit, line)) return false;
             std::size_t n = line.size();
             if (n != 0 && line[n - 1] == '\r') --n;
@@ -505,11 +512,12 @@ namespace {
 // The checks of a data line against the model (its first `nfields`
 // characters, `fields_model`), in their order, and its acceptance:
 // `reusable` and `last_fields` are the last line's (accepted, and with
-// how many fields); `plain_tried`: Check_Plain_Number_Line has had the
-// line and found it none of its lines, or passes it by.
+// how many fields); `source` the line where Read_Data_Line found it (or
+// null); `plain_tried`: Check_Plain_Number_Line has had the line and found
+// it none of its lines, or passes it by.
 int Check_Data_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, std::string& line,
                     std::string_view fields_model, std::string& format, bool reusable, int last_fields,
-                    bool plain_tried = false) {
+                    const char* source, bool plain_tried = false) {
     const int nfields = int(fields_model.size());
     Format_Buffer& fmt = built.text;
     const int line_length = int(Len_Trim(line));
@@ -536,10 +544,10 @@ int Check_Data_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, s
     if (line_length <= 64 && built.call_numbers) {
         bool same = false;
         if (comparable && !plain_tried &&
-            Check_Plain_Number_Line(line, line_length, nfields, built, checked.fields.data(), same))
+            Check_Plain_Number_Line(line, source, line_length, nfields, built, checked.fields.data(), same))
             return same ? Accept_Same_Number_Line(built, checked, line, nfields, format)
                         : Accept_Built_Number_Line(built, checked, line, nfields, format);
-        if (Check_Number_Line(line, line_length, fields_model, built.shapes.data(), checked.fields.data()))
+        if (Check_Number_Line(line, source, line_length, fields_model, built.shapes.data(), checked.fields.data()))
             return Accept_Common_Line(built, checked, line, line_length, fields_model, format, comparable,
                                       same_model);
     }
@@ -600,7 +608,8 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
     // the last line was accepted.
     if (unit && reusable && built.call_numbers && built.call_model_accepted && last_fields == built.call_fields &&
         LTCX_Format::Detail::Same_Text(model, built.call_model)) [[likely]] {
-        if (!Read_Data_Line(*unit, line, echo)) [[unlikely]]
+        const char* source = nullptr;
+        if (!Read_Data_Line(*unit, line, echo, source)) [[unlikely]]
             return No_Data_Line(*unit, line, format, unit_number);
         const int nfields = last_fields;
         const int line_length = int(Len_Trim(line));
@@ -610,13 +619,14 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
         const bool try_plain = line_length <= 64 && built.plain_misses == 0;
         if (built.plain_misses > 0) --built.plain_misses;
         bool same = false;
-        if (try_plain && Check_Plain_Number_Line(line, line_length, nfields, built, checked.fields.data(), same)) {
+        if (try_plain &&
+            Check_Plain_Number_Line(line, source, line_length, nfields, built, checked.fields.data(), same)) {
             if (same) return Accept_Same_Number_Line(built, checked, line, nfields, format);
             return Accept_Built_Number_Line(built, checked, line, nfields, format);
         }
         if (try_plain) built.plain_misses = 8;
         return Check_Data_Line(built, checked, line, model.substr(0, std::size_t(nfields)), format, true,
-                               last_fields, true);
+                               last_fields, source, true);
     }
     // A file is read with one model: it is decoded when it changes. A
     // field gives at most two items, and the reader's list of fields has
@@ -642,9 +652,10 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
         format.assign(fmt.text, 1);
         return st.code;
     }
-    if (unit && !Read_Data_Line(*unit, line, echo)) return No_Data_Line(*unit, line, format, unit_number);
+    const char* source = nullptr;
+    if (unit && !Read_Data_Line(*unit, line, echo, source)) return No_Data_Line(*unit, line, format, unit_number);
     return Check_Data_Line(built, checked, line, model.substr(0, std::size_t(nfields)), format, reusable,
-                           last_fields);
+                           last_fields, source);
 }
 
 void NumCol_from_NumFmt(std::string_view format_text, int& columns) {
