@@ -159,44 +159,6 @@ bool All_Numbers(std::string_view model) {
     return true;
 }
 
-// The n characters at `from` copied to `d` (apart): up to 64 characters,
-// the length of most lines, in two overlapping moves of a power of two.
-[[gnu::always_inline]] inline void Copy_Bytes(char* d, const char* from, std::size_t n) {
-    if (n >= 16 && n <= 64) {
-        if (n >= 32) {
-            std::memcpy(d, from, 32);
-            std::memcpy(d + n - 32, from + n - 32, 32);
-        } else {
-            std::memcpy(d, from, 16);
-            std::memcpy(d + n - 16, from + n - 16, 16);
-        }
-    } else if (n >= 4 && n < 16) {
-        if (n >= 8) {
-            std::memcpy(d, from, 8);
-            std::memcpy(d + n - 8, from + n - 8, 8);
-        } else {
-            std::memcpy(d, from, 4);
-            std::memcpy(d + n - 4, from + n - 4, 4);
-        }
-    } else {
-        std::memcpy(d, from, n);
-    }
-}
-
-// `to` made a copy of the n characters at `from`: straight over its own
-// characters when it has as many (the common case, a line like the last).
-[[gnu::always_inline]] inline void Copy_Text(std::string& to, const char* from, std::size_t n) {
-    if (to.size() != n) {
-        // Within its room the text is only made longer or shorter here.
-        if (n > to.capacity()) {
-            to.assign(from, n);
-            return;
-        }
-        to.resize(n);
-    }
-    Copy_Bytes(to.data(), from, n);
-}
-
 Built_Layout& Last_Layout() {
     thread_local Built_Layout b;
     return b;
@@ -384,15 +346,19 @@ namespace {
 // A line of numbers that lies as the last line did (Check_Plain_Number_Line
 // found it so): the last line's format, as Accept_Common_Line leaves it.
 [[gnu::always_inline]] inline int Accept_Same_Number_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked,
-                                                          const std::string& line, int nfields, std::string& format) {
+                                                          int nfields, std::string& format) {
     Format_Buffer& fmt = built.text;
     fmt.length = built.text_length;
     built.n_fields = nfields;
     built.repeating = true;
-    Copy_Text(format, fmt.text, std::size_t(fmt.length));
-    format.back() = ')';
-    if (checked.format_text.size() != format.size()) Copy_Text(checked.format_text, format.data(), format.size());
-    Copy_Text(checked.record, line.data(), line.size());
+    // The format the record holds (the last line's) is most often the one
+    // the caller holds too: then nothing is written, and the reader's
+    // comparison of the two reads no characters just written.
+    if (!LTCX_Format::Detail::Same_Text(format, checked.format_text)) {
+        Copy_Text(format, fmt.text, std::size_t(fmt.length));
+        format.back() = ')';
+        if (checked.format_text.size() != format.size()) Copy_Text(checked.format_text, format.data(), format.size());
+    }
     checked.fields[std::size_t(nfields)].plain = 0;  // the end of the fields, for the reader
     checked.valid = true;
     built.accepted = true;
@@ -403,7 +369,7 @@ namespace {
 // the last line's: its format, which that check wrote, and its kinds and
 // widths are the layout from now on, as Accept_Common_Line leaves them.
 [[gnu::always_inline]] inline int Accept_Built_Number_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked,
-                                                           const std::string& line, int nfields, std::string& format) {
+                                                           int nfields, std::string& format) {
     std::swap(built.fields, built.shapes);
     built.items_built = false;
     checked.format_built = false;
@@ -418,7 +384,6 @@ namespace {
     Copy_Text(format, written.text, std::size_t(n));
     format.back() = ')';
     Copy_Text(checked.format_text, format.data(), format.size());
-    Copy_Text(checked.record, line.data(), line.size());
     checked.fields[std::size_t(nfields)].plain = 0;  // the end of the fields, for the reader
     checked.valid = true;
     built.accepted = true;
@@ -544,9 +509,9 @@ int Check_Data_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, s
     if (line_length <= 64 && built.call_numbers) {
         bool same = false;
         if (comparable && !plain_tried &&
-            Check_Plain_Number_Line(line, source, line_length, nfields, built, checked.fields.data(), same))
-            return same ? Accept_Same_Number_Line(built, checked, line, nfields, format)
-                        : Accept_Built_Number_Line(built, checked, line, nfields, format);
+            Check_Plain_Number_Line(line, source, line_length, nfields, built, checked, same))
+            return same ? Accept_Same_Number_Line(built, checked, nfields, format)
+                        : Accept_Built_Number_Line(built, checked, nfields, format);
         if (Check_Number_Line(line, source, line_length, fields_model, built.shapes.data(), checked.fields.data()))
             return Accept_Common_Line(built, checked, line, line_length, fields_model, format, comparable,
                                       same_model);
@@ -620,9 +585,9 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
         if (built.plain_misses > 0) --built.plain_misses;
         bool same = false;
         if (try_plain &&
-            Check_Plain_Number_Line(line, source, line_length, nfields, built, checked.fields.data(), same)) {
-            if (same) return Accept_Same_Number_Line(built, checked, line, nfields, format);
-            return Accept_Built_Number_Line(built, checked, line, nfields, format);
+            Check_Plain_Number_Line(line, source, line_length, nfields, built, checked, same)) {
+            if (same) return Accept_Same_Number_Line(built, checked, nfields, format);
+            return Accept_Built_Number_Line(built, checked, nfields, format);
         }
         if (try_plain) built.plain_misses = 8;
         return Check_Data_Line(built, checked, line, model.substr(0, std::size_t(nfields)), format, true,

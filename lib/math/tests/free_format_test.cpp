@@ -818,6 +818,13 @@ TEST(FindFMT, FirstNumbersOfOtherWidthsAndTabsInAFileReadAsEachAlone) {
         // format.
         "5 12 0 4.51 0.42 2", "5 12 0 14.51 0.42 2", "5 12 0 4.51 10.42 2", "5 12 10 4.51 0.42 2",
         "5 12 0 4.51 0.42 12", "5\t12\t0\t14.51\t0.42\t2", "5\t12\t0\t4.51\t0.42\t12", "5 12 0 1.5E+01 0.42 2",
+        // Tabs after lines of tabs: refused at a later field (the tabs past
+        // it stay tabs in the line reported), more words than fields (the
+        // tabs from the last field on stay), fewer (the rest read as zero),
+        // signs that move every later field.
+        "5\t12\t0\t4.5.1\t0.42\t2", "5\t12\t0.5\t4.51\t0.42\t2", "5\t12\t-\t4.51\t0.42\t2",
+        "5\t12\t0\t4.51\t0.42\t2\t7\t8", "5\t12\t0\t4.51", "-5\t-12\t0\t-4.51\t0.42\t2",
+        "-5 -12 0 -4.51 0.42 2", "5 12 0 4.51 0.42 2   ",
         // Signs come and gone in the same columns: a blank or a digit made
         // a minus and back, before and after a point; a sign alone or with
         // a point alone (refused); a word of sixteen characters made
