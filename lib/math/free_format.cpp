@@ -206,8 +206,12 @@ int Accept_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, const
                 std::string& format, int n_items, int n_steps, bool same_format, std::string_view fields_model,
                 bool same_model) {
     const Format_Buffer& fmt = built.text;
-    Copy_Text(format, fmt.text, std::size_t(fmt.length));
-    format.back() = ')';
+    // (The caller's format already the last line's, and this line's: kept
+    // as it is, see Accept_Same_Number_Line.)
+    if (!same_format || !LTCX_Format::Detail::Same_Text(format, checked.format_text)) {
+        Copy_Text(format, fmt.text, std::size_t(fmt.length));
+        format.back() = ')';
+    }
     // What Compile would make of the text: a flat format, every field at
     // the column counted here. The last line's when nothing changed.
     // (A format the same as the last line's is the one the record holds:
@@ -272,9 +276,14 @@ int Accept_Common_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked
     }
     built.n_fields = nfields;
     built.repeating = same;
-    Copy_Text(format, fmt.text, std::size_t(fmt.length));
-    format.back() = ')';
-    if (!same || checked.format_text.size() != format.size()) Copy_Text(checked.format_text, format.data(), format.size());
+    // (The caller's format already the last line's, and this line's: kept
+    // as it is, see Accept_Same_Number_Line.)
+    if (!same || !LTCX_Format::Detail::Same_Text(format, checked.format_text)) {
+        Copy_Text(format, fmt.text, std::size_t(fmt.length));
+        format.back() = ')';
+        if (!same || checked.format_text.size() != format.size())
+            Copy_Text(checked.format_text, format.data(), format.size());
+    }
     Copy_Text(checked.record, line.data(), line.size());
     checked.fields[std::size_t(nfields)].plain = 0;  // the end of the fields, for the reader
     checked.valid = true;
