@@ -241,8 +241,8 @@ int Accept_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, const
 
 namespace {
 
-// A line one of the checks of common fields found so (Check_Number_Line,
-// Check_Common_Line): its format text is the last line's when every field
+// A line Check_Number_Line found one of numbers (that check copied its
+// record): its format text is the last line's when every field
 // lies as the last line's did, else written anew from its fields; the
 // compiled format is left to the reader, which needs it only for a field it
 // cannot take from the record (Checked_Record::format_built). `comparable`:
@@ -284,7 +284,7 @@ int Accept_Common_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked
         if (!same || checked.format_text.size() != format.size())
             Copy_Text(checked.format_text, format.data(), format.size());
     }
-    Copy_Text(checked.record, line.data(), line.size());
+    // (The record is the line's: Check_Number_Line copied it.)
     checked.fields[std::size_t(nfields)].plain = 0;  // the end of the fields, for the reader
     checked.valid = true;
     if (!same_model) {
@@ -521,7 +521,8 @@ int Check_Data_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, s
             Check_Plain_Number_Line(line, source, line_length, nfields, built, checked, same))
             return same ? Accept_Same_Number_Line(built, checked, nfields, format)
                         : Accept_Built_Number_Line(built, checked, nfields, format);
-        if (Check_Number_Line(line, source, line_length, fields_model, built.shapes.data(), checked.fields.data()))
+        if (Check_Number_Line(line, source, line_length, fields_model, built.shapes.data(), checked.fields.data(),
+                              checked.record))
             return Accept_Common_Line(built, checked, line, line_length, fields_model, format, comparable,
                                       same_model);
     }
