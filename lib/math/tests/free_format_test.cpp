@@ -922,10 +922,14 @@ TEST(FindFMT, RealFilesReadAsFromCharsInEveryLayout) {
             const std::string text = LTCX_Testing::Real_Layout_Text(lines, layout, lines.size());
             std::istringstream in(text);
             std::string line, fmt, err;
-            std::size_t n = 0, differ = 0, at = 0;
+            std::size_t n = 0, differ = 0, at = 0, other_formats = 0;
             Init_FindFMT();
             int code;
             while ((code = FindFMT(&in, line, model, fmt)) == 0) {
+                // The format handed back (one string over the whole file,
+                // as readers keep it) is the line's, built field by field.
+                int general_code = 0;
+                other_formats += fmt != Field_By_Field(line, model.c_str(), general_code);
                 int h[3] = {};
                 float x[3] = {};
                 bool read;
@@ -958,6 +962,7 @@ TEST(FindFMT, RealFilesReadAsFromCharsInEveryLayout) {
             EXPECT_EQ(code, -1);
             EXPECT_EQ(n, lines.size());
             EXPECT_EQ(differ, 0u);
+            EXPECT_EQ(other_formats, 0u);
         }
     }
 }
