@@ -241,15 +241,15 @@ int Accept_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, const
 
 namespace {
 
-// A line Check_Number_Line found one of numbers (that check copied its
-// record): its format text is the last line's when every field
+// A line Check_Number_Line found one of numbers (`record_copied`: that
+// check copied its record): its format text is the last line's when every field
 // lies as the last line's did, else written anew from its fields; the
 // compiled format is left to the reader, which needs it only for a field it
 // cannot take from the record (Checked_Record::format_built). `comparable`:
 // the last line was accepted against the same model with as many fields.
 int Accept_Common_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, std::string& line,
                        int line_length, std::string_view fields_model, std::string& format, bool comparable,
-                       bool same_model) {
+                       bool same_model, bool record_copied) {
     const int nfields = int(fields_model.size());
     const Layout_Field* const shapes = built.shapes.data();
     const Layout_Field* const layout = built.fields.data();
@@ -284,7 +284,7 @@ int Accept_Common_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked
         if (!same || checked.format_text.size() != format.size())
             Copy_Text(checked.format_text, format.data(), format.size());
     }
-    // (The record is the line's: Check_Number_Line copied it.)
+    if (!record_copied) Copy_Text(checked.record, line.data(), line.size());
     checked.fields[std::size_t(nfields)].plain = 0;  // the end of the fields, for the reader
     checked.valid = true;
     if (!same_model) {
@@ -355,7 +355,8 @@ namespace {
 // A line of numbers that lies as the last line did (Check_Plain_Number_Line
 // found it so): the last line's format, as Accept_Common_Line leaves it.
 [[gnu::always_inline]] inline int Accept_Same_Number_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked,
-                                                          int nfields, std::string& format) {
+                                                          const std::string& line, const char* source, int nfields,
+                                                          std::string& format) {
     Format_Buffer& fmt = built.text;
     fmt.length = built.text_length;
     built.n_fields = nfields;
@@ -368,6 +369,7 @@ namespace {
         format.back() = ')';
         if (checked.format_text.size() != format.size()) Copy_Text(checked.format_text, format.data(), format.size());
     }
+    if (!source) Copy_Text(checked.record, line.data(), line.size());  // see Check_Plain_Number_Line
     checked.fields[std::size_t(nfields)].plain = 0;  // the end of the fields, for the reader
     checked.valid = true;
     built.accepted = true;
@@ -378,7 +380,8 @@ namespace {
 // the last line's: its format, which that check wrote, and its kinds and
 // widths are the layout from now on, as Accept_Common_Line leaves them.
 [[gnu::always_inline]] inline int Accept_Built_Number_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked,
-                                                           int nfields, std::string& format) {
+                                                           const std::string& line, const char* source, int nfields,
+                                                           std::string& format) {
     std::swap(built.fields, built.shapes);
     built.items_built = false;
     checked.format_built = false;
@@ -393,6 +396,7 @@ namespace {
     Copy_Text(format, written.text, std::size_t(n));
     format.back() = ')';
     Copy_Text(checked.format_text, format.data(), format.size());
+    if (!source) Copy_Text(checked.record, line.data(), line.size());  // see Check_Plain_Number_Line
     checked.fields[std::size_t(nfields)].plain = 0;  // the end of the fields, for the reader
     checked.valid = true;
     built.accepted = true;
@@ -519,12 +523,12 @@ int Check_Data_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, s
         bool same = false;
         if (comparable && !plain_tried &&
             Check_Plain_Number_Line(line, source, line_length, nfields, built, checked, same))
-            return same ? Accept_Same_Number_Line(built, checked, nfields, format)
-                        : Accept_Built_Number_Line(built, checked, nfields, format);
+            return same ? Accept_Same_Number_Line(built, checked, line, source, nfields, format)
+                        : Accept_Built_Number_Line(built, checked, line, source, nfields, format);
         if (Check_Number_Line(line, source, line_length, fields_model, built.shapes.data(), checked.fields.data(),
                               checked.record))
             return Accept_Common_Line(built, checked, line, line_length, fields_model, format, comparable,
-                                      same_model);
+                                      same_model, source != nullptr);
     }
     // The checks below reuse the last line's items and steps only where it
     // built them. Lines with words are taken like the last first while the
@@ -596,8 +600,8 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
         bool same = false;
         if (try_plain &&
             Check_Plain_Number_Line(line, source, line_length, nfields, built, checked, same)) {
-            if (same) return Accept_Same_Number_Line(built, checked, nfields, format);
-            return Accept_Built_Number_Line(built, checked, nfields, format);
+            if (same) return Accept_Same_Number_Line(built, checked, line, source, nfields, format);
+            return Accept_Built_Number_Line(built, checked, line, source, nfields, format);
         }
         if (try_plain) built.plain_misses = 8;
         return Check_Data_Line(built, checked, line, model.substr(0, std::size_t(nfields)), format, true,
