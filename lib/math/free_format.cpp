@@ -159,41 +159,6 @@ bool All_Numbers(std::string_view model) {
     return true;
 }
 
-// `to` made a copy of the n characters at `from`: straight over its own
-// characters when it has as many (the common case, a line like the last).
-[[gnu::always_inline]] inline void Copy_Text(std::string& to, const char* from, std::size_t n) {
-    if (to.size() != n) {
-        // Within its room the text is only made longer or shorter here.
-        if (n > to.capacity()) {
-            to.assign(from, n);
-            return;
-        }
-        to.resize(n);
-    }
-    // Up to 64 characters, the length of most lines, in two overlapping
-    // moves of a power of two.
-    char* const d = to.data();
-    if (n >= 16 && n <= 64) {
-        if (n >= 32) {
-            std::memcpy(d, from, 32);
-            std::memcpy(d + n - 32, from + n - 32, 32);
-        } else {
-            std::memcpy(d, from, 16);
-            std::memcpy(d + n - 16, from + n - 16, 16);
-        }
-    } else if (n >= 4 && n < 16) {
-        if (n >= 8) {
-            std::memcpy(d, from, 8);
-            std::memcpy(d + n - 8, from + n - 8, 8);
-        } else {
-            std::memcpy(d, from, 4);
-            std::memcpy(d + n - 4, from + n - 4, 4);
-        }
-    } else {
-        std::memcpy(d, from, n);
-    }
-}
-
 Built_Layout& Last_Layout() {
     thread_local Built_Layout b;
     return b;
@@ -241,8 +206,12 @@ int Accept_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, const
                 std::string& format, int n_items, int n_steps, bool same_format, std::string_view fields_model,
                 bool same_model) {
     const Format_Buffer& fmt = built.text;
-    Copy_Text(format, fmt.text, std::size_t(fmt.length));
-    format.back() = ')';
+    // (The caller's format already the last line's, and this line's: kept
+    // as it is, see Accept_Same_Number_Line.)
+    if (!same_format || !LTCX_Format::Detail::Same_Text(format, checked.format_text)) {
+        Copy_Text(format, fmt.text, std::size_t(fmt.length));
+        format.back() = ')';
+    }
     // What Compile would make of the text: a flat format, every field at
     // the column counted here. The last line's when nothing changed.
     // (A format the same as the last line's is the one the record holds:
@@ -272,15 +241,15 @@ int Accept_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, const
 
 namespace {
 
-// A line one of the checks of common fields found so (Check_Number_Line,
-// Check_Common_Line): its format text is the last line's when every field
+// A line Check_Number_Line found one of numbers (`record_copied`: that
+// check copied its record): its format text is the last line's when every field
 // lies as the last line's did, else written anew from its fields; the
 // compiled format is left to the reader, which needs it only for a field it
 // cannot take from the record (Checked_Record::format_built). `comparable`:
 // the last line was accepted against the same model with as many fields.
 int Accept_Common_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, std::string& line,
                        int line_length, std::string_view fields_model, std::string& format, bool comparable,
-                       bool same_model) {
+                       bool same_model, bool record_copied) {
     const int nfields = int(fields_model.size());
     const Layout_Field* const shapes = built.shapes.data();
     const Layout_Field* const layout = built.fields.data();
@@ -307,10 +276,15 @@ int Accept_Common_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked
     }
     built.n_fields = nfields;
     built.repeating = same;
-    Copy_Text(format, fmt.text, std::size_t(fmt.length));
-    format.back() = ')';
-    if (!same || checked.format_text.size() != format.size()) Copy_Text(checked.format_text, format.data(), format.size());
-    Copy_Text(checked.record, line.data(), line.size());
+    // (The caller's format already the last line's, and this line's: kept
+    // as it is, see Accept_Same_Number_Line.)
+    if (!same || !LTCX_Format::Detail::Same_Text(format, checked.format_text)) {
+        Copy_Text(format, fmt.text, std::size_t(fmt.length));
+        format.back() = ')';
+        if (!same || checked.format_text.size() != format.size())
+            Copy_Text(checked.format_text, format.data(), format.size());
+    }
+    if (!record_copied) Copy_Text(checked.record, line.data(), line.size());
     checked.fields[std::size_t(nfields)].plain = 0;  // the end of the fields, for the reader
     checked.valid = true;
     if (!same_model) {
@@ -381,15 +355,48 @@ namespace {
 // A line of numbers that lies as the last line did (Check_Plain_Number_Line
 // found it so): the last line's format, as Accept_Common_Line leaves it.
 [[gnu::always_inline]] inline int Accept_Same_Number_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked,
-                                                          const std::string& line, int nfields, std::string& format) {
+                                                          const std::string& line, const char* source, int nfields,
+                                                          std::string& format) {
     Format_Buffer& fmt = built.text;
     fmt.length = built.text_length;
     built.n_fields = nfields;
     built.repeating = true;
-    Copy_Text(format, fmt.text, std::size_t(fmt.length));
+    // The format the record holds (the last line's) is most often the one
+    // the caller holds too: then nothing is written, and the reader's
+    // comparison of the two reads no characters just written.
+    if (!LTCX_Format::Detail::Same_Text(format, checked.format_text)) {
+        Copy_Text(format, fmt.text, std::size_t(fmt.length));
+        format.back() = ')';
+        if (checked.format_text.size() != format.size()) Copy_Text(checked.format_text, format.data(), format.size());
+    }
+    if (!source) Copy_Text(checked.record, line.data(), line.size());  // see Check_Plain_Number_Line
+    checked.fields[std::size_t(nfields)].plain = 0;  // the end of the fields, for the reader
+    checked.valid = true;
+    built.accepted = true;
+    return FindFMT_State.code;
+}
+
+// A line of numbers Check_Plain_Number_Line found with other widths than
+// the last line's: its format, which that check wrote, and its kinds and
+// widths are the layout from now on, as Accept_Common_Line leaves them.
+[[gnu::always_inline]] inline int Accept_Built_Number_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked,
+                                                           const std::string& line, const char* source, int nfields,
+                                                           std::string& format) {
+    std::swap(built.fields, built.shapes);
+    built.items_built = false;
+    checked.format_built = false;
+    const Format_Buffer& written = built.plain_text;
+    const int n = written.length;
+    Format_Buffer& fmt = built.text;
+    Copy_Bytes(fmt.text, written.text, std::size_t(n));
+    fmt.length = n;
+    built.text_length = n;
+    built.n_fields = nfields;
+    built.repeating = false;
+    Copy_Text(format, written.text, std::size_t(n));
     format.back() = ')';
-    if (checked.format_text.size() != format.size()) Copy_Text(checked.format_text, format.data(), format.size());
-    Copy_Text(checked.record, line.data(), line.size());
+    Copy_Text(checked.format_text, format.data(), format.size());
+    if (!source) Copy_Text(checked.record, line.data(), line.size());  // see Check_Plain_Number_Line
     checked.fields[std::size_t(nfields)].plain = 0;  // the end of the fields, for the reader
     checked.valid = true;
     built.accepted = true;
@@ -423,7 +430,11 @@ namespace {
 // The next data line of `unit` into `line`, its leading blanks removed;
 // comments and blank lines are passed over and counted. False when none is
 // left or the file cannot be read (then see No_Data_Line).
-[[gnu::always_inline]] inline bool Read_Data_Line(std::istream& unit, std::string& line, std::ostream* echo) {
+// `source`: where the line's characters lie in the stream's buffer with
+// Line_Bits::Pad + 16 more readable after them, or null (the checks of
+// numbers then read the copy).
+[[gnu::always_inline]] inline bool Read_Data_Line(std::istream& unit, std::string& line, std::ostream* echo,
+                                                  const char*& source) {
     // Room to read past the line, for the checks of common fields: the line
     // is this reader's to fill, and kept between calls.
     if (line.capacity() < std::size_t(FindFMT_Format_Length + Line_Bits::Pad)) [[unlikely]]
@@ -431,13 +442,16 @@ namespace {
     for (;;) {
         // The common line is copied from the stream's buffer without its
         // leading blanks; any other is read, then moved over them.
-        if (std::string_view text; LTCX_Lines::Get_Line_In_Place(unit, text)) [[likely]] {
+        std::size_t readable = 0;
+        if (std::string_view text; LTCX_Lines::Get_Line_In_Place(unit, text, readable)) [[likely]] {
             std::size_t n = text.size();
             if (n != 0 && text[n - 1] == '\r') --n;  // files written on Windows
             if (n > std::size_t(FindFMT_Format_Length)) n = FindFMT_Format_Length;
             const std::size_t lead = std::size_t(Skip_Blanks(text.data() - 1, 0, int(n)));
             Copy_Text(line, text.data() + lead, n - lead);
+            source = readable >= lead + n + Line_Bits::Pad + 16 ? text.data() + lead : nullptr;
         } else {
+            source = nullptr;
             if (!LTCX_Lines::Get_Line_Inline(unit, line)) return false;
             std::size_t n = line.size();
             if (n != 0 && line[n - 1] == '\r') --n;
@@ -476,11 +490,12 @@ namespace {
 // The checks of a data line against the model (its first `nfields`
 // characters, `fields_model`), in their order, and its acceptance:
 // `reusable` and `last_fields` are the last line's (accepted, and with
-// how many fields); `plain_tried`: Check_Plain_Number_Line has had the
-// line and found it none of its lines, or passes it by.
+// how many fields); `source` the line where Read_Data_Line found it (or
+// null); `plain_tried`: Check_Plain_Number_Line has had the line and found
+// it none of its lines, or passes it by.
 int Check_Data_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, std::string& line,
                     std::string_view fields_model, std::string& format, bool reusable, int last_fields,
-                    bool plain_tried = false) {
+                    const char* source, bool plain_tried = false) {
     const int nfields = int(fields_model.size());
     Format_Buffer& fmt = built.text;
     const int line_length = int(Len_Trim(line));
@@ -507,12 +522,13 @@ int Check_Data_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, s
     if (line_length <= 64 && built.call_numbers) {
         bool same = false;
         if (comparable && !plain_tried &&
-            Check_Plain_Number_Line(line, line_length, nfields, built, checked.fields.data(), same))
-            return same ? Accept_Same_Number_Line(built, checked, line, nfields, format)
-                        : Accept_Common_Line(built, checked, line, line_length, fields_model, format, true, true);
-        if (Check_Number_Line(line, line_length, fields_model, built.shapes.data(), checked.fields.data()))
+            Check_Plain_Number_Line(line, source, line_length, nfields, built, checked, same))
+            return same ? Accept_Same_Number_Line(built, checked, line, source, nfields, format)
+                        : Accept_Built_Number_Line(built, checked, line, source, nfields, format);
+        if (Check_Number_Line(line, source, line_length, fields_model, built.shapes.data(), checked.fields.data(),
+                              checked.record))
             return Accept_Common_Line(built, checked, line, line_length, fields_model, format, comparable,
-                                      same_model);
+                                      same_model, source != nullptr);
     }
     // The checks below reuse the last line's items and steps only where it
     // built them. Lines with words are taken like the last first while the
@@ -571,7 +587,8 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
     // the last line was accepted.
     if (unit && reusable && built.call_numbers && built.call_model_accepted && last_fields == built.call_fields &&
         LTCX_Format::Detail::Same_Text(model, built.call_model)) [[likely]] {
-        if (!Read_Data_Line(*unit, line, echo)) [[unlikely]]
+        const char* source = nullptr;
+        if (!Read_Data_Line(*unit, line, echo, source)) [[unlikely]]
             return No_Data_Line(*unit, line, format, unit_number);
         const int nfields = last_fields;
         const int line_length = int(Len_Trim(line));
@@ -581,14 +598,14 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
         const bool try_plain = line_length <= 64 && built.plain_misses == 0;
         if (built.plain_misses > 0) --built.plain_misses;
         bool same = false;
-        if (try_plain && Check_Plain_Number_Line(line, line_length, nfields, built, checked.fields.data(), same)) {
-            if (same) return Accept_Same_Number_Line(built, checked, line, nfields, format);
-            return Accept_Common_Line(built, checked, line, line_length, model.substr(0, std::size_t(nfields)),
-                                      format, true, true);
+        if (try_plain &&
+            Check_Plain_Number_Line(line, source, line_length, nfields, built, checked, same)) {
+            if (same) return Accept_Same_Number_Line(built, checked, line, source, nfields, format);
+            return Accept_Built_Number_Line(built, checked, line, source, nfields, format);
         }
         if (try_plain) built.plain_misses = 8;
         return Check_Data_Line(built, checked, line, model.substr(0, std::size_t(nfields)), format, true,
-                               last_fields, true);
+                               last_fields, source, true);
     }
     // A file is read with one model: it is decoded when it changes. A
     // field gives at most two items, and the reader's list of fields has
@@ -614,9 +631,10 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
         format.assign(fmt.text, 1);
         return st.code;
     }
-    if (unit && !Read_Data_Line(*unit, line, echo)) return No_Data_Line(*unit, line, format, unit_number);
+    const char* source = nullptr;
+    if (unit && !Read_Data_Line(*unit, line, echo, source)) return No_Data_Line(*unit, line, format, unit_number);
     return Check_Data_Line(built, checked, line, model.substr(0, std::size_t(nfields)), format, reusable,
-                           last_fields);
+                           last_fields, source);
 }
 
 void NumCol_from_NumFmt(std::string_view format_text, int& columns) {

@@ -192,7 +192,10 @@ struct Get_Area : std::streambuf {
 // False, with nothing taken, for any other line (a carriage return but at
 // its end, a byte-order mark, a line that runs past the buffer): the
 // general way then takes it.
-[[gnu::always_inline]] inline bool Take_Buffered_Line(std::istream& in, std::string_view& text) {
+// `readable` (when given) receives how many characters of the buffer lie
+// from the line's start on, the line's own among them.
+[[gnu::always_inline]] inline bool Take_Buffered_Line(std::istream& in, std::string_view& text,
+                                                      std::size_t* readable = nullptr) {
     std::streambuf* const buf = in.rdbuf();
     if (in.rdstate() != std::ios::goodbit || in.tie() || !buf) return false;
     const char* const from = Get_Area::Next(*buf);
@@ -229,6 +232,7 @@ struct Get_Area : std::streambuf {
         return false;
     Get_Area::Advance(*buf, int(n + 1));
     text = std::string_view(from, cr != std::string_view::npos ? n - 1 : n);
+    if (readable) *readable = std::size_t(end - from);
     return true;
 }
 
@@ -263,6 +267,15 @@ inline std::istream& Get_Line(std::istream& in, std::string& line) {
 // then takes it).
 [[gnu::always_inline]] inline bool Get_Line_In_Place(std::istream& in, std::string_view& text) {
     return in.iword(Detail::Split_Mode_Index()) == Detail::By_Getline && Detail::Take_Buffered_Line(in, text);
+}
+// The same, with how many characters of the buffer may be read from the
+// line's start on (the line's own and those after it, until the buffer is
+// refilled or the stream read again): a reader may look at the line where
+// it lies, past its end, instead of at a copy it has only just written.
+[[gnu::always_inline]] inline bool Get_Line_In_Place(std::istream& in, std::string_view& text,
+                                                     std::size_t& readable) {
+    return in.iword(Detail::Split_Mode_Index()) == Detail::By_Getline &&
+           Detail::Take_Buffered_Line(in, text, &readable);
 }
 
 // Get_Line for a reader that takes a file a line at a time in its own

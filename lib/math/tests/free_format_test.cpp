@@ -818,6 +818,13 @@ TEST(FindFMT, FirstNumbersOfOtherWidthsAndTabsInAFileReadAsEachAlone) {
         // format.
         "5 12 0 4.51 0.42 2", "5 12 0 14.51 0.42 2", "5 12 0 4.51 10.42 2", "5 12 10 4.51 0.42 2",
         "5 12 0 4.51 0.42 12", "5\t12\t0\t14.51\t0.42\t2", "5\t12\t0\t4.51\t0.42\t12", "5 12 0 1.5E+01 0.42 2",
+        // Tabs after lines of tabs: refused at a later field (the tabs past
+        // it stay tabs in the line reported), more words than fields (the
+        // tabs from the last field on stay), fewer (the rest read as zero),
+        // signs that move every later field.
+        "5\t12\t0\t4.5.1\t0.42\t2", "5\t12\t0.5\t4.51\t0.42\t2", "5\t12\t-\t4.51\t0.42\t2",
+        "5\t12\t0\t4.51\t0.42\t2\t7\t8", "5\t12\t0\t4.51", "-5\t-12\t0\t-4.51\t0.42\t2",
+        "-5 -12 0 -4.51 0.42 2", "5 12 0 4.51 0.42 2   ",
         // Signs come and gone in the same columns: a blank or a digit made
         // a minus and back, before and after a point; a sign alone or with
         // a point alone (refused); a word of sixteen characters made
@@ -915,10 +922,14 @@ TEST(FindFMT, RealFilesReadAsFromCharsInEveryLayout) {
             const std::string text = LTCX_Testing::Real_Layout_Text(lines, layout, lines.size());
             std::istringstream in(text);
             std::string line, fmt, err;
-            std::size_t n = 0, differ = 0, at = 0;
+            std::size_t n = 0, differ = 0, at = 0, other_formats = 0;
             Init_FindFMT();
             int code;
             while ((code = FindFMT(&in, line, model, fmt)) == 0) {
+                // The format handed back (one string over the whole file,
+                // as readers keep it) is the line's, built field by field.
+                int general_code = 0;
+                other_formats += fmt != Field_By_Field(line, model.c_str(), general_code);
                 int h[3] = {};
                 float x[3] = {};
                 bool read;
@@ -951,6 +962,7 @@ TEST(FindFMT, RealFilesReadAsFromCharsInEveryLayout) {
             EXPECT_EQ(code, -1);
             EXPECT_EQ(n, lines.size());
             EXPECT_EQ(differ, 0u);
+            EXPECT_EQ(other_formats, 0u);
         }
     }
 }
