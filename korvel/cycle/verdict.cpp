@@ -68,7 +68,32 @@ float Fall_Of_Two_Changes(const Figures& f) {
     if (!f.chi2_test || m < 2) return 0.0f;
     return m >= 3 ? seen[m - 3] - seen[m - 1] : 2.0f * (seen[0] - seen[1]);
 }
-bool Slow_Fall_Ahead(const Figures& f) { return Fall_Of_Two_Changes(f) > Chi2_Test_Change; }
+// Of a job judged by the change of its Chi2, the fall still ahead as its
+// last falls project it. Profile matching's share-out converges linearly,
+// each fall a nearly fixed part of the one before, and its falls can stay
+// below the test for hundreds of cycles: a long run of the PbSO4 neutron
+// pattern was said converged at 0.5219 by changes of 0.0005 while its
+// intensities went on to 0.497. Of the falls over the last two spans of k
+// cycles (k up to Span_Most; the falls of single cycles are too uneven to
+// tell the part), a and b, the part rho = b / a and the rest of the series
+// b rho / (1 - rho); a fall that does not slow is taken at Rho_Most. 0 with
+// fewer than five figures, or no fall over the last span.
+constexpr float Rho_Most = 0.99f;
+constexpr std::size_t Span_Most = 4;
+float Projected_Fall(const Figures& f) {
+    std::vector<float> seen = f.chi2;
+    if (f.written >= 0.0f) seen.push_back(f.written);
+    const std::size_t m = seen.size();
+    if (!f.chi2_test || m < 5) return 0.0f;
+    const std::size_t k = std::min(Span_Most, (m - 1) / 2);
+    const float a = seen[m - 1 - 2 * k] - seen[m - 1 - k], b = seen[m - 1 - k] - seen[m - 1];
+    if (!(b > 0.0f)) return 0.0f;
+    const float rho = a > 0.0f ? std::min(b / a, Rho_Most) : Rho_Most;
+    return b * rho / (1.0f - rho);
+}
+bool Slow_Fall_Ahead(const Figures& f) {
+    return Fall_Of_Two_Changes(f) > Chi2_Test_Change || Projected_Fall(f) > Chi2_Test_Change;
+}
 
 // The end of convergence: small shifts, Chi2 not still falling by half
 // (unless the step predicts no further fall), nor predicted to.
@@ -254,11 +279,15 @@ const std::array<Rule, 25> Rule_List{{
                 " predicts Chi2 to fall by " + Chi2_Text(f.predicted_drop * Last(f));
      }},
     {Rule_Id::Slow_Fall_Ahead, M::Cycle_End, C::Go_On,
-     "a change of Chi2 within the test of a job judged by it while it fell by more over its last two changes",
+     "a change of Chi2 within the test of a job judged by it while it fell by more over its last two changes, or "
+     "its falls over the last two spans of up to four cycles project a further fall beyond the test (the rest of a "
+     "series whose part is the later fall over the earlier, at most 0.99)",
      [](const Figures& f) { return f.shifts_converged && Slow_Fall_Ahead(f); },
      [](const Figures& f) {
+         const float ahead = Projected_Fall(f);
          return " Conv. not yet reached -> Chi2 still falling: by " + Chi2_Text(Fall_Of_Two_Changes(f)) +
-                " over the last two cycles";
+                " over the last two cycles" +
+                (ahead > Chi2_Test_Change ? ", " + Chi2_Text(ahead) + " more as its falls slow" : std::string());
      }},
     {Rule_Id::Step_Predicts_Fall, M::Cycle_End, C::Go_On, "small shifts whose full step predicts Chi2 to fall by half",
      [](const Figures& f) { return f.shifts_converged && Step_Predicts(f); },
