@@ -211,13 +211,13 @@ struct Matching_Windows {
 // steps), in the logarithms of the intensities of the reflections whose two
 // share-outs went the same way, then one share-out from
 // there; a round whose end lies above that of the two plain share-outs in
-// the share-out's own measure (the sum of yc - (y - b) ln yc, which each
-// share-out lowers) is taken back to them. Every fixed point is the rule's
+// the pattern's weighted sum of squares is taken back to them. Every fixed point is the rule's
 // own (every ratio 1): a run at its end stays there. Two reflections that
 // share one peak keep their split, their sum being all the data tell.
 constexpr int Squares_Most = 20;
 constexpr double Sweep_Settled = 1.0e-5;
 constexpr double Stretch_Most = 100.0;
+constexpr double Back_Least = 1.0 / 16.0;
 
 void Matching_Sweeps(Job_State& job, int n, int nref, double tiny, const Point_Terms& terms, Matching_Windows& w) {
     auto& refl = job.work.refl;
@@ -283,12 +283,17 @@ void Matching_Sweeps(Job_State& job, int n, int nref, double tiny, const Point_T
     // counts below the background swing from one share-out to the next)
     // would take its length from their swing.
     const auto Steady = [](const Matching_Window& m) { return (m.u1 - m.u0) * (m.u2 - m.u1) > 0.0; };
+    // The weighted sum of squares of the points the windows reach, with the
+    // observed variances (what the cycle's Chi2 weighs with).
+    const float* const var = Column(job.work.point.VAR, n);
     const auto measure = [&]() {
         double sum = 0.0;
         for (int i = 0; i < npts; ++i)
-            if (dx[i] != 0.0f && yc[i] > tiny) sum += double(dx[i]) * (yc[i] - o[i] * std::log(yc[i]));
+            if (dx[i] != 0.0f && var[i] > 0.0f) sum += (o[i] - yc[i]) * (o[i] - yc[i]) / double(var[i]);
         return sum;
     };
+    for (Matching_Window& m : w.list) m.next = m.ff;
+    const double start = measure();
     for (int round = 0; round < Squares_Most; ++round) {
         double moved = 0.0, all = 0.0, rr = 0.0, vv = 0.0;
         for (Matching_Window& m : w.list)
@@ -330,6 +335,19 @@ void Matching_Sweeps(Job_State& job, int n, int nref, double tiny, const Point_T
             all += m.ff * m.base * m.profile;
         }
         if (!(moved > Sweep_Settled * all)) break;
+    }
+    // Where the share-out's end lies above the start in the pattern's own
+    // measure (the share-out weighs its counts alike, the fit by their
+    // variances: broad peaks over a high background take up counts the fit
+    // gives the background), the sweeps go back along their way until it
+    // does not: they speed the share-out up and never lead the fit away.
+    // The cycle's own share-out stands.
+    for (Matching_Window& m : w.list) m.u1 = m.ff;
+    for (double t = 0.5; !(measure() <= start); t *= 0.5) {
+        for (Matching_Window& m : w.list)
+            m.next = t < Back_Least ? m.before : m.before * std::pow(m.u1 / m.before, t);
+        take();
+        if (t < Back_Least) break;
     }
     for (const Matching_Window& m : w.list) refl.FF(std::size_t(m.row - 1), col) = float(m.ff);
 }

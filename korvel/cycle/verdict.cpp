@@ -74,12 +74,13 @@ float Fall_Of_Two_Changes(const Figures& f) {
 // below the test for hundreds of cycles: a long run of the PbSO4 neutron
 // pattern was said converged at 0.5219 by changes of 0.0005 while its
 // intensities went on to 0.497. Of the falls over the last two spans of k
-// cycles (k up to Span_Most; the falls of single cycles are too uneven to
-// tell the part), a and b, the part rho = b / a and the rest of the series
+// cycles (k up to Span_Most: the loop's Chi2 moves by 1E-4 from cycle to
+// cycle about its way, and spans of four cycles took a fall of 0.0003 a
+// cycle for one that had ended), a and b, the part rho = b / a and the rest of the series
 // b rho / (1 - rho); a fall that does not slow is taken at Rho_Most. 0 with
 // fewer than five figures, or no fall over the last span.
 constexpr float Rho_Most = 0.99f;
-constexpr std::size_t Span_Most = 4;
+constexpr std::size_t Span_Most = 8;
 float Projected_Fall(const Figures& f) {
     std::vector<float> seen = f.chi2;
     if (f.written >= 0.0f) seen.push_back(f.written);
@@ -280,7 +281,7 @@ const std::array<Rule, 25> Rule_List{{
      }},
     {Rule_Id::Slow_Fall_Ahead, M::Cycle_End, C::Go_On,
      "a change of Chi2 within the test of a job judged by it while it fell by more over its last two changes, or "
-     "its falls over the last two spans of up to four cycles project a further fall beyond the test (the rest of a "
+     "its falls over the last two spans of up to eight cycles project a further fall beyond the test (the rest of a "
      "series whose part is the later fall over the earlier, at most 0.99)",
      [](const Figures& f) { return f.shifts_converged && Slow_Fall_Ahead(f); },
      [](const Figures& f) {

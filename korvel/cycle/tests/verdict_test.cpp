@@ -35,6 +35,12 @@ TEST(Verdict, EachRuleGivesItsConsequence) {
         f.chi2_now = chi2.empty() ? 0.0f : chi2.back();
         return f;
     };
+    // base + scale r^k (+ step k) for k = 0 .. n - 1.
+    const auto geometric = [](float base, float scale, float r, int n, float step = 0.0f) {
+        std::vector<float> v;
+        for (int k = 0; k < n; ++k) v.push_back(base + scale * std::pow(r, float(k)) + step * float(k));
+        return v;
+    };
     const auto with = [](Figures f, auto change) {
         change(f);
         return f;
@@ -112,6 +118,36 @@ TEST(Verdict, EachRuleGivesItsConsequence) {
          false, R::Slow_Fall_Ahead, C::Go_On, "by 0.3400E-02 over the last two cycles"},
         {"a Chi2 test met by two changes", M::Cycle_End,
          with(figures({0.5312f, 0.5308f, 0.5304f}, 14), [](Figures& f) {
+             f.chi2_test = true;
+             f.shifts_converged = true;
+         }),
+         false, R::Converged, C::Normal_End, ""},
+        // Of longer runs, the falls over the last two spans of eight cycles
+        // project the rest: of falls that shrink by 0.9 a cycle from
+        // 10 + 0.9^k, the rest after the seventeenth is 0.9^16 = 0.1853;
+        // falls that keep their size project a hundred times the last span;
+        // falls that shrink by half leave nothing; a Chi2 that turned up
+        // has no fall ahead.
+        {"a Chi2 test met while its slowing falls leave 0.1853 ahead", M::Cycle_End,
+         with(figures(geometric(10.0f, 1.0f, 0.9f, 17), 40), [](Figures& f) {
+             f.chi2_test = true;
+             f.shifts_converged = true;
+         }),
+         false, R::Slow_Fall_Ahead, C::Go_On, "over the last two cycles, 0.1853 more as its falls slow"},
+        {"a Chi2 test met by falls of 0.0004 a cycle for sixteen cycles", M::Cycle_End,
+         with(figures(geometric(0.5f, 0.0064f, 1.0f, 17, -0.0004f), 40), [](Figures& f) {
+             f.chi2_test = true;
+             f.shifts_converged = true;
+         }),
+         false, R::Slow_Fall_Ahead, C::Go_On, "more as its falls slow"},
+        {"falls that halve each cycle", M::Cycle_End,
+         with(figures(geometric(0.5f, 0.004f, 0.5f, 17), 40), [](Figures& f) {
+             f.chi2_test = true;
+             f.shifts_converged = true;
+         }),
+         false, R::Converged, C::Normal_End, ""},
+        {"a Chi2 that turned up after its falls", M::Cycle_End,
+         with(figures(geometric(0.5f, 0.0f, 1.0f, 17, 0.0002f), 40), [](Figures& f) {
              f.chi2_test = true;
              f.shifts_converged = true;
          }),
