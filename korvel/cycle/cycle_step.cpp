@@ -485,9 +485,7 @@ double Cycles::Width_Share() const {
     const auto within = [&](double share) {
         for (const Width_Row& w : rows) {
             const double hg = std::sqrt(std::max(w.hg2 + share * w.dg2, 0.0));
-            const double was = std::sqrt(std::max(w.hg2, 0.0));
-            if (w.hg2 > 0.0 && !(hg >= was - (1.0 - 1.0 / Width_Far) * double(w.h))) return false;
-            if (!(hg <= was + (Width_Far - 1.0) * double(w.h))) return false;
+            if (w.hg2 > 0.0 && !(hg >= std::sqrt(w.hg2) - (1.0 - 1.0 / Width_Far) * double(w.h))) return false;
             const double hl = std::max(w.hl + share * w.dl, 0.0);
             float h = float(hg), eta = 0.0f;
             if (w.tch) TCH_FWHM_ETA(std::max(float(hg), 1.0e-10f), std::max(float(hl), 1.0e-10f), h, eta);

@@ -131,8 +131,6 @@ private:
     // first cycle that held any and what is said of them.
     std::vector<unsigned char> held_;
     std::vector<float> before_solve_;
-    // The inverse and the step of the cycle, kept over the pass of its sweeps.
-    std::vector<float> sweep_inverse_, sweep_shifts_;
     int held_from_ = 0;
     std::string held_names_, held_why_;
 
@@ -223,7 +221,6 @@ private:
     void Intensities_Of_Written_Values(int c);
     bool Profile_Matching() const;
     bool Fresh_Matching_Start() const;
-    void Sweep_Intensities(int c);
 };
 
 }  // namespace Korvel::Cycle_Run

@@ -102,7 +102,6 @@ Cycles::Cycle_End Cycles::One_Cycle(int c, int ncy) {
     if (!Solve_Equations(c, chi2)) return Cycle_End::Abnormal;
     Scale_Step scale_step = Scale_Step::Whole;
     if (!Take_Step(c, scale_step)) return Cycle_End::Abnormal;
-    if (job_.kvc.Cry == 0 && Profile_Matching()) Sweep_Intensities(c);
     const int ls2 = Pattern(job_, 1).Ls2;
     if (std::abs(ls2) == 4) r_.PLOT_CYCLE(job_, job_.cycle.ICYCLE);
     else if (ls2 == 5) Scene_Files();
@@ -274,41 +273,20 @@ bool Cycles::Take_Step(int c, Scale_Step& scale_step) {
     return true;
 }
 
-// Profile matching: the share-out repeated at the profile of the values the
-// step made, until its intensities settle. The share-out alone converges
-// linearly and slowly where peaks overlap (the split of two near
-// reflections moves by a small part of its distance from the end at each
-// share-out): the neutron pattern of PbSO4 fell by 0.0005 a cycle for
-// hundreds of cycles, 5 % above where its intensities went. Repeated at
-// the pass of the cycle's own values (the share-out itself is of the
-// values before the step), the intensities do not take up again what the
-// step took: repeated there, Chi2 swung from cycle to cycle as both did.
-// The fixed point is the rule's own (every ratio 1): a run at its end
-// stays there. The step and its deviations are the cycle's.
-void Cycles::Sweep_Intensities(int c) {
-    const int n = nparam_;
-    const std::size_t ld = std::size_t(Ld());
-    sweep_inverse_.assign(Rjac(), Rjac() + ld * std::size_t(std::max(n, 0)));
-    sweep_shifts_.assign(job_.work.param.VX.data.begin(), job_.work.param.VX.data.begin() + std::max(n, 0));
-    r_.CLEAR_STFAC_FLAGS(job_);
-    Calculate_Patterns(c, true);
-    PHASE_R_FACTORS(job_, false, c, Matching_Carry::Sweep);
-    r_.CLEAR_STFAC_FLAGS(job_);
-    std::copy(sweep_inverse_.begin(), sweep_inverse_.end(), Rjac());
-    std::copy(sweep_shifts_.begin(), sweep_shifts_.end(), job_.work.param.VX.data.begin());
-}
-
-// The convergence test of the job: on Chi2 (a change below 0.001), or on
-// every shift within Eps times its deviation. A job that stops at a
-// divergence (Dum 2) stops here when Chi2 did not fall.
+// The convergence test of the job: every shift within Eps times its
+// deviation; of a job judged by its Chi2 (profile matching with a fixed
+// scale), a change of Chi2 below 0.001 as well. Its Chi2 alone said
+// converged while the background and the intensities under the peaks moved
+// together by half a deviation a cycle (the PbSO4 neutron pattern at
+// 0.5219, going on to below 0.49). A job that stops at a divergence (Dum 2)
+// stops here when Chi2 did not fall.
 bool Cycles::Shifts_Converged(int c, float chi2) {
     const int n = nparam_;
+    bool chi2_settled = true;
     if (!job_.cycle.CONV_TEST) {
-        if (!(std::fabs(chi2_prev_ - chi2) > 0.001f)) return true;
+        chi2_settled = !(std::fabs(chi2_prev_ - chi2) > 0.001f);
         chi2_prev_ = chi2;
-        return false;
-    }
-    if (job_.kvc.Dum == 2) {
+    } else if (job_.kvc.Dum == 2) {
         if (chi2_prev_ - chi2 > 0.0f) {
             chi2_prev_ = chi2;
         } else {
@@ -329,10 +307,11 @@ bool Cycles::Shifts_Converged(int c, float chi2) {
             at = i;
         }
     }
-    if (big > 1.0f)
+    fig_.shifts_small = !(big > 1.0f);
+    if (big > 1.0f && chi2_settled)
         WRITE_MESSAGE(job_, " Conv. not yet reached -> [Max] Shift(" + Name_Of(job_, at) +
                                 ")/(eps*Sigma)=" + Fmt_F(kept, 8, 2) + " abs> 1");
-    return !(big > 1.0f);
+    return chi2_settled && fig_.shifts_small;
 }
 
 // The verdict of the cycle's end: a failure, convergence (the final

@@ -64,7 +64,7 @@ void Value_Lines(Job_State& job, bool to_listing, int ph, std::initializer_list<
 // intensity above the background divided by the calculated one.
 struct Point_Terms {
     std::vector<float> dx;
-    std::vector<double> q, o;   // the ratio, and the observed counts above the background
+    std::vector<double> q;
 };
 
 // Points i0 + 1 .. i1 of the terms, sized for the pattern's points.
@@ -80,13 +80,11 @@ void Fill_Point_Terms(const Job_State& job, int n, float tiny, Point_Terms& t, i
         const std::int64_t kr = KR[i - 1];
         t.dx[std::size_t(i - 1)] = 0.0f;
         t.q[std::size_t(i - 1)] = 0.0;
-        t.o[std::size_t(i - 1)] = 0.0;
         if (kr == 0 || kr == maxr) continue;
         // The last point has no next one: it takes the previous step.
         const float x = TXV[i - 1];
         t.dx[std::size_t(i - 1)] = i < npts ? TXV[i] - x : (npts > 1 ? x - TXV[i - 2] : 0.0f);
         const double o = Y[i - 1] - double(column ? BK[i - 1] : BACKGROUND_AT_POINT(job, i, n));
-        t.o[std::size_t(i - 1)] = o;
         // A point where nothing is calculated has no share to give out:
         // its counts, not a ratio, would enter the sums in another unit.
         t.q[std::size_t(i - 1)] = std::fabs(YC[i - 1]) <= tiny ? 0.0 : o / YC[i - 1];
@@ -173,192 +171,13 @@ double Carried_Ratio(double ratio, float& last) {
     return std::exp(step);
 }
 
-// The windows of a profile-matching phase's reflections as the cycle's pass
-// made them: each reflection's profile values at the points of its window
-// (0 where a point is outside it or has no step), its intensity factor and
-// its squared structure factor when the sweeps start. A second-wavelength
-// reflection names its twin, whose value it takes.
-struct Matching_Window {
-    int row = 0, twin = 0, first = 0, points = 0;
-    std::size_t at = 0;
-    double base = 0, before = 0;
-    double profile = 0;          // the sum of step times profile over the window
-    double ff = 0, next = 0;     // the value in the profile now, the next one found
-    double u0 = 0, u1 = 0, u2 = 0;   // logarithms of three successive values
-    double last = 0;             // the logarithm of the last share-out's step
-    int twin_at = -1;            // the twin's place in the list
-};
-struct Matching_Windows {
-    std::vector<float> v;
-    std::vector<Matching_Window> list;
-    std::vector<double> yc;   // the pattern's calculated profile as the shares moved it (0 size: not yet made)
-    std::vector<int> place;   // of each reflection, its place in the list (-1: none)
-    void Clear(int nref) {
-        v.clear();
-        list.clear();
-        list.reserve(std::size_t(std::max(nref, 0)));
-    }
-};
-
-// The share-out repeated at the profile of the cycle's values until the
-// intensities settle (they move by less than Sweep_Settled of their sum),
-// at most Squares_Most times three share-outs. The share-out converges
-// linearly, and slowly where peaks overlap: the split of two near
-// reflections moves by a small part of its distance from the end at each
-// share-out (a part of 0.997 in the PbSO4 neutron pattern). Each round takes
-// two share-outs and steps on along their line by the length their second
-// difference gives (the squared extrapolation of expectation-maximisation
-// steps), in the logarithms of the intensities of the reflections whose two
-// share-outs went the same way, then one share-out from
-// there; a round whose end lies above that of the two plain share-outs in
-// the pattern's weighted sum of squares is taken back to them. Every fixed point is the rule's
-// own (every ratio 1): a run at its end stays there. Two reflections that
-// share one peak keep their split, their sum being all the data tell.
-constexpr int Squares_Most = 20;
-constexpr double Sweep_Settled = 1.0e-5;
-constexpr double Stretch_Most = 100.0;
-constexpr double Back_Least = 1.0 / 16.0;
-
-void Matching_Sweeps(Job_State& job, int n, int nref, double tiny, const Point_Terms& terms, Matching_Windows& w) {
-    auto& refl = job.work.refl;
-    const std::size_t col = std::size_t(n - 1);
-    const int npts = Npts(job, n);
-    if (w.yc.size() != std::size_t(npts)) {
-        const float* const YC = Column(job.work.point.YC, n);
-        w.yc.assign(YC, YC + npts);
-    }
-    double* const yc = w.yc.data();
-    const double* const o = terms.o.data();
-    const float* const dx = terms.dx.data();
-    w.place.assign(std::size_t(std::max(nref, 0)) + 1, -1);
-    for (std::size_t k = 0; k < w.list.size(); ++k) w.place[std::size_t(w.list[k].row)] = int(k);
-    for (Matching_Window& m : w.list) {
-        const float* const v = w.v.data() + m.at;
-        double sw = 0.0;
-        for (int j = 0; j < m.points; ++j) sw += double(dx[m.first - 1 + j]) * v[j];
-        m.profile = sw;
-        m.ff = m.before;
-        if (m.twin > 0 && m.twin <= nref) m.twin_at = w.place[std::size_t(m.twin)];
-    }
-    // Own reflections of the sweeps: not a twin, some profile, a value above 0.
-    const auto own = [](const Matching_Window& m) { return m.twin_at < 0 && m.profile > 0.0 && m.before > 0.0; };
-    // The profile takes each reflection at `next` (a twin at its twin's).
-    const auto take = [&]() {
-        for (Matching_Window& m : w.list) {
-            const double value = m.twin_at >= 0 ? w.list[std::size_t(m.twin_at)].next : own(m) ? m.next : m.ff;
-            const double change = value - m.ff;
-            m.ff = value;
-            if (change == 0.0) continue;
-            const float* const v = w.v.data() + m.at;
-            const double c = m.base * change;
-            for (int j = 0; j < m.points; ++j) yc[m.first - 1 + j] += c * double(v[j]);
-        }
-    };
-    // One share-out at the profile as it stands; a reflection moves within
-    // Matching_Far of where the cycle found it, as the share-out's own step
-    // does (one with nothing observed would otherwise be swept to 0, and
-    // no later profile could take it up again).
-    const auto share = [&]() {
-        for (Matching_Window& m : w.list) {
-            m.next = m.ff;
-            if (!own(m)) continue;
-            const float* const v = w.v.data() + m.at;
-            double so = 0.0;
-            for (int j = 0; j < m.points; ++j) {
-                const std::size_t i = std::size_t(m.first - 1 + j);
-                const double q = std::fabs(yc[i]) <= tiny ? 0.0 : o[i] / yc[i];
-                so += double(dx[i]) * v[j] * q;
-            }
-            // Half a step that turns against the last, as the share-out's
-            // own step is taken.
-            double step = std::log(std::max(so / m.profile, Io_Floor));
-            if (step * m.last < 0.0) step *= 0.5;
-            m.last = step;
-            m.next = std::clamp(m.ff * std::exp(step), m.before / Matching_Far, m.before * Matching_Far);
-        }
-        take();
-    };
-    // A reflection whose two share-outs went the same way: the slow ones
-    // the extrapolation is for. Those that turned (weak reflections over
-    // counts below the background swing from one share-out to the next)
-    // would take its length from their swing.
-    const auto Steady = [](const Matching_Window& m) { return (m.u1 - m.u0) * (m.u2 - m.u1) > 0.0; };
-    // The weighted sum of squares of the points the windows reach, with the
-    // observed variances (what the cycle's Chi2 weighs with).
-    const float* const var = Column(job.work.point.VAR, n);
-    const auto measure = [&]() {
-        double sum = 0.0;
-        for (int i = 0; i < npts; ++i)
-            if (dx[i] != 0.0f && var[i] > 0.0f) sum += (o[i] - yc[i]) * (o[i] - yc[i]) / double(var[i]);
-        return sum;
-    };
-    for (Matching_Window& m : w.list) m.next = m.ff;
-    const double start = measure();
-    for (int round = 0; round < Squares_Most; ++round) {
-        double moved = 0.0, all = 0.0, rr = 0.0, vv = 0.0;
-        for (Matching_Window& m : w.list)
-            if (own(m)) m.u0 = std::log(m.ff);
-        share();
-        for (Matching_Window& m : w.list)
-            if (own(m)) m.u1 = std::log(m.ff);
-        share();
-        const double plain = measure();
-        for (Matching_Window& m : w.list) {
-            if (!own(m)) continue;
-            m.u2 = std::log(m.ff);
-            // Weighted by the reflection's intensity: the weak ones held at
-            // their bounds say nothing of the pattern's way.
-            const double weight = m.ff * m.base * m.profile, r = m.u1 - m.u0, d = m.u2 - 2.0 * m.u1 + m.u0;
-            if (!Steady(m)) continue;
-            rr += weight * r * r;
-            vv += weight * d * d;
-        }
-        const double alpha = vv > 0.0 ? -std::min(std::sqrt(rr / vv), Stretch_Most) : -1.0;
-        if (alpha < -1.0) {
-            for (Matching_Window& m : w.list) {
-                if (!own(m)) continue;
-                const double u = !Steady(m) ? m.u2
-                                 : m.u0 - 2.0 * alpha * (m.u1 - m.u0) + alpha * alpha * (m.u2 - 2.0 * m.u1 + m.u0);
-                m.next = std::clamp(std::exp(u), m.before / Matching_Far, m.before * Matching_Far);
-            }
-            take();
-            share();
-            if (!(measure() <= plain)) {
-                for (Matching_Window& m : w.list)
-                    if (own(m)) m.next = std::exp(m.u2);
-                take();
-            }
-        }
-        for (const Matching_Window& m : w.list) {
-            if (!own(m)) continue;
-            moved += std::fabs(m.ff - std::exp(m.u0)) * m.base * m.profile;
-            all += m.ff * m.base * m.profile;
-        }
-        if (!(moved > Sweep_Settled * all)) break;
-    }
-    // Where the share-out's end lies above the start in the pattern's own
-    // measure (the share-out weighs its counts alike, the fit by their
-    // variances: broad peaks over a high background take up counts the fit
-    // gives the background), the sweeps go back along their way until it
-    // does not: they speed the share-out up and never lead the fit away.
-    // The cycle's own share-out stands.
-    for (Matching_Window& m : w.list) m.u1 = m.ff;
-    for (double t = 0.5; !(measure() <= start); t *= 0.5) {
-        for (Matching_Window& m : w.list)
-            m.next = t < Back_Least ? m.before : m.before * std::pow(m.u1 / m.before, t);
-        take();
-        if (t < Back_Least) break;
-    }
-    for (const Matching_Window& m : w.list) refl.FF(std::size_t(m.row - 1), col) = float(m.ff);
-}
-
 // Points per piece of the terms the threads of a pass share out.
 constexpr int Terms_Piece = 1024;
 
 // Phase ph's sums; `fill` true: the point terms are made first (by the
 // threads of the pass, as they come).
 void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool fill, Matching_Carry carry,
-                      Point_Terms& terms, Matching_Windows& windows, Sums& s) {
+                      Point_Terms& terms, Sums& s) {
     const Pattern_Entry& pf = Pattern(job, n);
     auto& refl = job.work.refl;
     const std::size_t col = std::size_t(n - 1);
@@ -368,7 +187,6 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
     if (fill) {
         terms.dx.resize(std::size_t(std::max(npts, 0)));
         terms.q.resize(std::size_t(std::max(npts, 0)));
-        terms.o.resize(std::size_t(std::max(npts, 0)));
     }
     const float* const DX = terms.dx.data();
     const double* const Q = terms.q.data();
@@ -406,13 +224,7 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
         double Io = 0, Ic = 0, ratio = 1;
         double Sw = 0, So = 0, base = 0;   // profile and observed sums, the intensity factor
         double Fo = 0, Fc = 0;             // the structure factors of Io and Ic
-        int first = 0, points = 0;         // the window kept for the sweeps: its first point, its size
-        std::size_t at = 0;                // where its profile values start in the kept windows
     };
-    // Profile matching keeps each reflection's window to share the counts out
-    // again at the cycle's profile (Matching_Sweeps).
-    Matching_Windows* const sweeps = std::abs(jbt) == 2 && carry == Matching_Carry::Sweep ? &windows : nullptr;
-    if (sweeps) sweeps->Clear(nref);
     auto one = [&](int k, PROFILE_POINT& pp, Profile_Shape_Tables& sh, std::vector<float>& values) {
         Intensities r;
         const std::size_t row = std::size_t(k - 1);
@@ -502,15 +314,6 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
         const std::array<float, 4> asy{P(Phase_Slot::Asym1), P(Phase_Slot::Asym2), P(Phase_Slot::Asym3),
                                        P(Phase_Slot::Asym4)};
         double Sw = 0.0, So = 0.0;
-        // The window's profile values (0 outside it), kept for the sweeps.
-        float* kept = nullptr;
-        if (sweeps != nullptr && i1 >= 1 && i2 >= i1) {
-            r.first = i1;
-            r.points = i2 - i1 + 1;
-            r.at = sweeps->v.size();
-            sweeps->v.resize(r.at + std::size_t(r.points), 0.0f);
-            kept = sweeps->v.data() + r.at;
-        }
         // The pseudo-Voigts of the axial-asymmetry codes without asymmetry:
         // the values of all the points of the window at once.
         const float eta = sh.ETA_CUR[si];
@@ -525,8 +328,6 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
             Window_Inside(TXV + (i1 - 1), m, pos, H, wdt, inside);
             if (split_sums) Window_Sums(values.data(), inside, DX + (i1 - 1), Q + (i1 - 1), m, Sw, So);
             else Window_Sums_In_Order(values.data(), inside, DX + (i1 - 1), Q + (i1 - 1), m, Sw, So);
-            if (kept)
-                for (int j = 0; j < m; ++j) kept[j] = DX[i1 - 1 + j] != 0.0f ? values[std::size_t(j)] * inside[j] : 0.0f;
         }
         for (int i = i1; i <= i2 && i >= 1 && !lanes; ++i) {
             const std::int64_t kr = KR[i - 1];
@@ -543,7 +344,6 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
             const double w = double(DX[i - 1]) * v;
             Sw += w;
             So += w * Q[i - 1];
-            if (kept && DX[i - 1] != 0.0f) kept[i - i1] = v;
         }
         double Ic = Sw * Icalc;
         // The share of a reflection of any size; only one of no intensity
@@ -613,11 +413,6 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
                         refl.IHKL(std::size_t(q - 1), col) == refl.IHKL(row, col))
                         twin = q;
                 }
-            if (carry == Matching_Carry::Sweep) {
-                if (r.points > 0)
-                    windows.list.push_back({k, twin, r.first, r.points, r.at, double(r.base), double(refl.FF(row, col))});
-                return;
-            }
             auto& steps = job.cycle.matching_steps;
             if (steps.size() < std::size_t(n)) steps.resize(std::size_t(n));
             if (steps[col].size() < std::size_t(nref)) steps[col].resize(std::size_t(nref), 0.0f);
@@ -634,7 +429,6 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
         Profile_Shape_Tables sh;
         std::vector<float> values(2 * std::size_t(std::max(npts, 1)));
         for (int k = 1; k <= nref; ++k) add(k, one(k, pp, sh, values));
-        if (sweeps) Matching_Sweeps(job, n, nref, tiny, terms, windows);
         return;
     }
     std::vector<Intensities> all(static_cast<std::size_t>(nref));
@@ -682,12 +476,10 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
 }  // namespace
 
 void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra, Matching_Carry carry) {
-    const bool quiet = carry == Matching_Carry::Whole || carry == Matching_Carry::Sweep;
+    const bool quiet = carry == Matching_Carry::Whole;
     Phase_R_Table& t = job.cycle.phase_r;
     Point_Terms terms;
-    Matching_Windows windows;
     for (int n = 1; n <= job.dims.NumPATT; ++n) {
-        windows.yc.clear();
         if (job.kvc_frame.Pattern_Refined[std::size_t(n - 1)] == 0) continue;
         if (to_listing) job.run.Out(7) << "\n => ---------> Pattern#" << Fmt_I(n, 3) << '\n';
         if (!quiet) WRITE_MESSAGE_VALUES(job, " => ---------> Pattern#", n, 0.0f, 1);
@@ -715,11 +507,9 @@ void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra, Matching_Carry 
                 // profile-matching intensities were shared out at peaks
                 // moved by the zero's step, of no profile).
                 const Pass_Values pass(job);
-                Phase_Of_Pattern(job, n, ph, nref, tiny, !terms_filled, carry, terms, windows, s);
+                Phase_Of_Pattern(job, n, ph, nref, tiny, !terms_filled, carry, terms, s);
                 terms_filled = true;
             }
-            // The sweeps move the intensities alone: the agreement is the cycle's.
-            if (carry == Matching_Carry::Sweep) continue;
             const std::size_t ix = Phase_R_Table::Index(ph, n);
             // Sums of any unit; only a phase with none observed divides by 1.
             const auto of = [](double sum) { return sum > 0.0 ? sum : 1.0; };

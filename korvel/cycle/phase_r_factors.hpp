@@ -10,12 +10,10 @@ struct Job_State;
 
 // How the squared structure factors of profile-matching phases take on the
 // shares PHASE_R_FACTORS finds: a cycle's step (half the ratio's step), not
-// at all (the end of a run, whose written values are those it held),
+// at all (the end of a run, whose written values are those it held), or
 // whole, without the lines (the first share-out of intensities the run did
-// not read from its file), or swept: the share-out repeated at the profile
-// of a pass made after the cycle's step, until the intensities settle,
-// without the lines and leaving the cycle's agreement factors as they were.
-enum class Matching_Carry { Step, None, Whole, Sweep };
+// not read from its file).
+enum class Matching_Carry { Step, None, Whole };
 
 // Fills job.cycle.phase_r for every refined pattern; with to_listing the
 // lines go to the listing as well. `extra` is handed to RFACT_INTINT.

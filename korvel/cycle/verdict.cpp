@@ -248,12 +248,13 @@ const std::array<Rule, 25> Rule_List{{
      [](const Figures&) { return std::string(); }},
     {Rule_Id::Written_Within_Chi2_Test, M::Cycle_End, C::Normal_End,
      "the last cycle (NCY) of a job whose convergence test is the change of Chi2 (profile matching with a fixed "
-     "scale), the Chi2 of the values written within 0.001 of the cycle's, the full step predicting no larger fall: "
+     "scale), the Chi2 of the values written within 0.001 of the cycle's, every shift within Eps times its "
+     "deviation, the full step predicting no larger fall: "
      "the values written are the cycle after it, and a run of one cycle is never otherwise converged",
      [](const Figures& f) {
          return Last_Cycle(f) && f.chi2_test && f.written >= 0.0f && !f.chi2.empty() &&
-                std::fabs(f.written - Last(f)) <= Chi2_Test_Change && !Full_Step_Falls(f) && !Slow_Fall_Ahead(f) &&
-                f.negative_width.empty();
+                std::fabs(f.written - Last(f)) <= Chi2_Test_Change && f.shifts_small && !Full_Step_Falls(f) &&
+                !Slow_Fall_Ahead(f) && f.negative_width.empty();
      },
      [](const Figures&) { return std::string(); }},
     {Rule_Id::Cycles_Ran_Out, M::Cycle_End, C::Warning,

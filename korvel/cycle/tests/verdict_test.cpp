@@ -202,13 +202,24 @@ TEST(Verdict, EachRuleGivesItsConsequence) {
         // A job converged by the change of its Chi2 (profile matching with
         // a fixed scale): the values written are the cycle after the last.
         {"a Chi2 test met by the values written", M::Cycle_End,
-         with(figures({0.9940f}, 1), [](Figures& f) { f.chi2_test = true; f.written = 0.9945f; f.written_shown = 0.5f; }),
+         with(figures({0.9940f}, 1), [](Figures& f) {
+             f.chi2_test = true;
+             f.shifts_small = true;
+             f.written = 0.9945f;
+             f.written_shown = 0.5f;
+         }),
          false, R::Written_Within_Chi2_Test, C::Normal_End, ""},
+        // Its shifts beyond Eps times their deviations: the background and
+        // the intensities under the peaks still moving together.
+        {"a Chi2 test met by the values written while the shifts are large", M::Cycle_End,
+         with(figures({0.9940f}, 1), [](Figures& f) { f.chi2_test = true; f.written = 0.9945f; f.written_shown = 0.5f; }),
+         false, R::Cycles_Ran_Out, C::Warning, "Convergence not reached in 1 cycle"},
         // A damped step whose fall meets the test while the full step
         // predicts more (share 0.02 of Chi2 0.994: 0.0199).
         {"a Chi2 test met by a damped step", M::Cycle_End,
          with(figures({0.9940f}, 1), [](Figures& f) {
              f.chi2_test = true;
+             f.shifts_small = true;
              f.written = 0.9945f;
              f.written_shown = 0.5f;
              f.predicted_drop = 0.02f;
