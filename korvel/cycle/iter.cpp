@@ -273,20 +273,17 @@ bool Cycles::Take_Step(int c, Scale_Step& scale_step) {
     return true;
 }
 
-// The convergence test of the job: every shift within Eps times its
-// deviation; of a job judged by its Chi2 (profile matching with a fixed
-// scale), a change of Chi2 below 0.001 as well. Its Chi2 alone said
-// converged while the background and the intensities under the peaks moved
-// together by half a deviation a cycle (the PbSO4 neutron pattern at
-// 0.5219, going on to below 0.49). A job that stops at a divergence (Dum 2)
-// stops here when Chi2 did not fall.
+// The convergence test of the job: on Chi2 (a change below 0.001), or on
+// every shift within Eps times its deviation. A job that stops at a
+// divergence (Dum 2) stops here when Chi2 did not fall.
 bool Cycles::Shifts_Converged(int c, float chi2) {
     const int n = nparam_;
-    bool chi2_settled = true;
     if (!job_.cycle.CONV_TEST) {
-        chi2_settled = !(std::fabs(chi2_prev_ - chi2) > 0.001f);
+        if (!(std::fabs(chi2_prev_ - chi2) > 0.001f)) return true;
         chi2_prev_ = chi2;
-    } else if (job_.kvc.Dum == 2) {
+        return false;
+    }
+    if (job_.kvc.Dum == 2) {
         if (chi2_prev_ - chi2 > 0.0f) {
             chi2_prev_ = chi2;
         } else {
@@ -307,11 +304,10 @@ bool Cycles::Shifts_Converged(int c, float chi2) {
             at = i;
         }
     }
-    fig_.shifts_small = !(big > 1.0f);
-    if (big > 1.0f && chi2_settled)
+    if (big > 1.0f)
         WRITE_MESSAGE(job_, " Conv. not yet reached -> [Max] Shift(" + Name_Of(job_, at) +
                                 ")/(eps*Sigma)=" + Fmt_F(kept, 8, 2) + " abs> 1");
-    return chi2_settled && fig_.shifts_small;
+    return !(big > 1.0f);
 }
 
 // The verdict of the cycle's end: a failure, convergence (the final

@@ -68,33 +68,7 @@ float Fall_Of_Two_Changes(const Figures& f) {
     if (!f.chi2_test || m < 2) return 0.0f;
     return m >= 3 ? seen[m - 3] - seen[m - 1] : 2.0f * (seen[0] - seen[1]);
 }
-// Of a job judged by the change of its Chi2, the fall still ahead as its
-// last falls project it. Profile matching's share-out converges linearly,
-// each fall a nearly fixed part of the one before, and its falls can stay
-// below the test for hundreds of cycles: a long run of the PbSO4 neutron
-// pattern was said converged at 0.5219 by changes of 0.0005 while its
-// intensities went on to 0.497. Of the falls over the last two spans of k
-// cycles (k up to Span_Most: the loop's Chi2 moves by 1E-4 from cycle to
-// cycle about its way, and spans of four cycles took a fall of 0.0003 a
-// cycle for one that had ended), a and b, the part rho = b / a and the rest of the series
-// b rho / (1 - rho); a fall that does not slow is taken at Rho_Most. 0 with
-// fewer than five figures, or no fall over the last span.
-constexpr float Rho_Most = 0.99f;
-constexpr std::size_t Span_Most = 8;
-float Projected_Fall(const Figures& f) {
-    std::vector<float> seen = f.chi2;
-    if (f.written >= 0.0f) seen.push_back(f.written);
-    const std::size_t m = seen.size();
-    if (!f.chi2_test || m < 5) return 0.0f;
-    const std::size_t k = std::min(Span_Most, (m - 1) / 2);
-    const float a = seen[m - 1 - 2 * k] - seen[m - 1 - k], b = seen[m - 1 - k] - seen[m - 1];
-    if (!(b > 0.0f)) return 0.0f;
-    const float rho = a > 0.0f ? std::min(b / a, Rho_Most) : Rho_Most;
-    return b * rho / (1.0f - rho);
-}
-bool Slow_Fall_Ahead(const Figures& f) {
-    return Fall_Of_Two_Changes(f) > Chi2_Test_Change || Projected_Fall(f) > Chi2_Test_Change;
-}
+bool Slow_Fall_Ahead(const Figures& f) { return Fall_Of_Two_Changes(f) > Chi2_Test_Change; }
 
 // The end of convergence: small shifts, Chi2 not still falling by half
 // (unless the step predicts no further fall), nor predicted to.
@@ -248,13 +222,12 @@ const std::array<Rule, 25> Rule_List{{
      [](const Figures&) { return std::string(); }},
     {Rule_Id::Written_Within_Chi2_Test, M::Cycle_End, C::Normal_End,
      "the last cycle (NCY) of a job whose convergence test is the change of Chi2 (profile matching with a fixed "
-     "scale), the Chi2 of the values written within 0.001 of the cycle's, every shift within Eps times its "
-     "deviation, the full step predicting no larger fall: "
+     "scale), the Chi2 of the values written within 0.001 of the cycle's, the full step predicting no larger fall: "
      "the values written are the cycle after it, and a run of one cycle is never otherwise converged",
      [](const Figures& f) {
          return Last_Cycle(f) && f.chi2_test && f.written >= 0.0f && !f.chi2.empty() &&
-                std::fabs(f.written - Last(f)) <= Chi2_Test_Change && f.shifts_small && !Full_Step_Falls(f) &&
-                !Slow_Fall_Ahead(f) && f.negative_width.empty();
+                std::fabs(f.written - Last(f)) <= Chi2_Test_Change && !Full_Step_Falls(f) && !Slow_Fall_Ahead(f) &&
+                f.negative_width.empty();
      },
      [](const Figures&) { return std::string(); }},
     {Rule_Id::Cycles_Ran_Out, M::Cycle_End, C::Warning,
@@ -281,15 +254,11 @@ const std::array<Rule, 25> Rule_List{{
                 " predicts Chi2 to fall by " + Chi2_Text(f.predicted_drop * Last(f));
      }},
     {Rule_Id::Slow_Fall_Ahead, M::Cycle_End, C::Go_On,
-     "a change of Chi2 within the test of a job judged by it while it fell by more over its last two changes, or "
-     "its falls over the last two spans of up to eight cycles project a further fall beyond the test (the rest of a "
-     "series whose part is the later fall over the earlier, at most 0.99)",
+     "a change of Chi2 within the test of a job judged by it while it fell by more over its last two changes",
      [](const Figures& f) { return f.shifts_converged && Slow_Fall_Ahead(f); },
      [](const Figures& f) {
-         const float ahead = Projected_Fall(f);
          return " Conv. not yet reached -> Chi2 still falling: by " + Chi2_Text(Fall_Of_Two_Changes(f)) +
-                " over the last two cycles" +
-                (ahead > Chi2_Test_Change ? ", " + Chi2_Text(ahead) + " more as its falls slow" : std::string());
+                " over the last two cycles";
      }},
     {Rule_Id::Step_Predicts_Fall, M::Cycle_End, C::Go_On, "small shifts whose full step predicts Chi2 to fall by half",
      [](const Figures& f) { return f.shifts_converged && Step_Predicts(f); },

@@ -101,8 +101,7 @@ struct Figures {
     // Updated.
     std::string value_not_finite;
     // Cycle_End.
-    bool shifts_converged = false;     // the shift test passed (and the Chi2 test, of a job judged by it)
-    bool shifts_small = false;         // every shift within Eps times its deviation
+    bool shifts_converged = false;     // the shift (or Chi2) test passed
     bool scales_only = false;          // the step moved or cut the scales alone
     float predicted_drop = -1.0f;      // share of the sum of squares the full step removes (-1 not known)
     std::string bragg_not_finite;      // "phase k in pattern n"

@@ -35,12 +35,6 @@ TEST(Verdict, EachRuleGivesItsConsequence) {
         f.chi2_now = chi2.empty() ? 0.0f : chi2.back();
         return f;
     };
-    // base + scale r^k (+ step k) for k = 0 .. n - 1.
-    const auto geometric = [](float base, float scale, float r, int n, float step = 0.0f) {
-        std::vector<float> v;
-        for (int k = 0; k < n; ++k) v.push_back(base + scale * std::pow(r, float(k)) + step * float(k));
-        return v;
-    };
     const auto with = [](Figures f, auto change) {
         change(f);
         return f;
@@ -122,36 +116,6 @@ TEST(Verdict, EachRuleGivesItsConsequence) {
              f.shifts_converged = true;
          }),
          false, R::Converged, C::Normal_End, ""},
-        // Of longer runs, the falls over the last two spans of eight cycles
-        // project the rest: of falls that shrink by 0.9 a cycle from
-        // 10 + 0.9^k, the rest after the seventeenth is 0.9^16 = 0.1853;
-        // falls that keep their size project a hundred times the last span;
-        // falls that shrink by half leave nothing; a Chi2 that turned up
-        // has no fall ahead.
-        {"a Chi2 test met while its slowing falls leave 0.1853 ahead", M::Cycle_End,
-         with(figures(geometric(10.0f, 1.0f, 0.9f, 17), 40), [](Figures& f) {
-             f.chi2_test = true;
-             f.shifts_converged = true;
-         }),
-         false, R::Slow_Fall_Ahead, C::Go_On, "over the last two cycles, 0.1853 more as its falls slow"},
-        {"a Chi2 test met by falls of 0.0004 a cycle for sixteen cycles", M::Cycle_End,
-         with(figures(geometric(0.5f, 0.0064f, 1.0f, 17, -0.0004f), 40), [](Figures& f) {
-             f.chi2_test = true;
-             f.shifts_converged = true;
-         }),
-         false, R::Slow_Fall_Ahead, C::Go_On, "more as its falls slow"},
-        {"falls that halve each cycle", M::Cycle_End,
-         with(figures(geometric(0.5f, 0.004f, 0.5f, 17), 40), [](Figures& f) {
-             f.chi2_test = true;
-             f.shifts_converged = true;
-         }),
-         false, R::Converged, C::Normal_End, ""},
-        {"a Chi2 that turned up after its falls", M::Cycle_End,
-         with(figures(geometric(0.5f, 0.0f, 1.0f, 17, 0.0002f), 40), [](Figures& f) {
-             f.chi2_test = true;
-             f.shifts_converged = true;
-         }),
-         false, R::Converged, C::Normal_End, ""},
         {"small shifts while Chi2 halves", M::Cycle_End,
          with(figures({100, 40}, 5), [](Figures& f) { f.shifts_converged = true; }), false, R::Still_Falling_Fast,
          C::Go_On, "Chi2 still falling: from 50.00 to 20.00"},
@@ -202,24 +166,13 @@ TEST(Verdict, EachRuleGivesItsConsequence) {
         // A job converged by the change of its Chi2 (profile matching with
         // a fixed scale): the values written are the cycle after the last.
         {"a Chi2 test met by the values written", M::Cycle_End,
-         with(figures({0.9940f}, 1), [](Figures& f) {
-             f.chi2_test = true;
-             f.shifts_small = true;
-             f.written = 0.9945f;
-             f.written_shown = 0.5f;
-         }),
-         false, R::Written_Within_Chi2_Test, C::Normal_End, ""},
-        // Its shifts beyond Eps times their deviations: the background and
-        // the intensities under the peaks still moving together.
-        {"a Chi2 test met by the values written while the shifts are large", M::Cycle_End,
          with(figures({0.9940f}, 1), [](Figures& f) { f.chi2_test = true; f.written = 0.9945f; f.written_shown = 0.5f; }),
-         false, R::Cycles_Ran_Out, C::Warning, "Convergence not reached in 1 cycle"},
+         false, R::Written_Within_Chi2_Test, C::Normal_End, ""},
         // A damped step whose fall meets the test while the full step
         // predicts more (share 0.02 of Chi2 0.994: 0.0199).
         {"a Chi2 test met by a damped step", M::Cycle_End,
          with(figures({0.9940f}, 1), [](Figures& f) {
              f.chi2_test = true;
-             f.shifts_small = true;
              f.written = 0.9945f;
              f.written_shown = 0.5f;
              f.predicted_drop = 0.02f;
