@@ -399,7 +399,8 @@ void Cycles::Tof_Width_Rows(int p, int nph, int nref, const Change& change, std:
 // ran from U 0.004 to -2.4 and back across 0, its Chi2 from 6 to 22). The
 // step is cut to the largest share (to a hundredth) that moves no
 // reflection's full width at half maximum beyond Width_Far times or a
-// Width_Far-th of its size, the widths taken from the same formulas as the
+// Width_Far-th of its size, nor its real Gaussian width down by more than
+// that share of the full width, the widths taken from the same formulas as the
 // pass with the step's changes of U, V, W, the Gaussian size, X and Y; of a
 // time-of-flight pattern, of its Sig and Gam terms (Tof_Width_Rows), whose
 // whole steps go as far. Returns the share of the step kept (1: the whole
@@ -473,9 +474,18 @@ double Cycles::Width_Share() const {
         const double ratio = now / was;
         return ratio <= Width_Far && ratio >= 1.0 / Width_Far;
     };
+    // Where the Gaussian part is real, it falls by no more than the same
+    // share of the full width (1 - 1 / Width_Far): a Voigt-like width whose
+    // Lorentzian part is most of it hardly moves while a step takes its
+    // Gaussian width squared below 0 (the PbSO4 X-ray pattern's U went from
+    // 0.07 to -0.01 and back every other cycle, 46 to 720 of its
+    // reflections held at the floor in turn, their full widths within the
+    // factor all along). A Gaussian part that is a small share of the width
+    // may go to 0 in one step, as a good fit may need.
     const auto within = [&](double share) {
         for (const Width_Row& w : rows) {
             const double hg = std::sqrt(std::max(w.hg2 + share * w.dg2, 0.0));
+            if (w.hg2 > 0.0 && !(hg >= std::sqrt(w.hg2) - (1.0 - 1.0 / Width_Far) * double(w.h))) return false;
             const double hl = std::max(w.hl + share * w.dl, 0.0);
             float h = float(hg), eta = 0.0f;
             if (w.tch) TCH_FWHM_ETA(std::max(float(hg), 1.0e-10f), std::max(float(hl), 1.0e-10f), h, eta);

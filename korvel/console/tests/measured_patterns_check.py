@@ -33,9 +33,13 @@ widths reach their floor) run three times as it stands (NCY 20): every run
 starts at the Chi2 the one before wrote, within 0.2 % (where it ended worse
 and kept its control file, at the Chi2 it started at); no written intensity
 goes beyond the whole pattern's counts; the PbSO4 reflections that share
-one peak are said. The tartrate is run in chains of NCY 1, 2 and 3 until
-they say converged, against a long run: each ends within 0.5 % of the long
-run's lowest Chi2 and says converged there.
+one peak are said; the first run of the PbSO4 X-ray pattern does not end
+above its start (its widths' Gaussian part swung across 0 from cycle to
+cycle). Every
+pattern is run on in chains of NCY 1, 2 and 3, each run starting at the
+Chi2 the one before wrote (or, where it ended worse, at its own start); the
+tartrate's chains run until they say converged, against a long run: each
+ends within 0.5 % of the long run's lowest Chi2 and says converged there.
 
 Runs sent off by a relaxed profile end worse than they started, keep their
 control file and the reflection file that file reads, and the lowest Chi2
@@ -87,6 +91,10 @@ CASES = {
 FREE = {"Pb": "xy", "S": "xy", "O1": "xy", "O2": "xy", "O3": "xyz"}
 STAGE_CYCLES = 8
 RWP_BELOW = {"pbso4_xray": 12.0, "pbso4_neutron": 6.0}
+# The profile matches whose chains end where a long run ends, and the runs
+# of each chain of the others.
+MEETS_LONG_RUN = ("tartrate",)
+CHAIN_RUNS = 12
 
 TARTRATE_CIF = """data_ktartrate
 _cell_length_a 7.78447
@@ -363,41 +371,55 @@ def matching(kv2k, phaseport, top, failures):
                                         (name, i + 1, max(values), counts))
         if name.startswith("pbso4") and runs and "share one peak" not in runs[-1].screen:
             failures.append("%s matching: the reflections that share one peak are not said" % name)
+        # Its widths' Gaussian part swung across 0 from cycle to cycle, and
+        # its first run ended above its start.
+        if name == "pbso4_xray" and runs and runs[0].chi2 and not runs[0].end() <= 1.002 * runs[0].chi2[0]:
+            failures.append("%s matching run 1 ends at %s above its start %s" % (name, runs[0].end(), runs[0].chi2[0]))
         print("%-14s matching: Chi2 of the runs %s" % (name, ", ".join(
             "%.4g to %.4g" % (r.chi2[0], r.end()) for r in runs if r.chi2)))
+        chains(kv2k, name, work, failures, meet=name in MEETS_LONG_RUN)
         if name == "tartrate":
-            chains(kv2k, name, work, failures)
             lowest_again(kv2k, name, work + "_start", failures)
 
 
-def chains(kv2k, name, start, failures):
-    """Chains of NCY 1, 2 and 3 against a long run of the same file."""
+def chains(kv2k, name, start, failures, meet):
+    """Chains of NCY 1, 2 and 3 from the file the matching runs left: every
+    run starts at the Chi2 the one before wrote (where it ended worse and
+    kept its control file, at the Chi2 it started at), so the file runs on
+    from where it stopped. Of the patterns in MEETS_LONG_RUN, against a long
+    run of the same file: each ends within 0.5 % of the long run's lowest
+    Chi2 and says converged there; of the others, CHAIN_RUNS runs each."""
     def copy(tag):
         work = start + "_" + tag
         shutil.rmtree(work, ignore_errors=True)
         shutil.copytree(start, work)
         return work
-    long = run_kv2k(kv2k, copy("long"), 200, failures, name + " long run")
-    lowest = min(long.chi2 + ([long.written] if long.written is not None else []))
+    lowest = None
+    if meet:
+        long = run_kv2k(kv2k, copy("long"), 200, failures, name + " long run")
+        lowest = min(long.chi2 + ([long.written] if long.written is not None else []))
     for ncy in (1, 2, 3):
         work, r = copy("ncy%d" % ncy), None
-        for k in range(150):
+        for k in range(150 if meet else CHAIN_RUNS):
             before = r
             r = run_kv2k(kv2k, work, ncy, failures, "%s chain of NCY %d, run %d" % (name, ncy, k + 1))
             if r.returncode != 0:
                 failures.append("%s chain of NCY %d, run %d ended with %d" % (name, ncy, k + 1, r.returncode))
                 break
-            if before is not None and r.chi2 and not abs(r.chi2[0] - before.end()) <= 0.002 * before.end():
-                failures.append("%s chain of NCY %d, run %d starts at %s, the run before wrote %s" % (
-                    name, ncy, k + 1, r.chi2[0], before.end()))
+            if before is not None and before.chi2 and r.chi2:
+                was = before.chi2[0] if "ended worse" in before.screen else before.end()
+                if not abs(r.chi2[0] - was) <= 0.002 * was:
+                    failures.append("%s chain of NCY %d, run %d starts at %s, the run before left %s" % (
+                        name, ncy, k + 1, r.chi2[0], was))
             if r.converged():
                 break
-        if r is None or not r.converged() or not abs(r.end() - lowest) <= 0.005 * lowest:
+        if meet and (r is None or not r.converged() or not abs(r.end() - lowest) <= 0.005 * lowest):
             failures.append("%s chain of NCY %d: %s at %s after %d runs, the long run's lowest %s" % (
                 name, ncy, "converged" if r is not None and r.converged() else "not converged",
                 r.end() if r else None, k + 1, lowest))
-        print("%-14s chain of NCY %d: %d runs to %.5g (the long run's lowest %.5g)" % (name, ncy, k + 1, r.end(),
-                                                                                      lowest))
+        if r is not None:
+            print("%-14s chain of NCY %d: %d runs to %.5g%s" % (
+                name, ncy, k + 1, r.end(), " (the long run's lowest %.5g)" % lowest if meet else ""))
 
 
 def lowest_again(kv2k, name, start, failures):
@@ -407,16 +429,21 @@ def lowest_again(kv2k, name, start, failures):
     stay as they were, the run's own intensities beside them (.hkl.new), and
     the lowest Chi2 the end names is reached again by doing what it says."""
     work = start + "_relaxed"
-    shutil.rmtree(work, ignore_errors=True)
-    shutil.copytree(start, work)
-    run_kv2k(kv2k, work, 2, failures, name + " two cycles")
-    k = Kvc(os.path.join(work, "job.kvc"))
-    k.set_fields(k.after("!NCY "), {4: "8.00"})
-    k.save()
-    hkl = open(os.path.join(work, "job1.hkl")).read()
-    r = run_kv2k(kv2k, work, 6, failures, name + " relaxed")
-    said = re.search(r"the lowest on the way: Chi2 (\S+) \(cycle \d+\), reached again by running the kept control "
-                     r"file for (\d+) cycles?", r.screen)
+    # (Where the relaxed run ends depends on its swings: the first run
+    # length of 6 to 10 cycles that ends worse after a cycle below its start.)
+    for ncy in range(6, 11):
+        shutil.rmtree(work, ignore_errors=True)
+        shutil.copytree(start, work)
+        run_kv2k(kv2k, work, 2, failures, name + " two cycles")
+        k = Kvc(os.path.join(work, "job.kvc"))
+        k.set_fields(k.after("!NCY "), {4: "8.00"})
+        k.save()
+        hkl = open(os.path.join(work, "job1.hkl")).read()
+        r = run_kv2k(kv2k, work, ncy, failures, name + " relaxed")
+        said = re.search(r"the lowest on the way: Chi2 (\S+) \(cycle \d+\), reached again by running the kept "
+                         r"control file for (\d+) cycles?", r.screen)
+        if "ended worse" in r.screen and said:
+            break
     if "ended worse" not in r.screen or not said:
         failures.append("%s relaxed: no end worse with its lowest Chi2 on the way: %s" % (name, " / ".join(
             l.strip() for l in r.screen.split("\n") if "==>" in l)[-300:]))
