@@ -18,7 +18,7 @@ const Korvel::Kvc_Field& Row(const Field_Cell& c) {
 }  // namespace
 
 std::string Field_Format(const Korvel::Kvc_Field& f) {
-    return "(f" + std::to_string(f.width) + "." + std::to_string(f.decimals) + ")";
+    return (f.g_form ? "(g" : "(f") + std::to_string(f.width) + "." + std::to_string(f.decimals) + ")";
 }
 
 void Put_Field_Cells(LTCX_UI::Kit& kit, Korvel::Job_State& job, int pattern, std::span<const Field_Cell> cells) {

@@ -9,6 +9,7 @@
 #include "state/pattern_flags.hpp"
 #include "state/phase_params.hpp"
 #include "state/phase_flags.hpp"
+#include "state/profile_tables.hpp"
 #include "state/run_scalars.hpp"
 #include "state/stfac_kernel_codes.hpp"
 
@@ -49,6 +50,12 @@ struct Record_Of<Phase_Pattern_Entry> {
     static constexpr Kvc_Holder holder = Kvc_Holder::Phase_Pattern;
     template <class R>
     static auto* Of(const R& r) { return r.in_pattern; }
+};
+template <>
+struct Record_Of<Profile_Phase_Entry> {
+    static constexpr Kvc_Holder holder = Kvc_Holder::Phase;
+    template <class R>
+    static auto* Of(const R& r) { return r.models; }
 };
 
 template <>
@@ -119,6 +126,14 @@ struct Signed : A {
     static double Held(const Kvc_Held& r) { return A::Of(r) * Sign(r); }
 };
 
+// A value the writer gives as 0 where its line's model does not hold it
+// (the strains of a model whose own lines hold them); it is read wherever
+// its line is.
+template <class A, bool (*Held_There)(const Kvc_Held&)>
+struct Zero_Unless : A {
+    static double Held(const Kvc_Held& r) { return Held_There(r) ? double(A::Of(r)) : 0.0; }
+};
+
 template <class A>
 using Value_Of = std::remove_cvref_t<decltype(A::Of(std::declval<const Kvc_Records&>()))>;
 
@@ -183,6 +198,10 @@ constexpr Kvc_Field Bounded(Kvc_Field f, Kvc_Bound bound) {
 }
 constexpr Kvc_Field Blanks(Kvc_Field f, int before, int after) {
     f.blanks_before = before, f.blanks_after = after;
+    return f;
+}
+constexpr Kvc_Field G_Form(Kvc_Field f) {
+    f.g_form = true;
     return f;
 }
 constexpr Kvc_Field Written_When(Kvc_Field f, bool (*when)(const Kvc_Held&, Kvc_Line)) {
@@ -617,15 +636,117 @@ constexpr Kvc_Field Swap_Rows[] = {
 
 // A profile parameter of the phase in the pattern, its code on the line
 // below, in the value's field and the code's.
-template <int K>
-constexpr Kvc_Field Profile(std::string_view name, int width, int decimals, int code_width, int code_decimals,
-                            std::string_view meaning) {
-    Kvc_Field f = Field<Phase_Slot_Value<K>>(name, width, decimals, meaning);
-    f.code_place = &Place_At<Phase_Slot_Code<K>>;
-    f.code_held = &Held_At<Phase_Slot_Code<K>>;
+template <class Value, class Code>
+constexpr Kvc_Field Profile_Field(std::string_view name, int width, int decimals, int code_width, int code_decimals,
+                                  std::string_view meaning) {
+    Kvc_Field f = Field<Value>(name, width, decimals, meaning);
+    f.code_place = &Place_At<Code>;
+    f.code_held = &Held_At<Code>;
     f.code_width = code_width, f.code_decimals = code_decimals;
     return f;
 }
+template <int K>
+constexpr Kvc_Field Profile(std::string_view name, int width, int decimals, int code_width, int code_decimals,
+                            std::string_view meaning) {
+    return Profile_Field<Phase_Slot_Value<K>, Phase_Slot_Code<K>>(name, width, decimals, code_width, code_decimals,
+                                                                  meaning);
+}
+// The same, given as 0 (value and code) where the phase's models do not
+// hold it on this line.
+template <int K, bool (*Held_There)(const Kvc_Held&)>
+constexpr Kvc_Field Profile_Unless(std::string_view name, int width, int decimals, int code_width, int code_decimals,
+                                   std::string_view meaning) {
+    return Profile_Field<Zero_Unless<Phase_Slot_Value<K>, Held_There>, Zero_Unless<Phase_Slot_Code<K>, Held_There>>(
+        name, width, decimals, code_width, code_decimals, meaning);
+}
+
+// The first line of a profile block: the scale (on the scale of the
+// counts, in G form), the shape or the extinction, the overall B and the
+// strains of the models whose own lines hold them not, then the strain
+// model.
+bool Own_Strains(const Kvc_Held& r) {
+    const int str = r.phase->Str;
+    return str == 0 || str == 3 || (str == 1 && r.models->Strain_Model == 0);
+}
+constexpr std::string_view Scale_Meaning = "the scale factor of the phase";
+constexpr std::string_view Bover_Meaning = "the overall isotropic displacement (B, square angstroms)";
+constexpr std::string_view Str_Meaning = "a strain parameter (0 where the strain model's own lines hold the strains)";
+constexpr Kvc_Field Strain_Model_Row = Field<Member<&Profile_Phase_Entry::Strain_Model>>(
+    "Strain-Model", 8, 0, "the strain model, which selects the lines of the strains");
+constexpr Kvc_Field Scale_Row =
+    G_Form(Bounded(Profile<Phase_Slot::Scale>("Scale", 12, 5, 12, 5, Scale_Meaning), Kvc_Bound::Counts));
+template <int K>
+constexpr Kvc_Field Strain_Of_Line(std::string_view name, int width, int decimals, int code_decimals) {
+    return Profile_Unless<Phase_Slot::Strain(K), &Own_Strains>(name, width, decimals, width, code_decimals, Str_Meaning);
+}
+constexpr Kvc_Field Scale_Shape_Rows[] = {
+    Scale_Row,
+    Profile<Phase_Slot::Shape1>("Shape1", 10, 5, 10, 3, "the shape of the peak (the mixing parameter eta)"),
+    Profile<Phase_Slot::Bover>("Bov", 10, 5, 10, 3, Bover_Meaning),
+    Strain_Of_Line<1>("Str1", 10, 5, 3),
+    Strain_Of_Line<2>("Str2", 10, 5, 3),
+    Strain_Of_Line<3>("Str3", 10, 5, 3),
+    Strain_Model_Row,
+};
+constexpr Kvc_Field Scale_Shape_Tof_Rows[] = {
+    Scale_Row,
+    Profile<Phase_Slot::ExtTOF>("Extinc", 9, 4, 9, 2, "the extinction of a time-of-flight pattern"),
+    Profile<Phase_Slot::Bover>("Bov", 9, 4, 9, 2, Bover_Meaning),
+    Strain_Of_Line<1>("Str1", 9, 4, 2),
+    Strain_Of_Line<2>("Str2", 9, 4, 2),
+    Strain_Of_Line<3>("Str3", 9, 4, 2),
+    Strain_Model_Row,
+};
+
+// The widths line: the Gaussian and Lorentzian widths, the Lorentzian size
+// where no size model's own lines hold it, then the size model.
+bool Own_Lorentz_Size(const Kvc_Held& r) {
+    const int size = r.models->Size_Model;
+    return !(size >= 15 || (size >= -9 && size <= -2));
+}
+constexpr std::string_view Size_Model_Meaning = "the size model, which selects the lines of the size";
+template <int K>
+constexpr Kvc_Field Width(std::string_view name, std::string_view meaning) {
+    return Profile<K>(name, 11, 6, 11, 3, meaning);
+}
+constexpr std::string_view U_Meaning = "the Gaussian width, its term in tan^2(theta)";
+constexpr std::string_view V_Meaning = "its term in tan(theta)";
+constexpr std::string_view W_Meaning = "its constant term";
+constexpr std::string_view X_Meaning = "the Lorentzian width, its term in tan(theta)";
+constexpr Kvc_Field Widths_Tail[] = {
+    Width<Phase_Slot::Y>("Y", "the Lorentzian width, its term in 1/cos(theta) (size)"),
+    Width<Phase_Slot::G_Size>("GauSiz", "the Gaussian size"),
+    Profile_Unless<Phase_Slot::L_Size, &Own_Lorentz_Size>("LorSiz", 11, 6, 11, 3,
+                                                         "the Lorentzian size (0 where the size model's lines hold it)"),
+    Field<Member<&Profile_Phase_Entry::Size_Model>>("Size-Model", 5, 0, Size_Model_Meaning),
+};
+constexpr Kvc_Field Widths_Rows[] = {
+    Width<Phase_Slot::U>("U", U_Meaning), Width<Phase_Slot::V>("V", V_Meaning),
+    Width<Phase_Slot::W>("W", W_Meaning), Width<Phase_Slot::X>("X", X_Meaning),
+    Widths_Tail[0], Widths_Tail[1], Widths_Tail[2], Widths_Tail[3],
+};
+constexpr Kvc_Field Widths_Split_Rows[] = {
+    Width<Phase_Slot::U>("Ul", "the U of the left half of a split peak"),
+    Width<Phase_Slot::V>("Vl", "its V"),
+    Width<Phase_Slot::W>("Wl", "its W"),
+    Width<Phase_Slot::X>("Xl", "its X"),
+    Widths_Tail[0], Widths_Tail[1], Widths_Tail[2], Widths_Tail[3],
+};
+template <int K>
+constexpr Kvc_Field Tof_Width(std::string_view name, std::string_view meaning) {
+    return Profile<K>(name, 11, 3, 11, 2, meaning);
+}
+constexpr Kvc_Field Widths_Tof_Rows[] = {
+    Tof_Width<Phase_Slot::Sig2>("Sig-2", "the Gaussian variance, its term in d^4"),
+    Tof_Width<Phase_Slot::Sig1>("Sig-1", "its term in d^2"),
+    Tof_Width<Phase_Slot::Sig0>("Sig-0", "its constant term"),
+    Tof_Width<Phase_Slot::X>("Xt", "not used for time of flight, kept and written back"),
+    Tof_Width<Phase_Slot::Y>("Yt", "not used for time of flight, kept and written back"),
+    Tof_Width<Phase_Slot::Z1>("Z1", "the isotropic Gaussian size"),
+    Profile_Unless<Phase_Slot::Z0, &Own_Lorentz_Size>("Z0", 11, 3, 11, 2,
+                                                     "not used for time of flight, kept (0 where the size model's lines hold its slot)"),
+    Field<Member<&Profile_Phase_Entry::Size_Model>>("Size-Model", 4, 0, Size_Model_Meaning),
+};
 template <int K>
 constexpr Kvc_Field Angle_Profile(std::string_view name, std::string_view meaning) {
     return Profile<K>(name, 9, 5, 9, 2, meaning);
@@ -797,6 +918,26 @@ constexpr Kvc_Block_Description Block_Rows[] = {
      .head = {"!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf"}},
     {.line = "annealing counts", .rows = Anneal_Count_Rows, .head = {"! NCyclM   Nsolu Num_Ref Nscalef  NAlgor"}},
     {.line = "annealing swaps", .rows = Swap_Rows, .head = {"! ISwap     Var-Real/Imag"}},
+    {.line = "scale and shape",
+     .rows = Scale_Shape_Rows,
+     .head = {"!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model"},
+     .codes_below = true},
+    {.line = "scale and extinction (time of flight)",
+     .rows = Scale_Shape_Tof_Rows,
+     .head = {"!  Scale       Extinc      Bov     Str1     Str2     Str3    Strain-Model"},
+     .codes_below = true},
+    {.line = "widths",
+     .rows = Widths_Rows,
+     .head = {"!       U         V          W           X          Y        GauSiz   LorSiz Size-Model"},
+     .codes_below = true},
+    {.line = "widths (split peak)",
+     .rows = Widths_Split_Rows,
+     .head = {"!       Ul        Vl         Wl          Xl         Y        GauSiz    LorSiz Size-Model"},
+     .codes_below = true},
+    {.line = "widths (time of flight)",
+     .rows = Widths_Tof_Rows,
+     .head = {"!     Sig-2      Sig-1      Sig-0        Xt         Yt         Z1      Z0      Size-Model"},
+     .codes_below = true},
     {.line = "orientation and asymmetry",
      .rows = Orientation_Rows,
      .head = {"!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4  "},
@@ -891,6 +1032,7 @@ Records Records_In(Job& job, int n, int p, int item) {
         r.phase = &job.phase.phase[std::size_t(p - 1)];
         r.codes = &job.stfac.phase[std::size_t(p - 1)];
         r.in_pattern = &job.phase.In_Pattern(p, n);
+        r.models = &job.profile.phase[std::size_t(p - 1)];
     }
     r.n = n, r.item = item;
     return r;

@@ -128,32 +128,27 @@ bool Block::Profile_Lines() {
     const Profile_Code& code = Profile_Of(E().Npr);
     const int uni = P().Uni;
     // The scale factor follows the counts of the pattern.
-    if (!in.Items_Any_Size("ffffffi", V(Phase_Slot::Scale), V(Phase_Slot::Shape1), V(Phase_Slot::Bover),
-                           V(Phase_Slot::Strain1), V(Phase_Slot::Strain(2)), V(Phase_Slot::Strain(3)),
-                           Pe().Strain_Model) ||
-        !in.In_Count_Range(V(Phase_Slot::Scale)) ||
-        !in.In_Range(V(Phase_Slot::Shape1), V(Phase_Slot::Bover), V(Phase_Slot::Strain1),
-                     V(Phase_Slot::Strain(2)), V(Phase_Slot::Strain(3))))
-        return false;
+    if (!Fields(uni == 1 ? Kvc_Block::Scale_Shape_Tof : Kvc_Block::Scale_Shape_Line)) return false;
     if (!code.shape1)
         V(Phase_Slot::Shape1) = 0.0f;
     else if (code.shape == Peak_Shape::Pseudo_Voigt)
         V(Phase_Slot::Shape1) = std::max(V(Phase_Slot::Shape1), 1.0e-5f);
-    if (!Slots({1, 17, 2, 18, 19, 20}, true)) return false;
     if (code.fixed)
         C(Phase_Slot::Shape1) = C(Phase_Slot::Strain1) = C(Phase_Slot::Strain(2)) = C(Phase_Slot::Strain(3)) =
             0.0f;
     if (Jbt() == 2 && uni == 1) V(Phase_Slot::Shape1) = C(Phase_Slot::Shape1) = 0.0f;
 
-    if (!in.Items("fffffffi", V(Phase_Slot::U), V(Phase_Slot::V), V(Phase_Slot::W), V(Phase_Slot::X),
-                  V(Phase_Slot::Y), V(Phase_Slot::G_Size), V(Phase_Slot::L_Size), Pe().Size_Model))
-        return false;
+    const Kvc_Block widths = uni == 1                             ? Kvc_Block::Widths_Tof
+                             : code.width == Width_Rule::Split ? Kvc_Block::Widths_Split
+                                                               : Kvc_Block::Widths_Line;
+    const Kvc_Records records = Kvc_Records_In(job, k, ph);
+    if (!in.Place_Items(Kvc_Fields_Places(widths, Kvc_Line::Whole, records))) return false;
     float sum = 0.0f;
     for (int n : {3, 4, 5, 15, 16, 34, 51}) sum += std::fabs(V(n));
     if (sum < 1.0e-6f && P().Res == 0)
         return in.Fail({" Zero half-width parameters for phase" + Fmt_I(ph, 2) + " and NO resolution-file provided! ",
                         " Please provide a resolution file (Res/=0) or give appropriate values for U,V,W,X,Y .."});
-    if (!Slots({3, 4, 5, 15, 16, 34, 51}, true)) return false;
+    if (!in.Place_Items(Kvc_Fields_Places(widths, Kvc_Line::Whole, records, true))) return false;
     if (code.width == Width_Rule::Split || uni == 1)
         return Fields(uni == 1 ? Kvc_Block::Lorentz_Widths : Kvc_Block::Right_Widths);
     return true;

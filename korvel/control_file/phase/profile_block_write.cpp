@@ -100,48 +100,16 @@ struct Writer {
 
 void Writer::Profile_Lines() {
     const bool tof = P().Uni == 1;
-    const int str = Ph().Str;
-    const bool split = Profile_Of(E().Npr).width == Width_Rule::Split;
-    const bool own_str = str == 0 || str == 3 || (str == 1 && Pe().Strain_Model == 0);
-    auto S = [&](int n, bool code) { return own_str ? (code ? C(n) : V(n)) : 0.0f; };
-    const int fw = tof ? 9 : 10;
-    Line(tof ? "!  Scale       Extinc      Bov     Str1     Str2     Str3    Strain-Model"
-             : "!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model");
-    std::string v = Kvc_G(V(Phase_Slot::Scale), 12, 5) + Kvc_F(V(Phase_Slot::Shape1), fw, tof ? 4 : 5) +
-                    Kvc_F(V(Phase_Slot::Bover), fw, tof ? 4 : 5);
-    std::string c = Kvc_F(C(Phase_Slot::Scale), 12, 5) + Kvc_F(C(Phase_Slot::Shape1), fw, tof ? 2 : 3) +
-                    Kvc_F(C(Phase_Slot::Bover), fw, tof ? 2 : 3);
-    for (int n = 18; n <= 20; ++n) {
-        v += Kvc_F(S(n, false), fw, tof ? 4 : 5);
-        c += Kvc_F(S(n, true), fw, tof ? 2 : 3);
-    }
-    Line(v + Kvc_I(Pe().Strain_Model, 8));
-    Line(c);
-
-    const int size = Pe().Size_Model;
-    const bool own_lorsiz = !(size >= 15 || (size >= -9 && size <= -2));
-    const float v51 = own_lorsiz ? V(Phase_Slot::L_Size) : 0.0f,
-                c51 = own_lorsiz ? C(Phase_Slot::L_Size) : 0.0f;
-    // The seven widths with Size-Model, then their codes.
-    auto Widths = [&](int vd, int cd, int iw) {
-        std::string wv, wc;
-        for (int n : {3, 4, 5, 15, 16, 34}) {
-            wv += Kvc_F(V(n), 11, vd);
-            wc += Kvc_F(C(n), 11, cd);
-        }
-        Line(wv + Kvc_F(v51, 11, vd) + Kvc_I(size, iw));
-        Line(wc + Kvc_F(c51, 11, cd));
-    };
+    Block(tof ? Kvc_Block::Scale_Shape_Tof : Kvc_Block::Scale_Shape_Line);
     if (!tof) {
-        Line(split ? "!       Ul        Vl         Wl          Xl         Y        GauSiz    LorSiz Size-Model"
-                       : "!       U         V          W           X          Y        GauSiz   LorSiz Size-Model");
-        Widths(6, 3, 5);
+        const bool split = Profile_Of(E().Npr).width == Width_Rule::Split;
+        Block(split ? Kvc_Block::Widths_Split : Kvc_Block::Widths_Line);
         if (split) Block(Kvc_Block::Right_Widths);
         return;
     }
     const Irf_Entry& irf = Irf();
     const bool res = P().Res != 0;
-    Line("!     Sig-2      Sig-1      Sig-0        Xt         Yt         Z1      Z0      Size-Model");
+    Line(Kvc_Head(Kvc_Block::Widths_Tof, Kvc_Line::Whole));
     if (res) {
         if (irf.Has_SigGam_List)
             Line("!  Instrumental Sigma interpolated from list in IRF file (Only sample contribution is refined)");
@@ -151,7 +119,7 @@ void Writer::Profile_Lines() {
                  Kvc_F_Shown(irf.Sig0_i + V(Phase_Slot::Sig0), 11, 3) +
                  " <- Instr. par. + shifts. Only shifts are refined");
     }
-    Widths(3, 2, 4);
+    Block(Kvc_Block::Widths_Tof, false);
     Line(Kvc_Head(Kvc_Block::Lorentz_Widths, Kvc_Line::Whole));
     if (res) {
         if (irf.Has_SigGam_List)
