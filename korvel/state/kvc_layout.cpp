@@ -7,6 +7,7 @@
 #include "state/closing_blocks.hpp"
 #include "state/job_state.hpp"
 #include "state/pattern_flags.hpp"
+#include "state/phase_crystal.hpp"
 #include "state/phase_params.hpp"
 #include "state/phase_flags.hpp"
 #include "state/profile_tables.hpp"
@@ -56,6 +57,19 @@ struct Record_Of<Profile_Phase_Entry> {
     static constexpr Kvc_Holder holder = Kvc_Holder::Phase;
     template <class R>
     static auto* Of(const R& r) { return r.models; }
+};
+
+template <>
+struct Record_Of<Phase_Crystal_Entry> {
+    static constexpr Kvc_Holder holder = Kvc_Holder::Phase;
+    template <class R>
+    static auto* Of(const R& r) { return r.crystal; }
+};
+template <>
+struct Record_Of<Profile_Pattern_Entry> {
+    static constexpr Kvc_Holder holder = Kvc_Holder::Phase_Pattern;
+    template <class R>
+    static auto* Of(const R& r) { return r.profile_in_pattern; }
 };
 
 template <>
@@ -660,6 +674,46 @@ constexpr Kvc_Field Profile_Unless(std::string_view name, int width, int decimal
         name, width, decimals, code_width, code_decimals, meaning);
 }
 
+// The layout of scale factors: six a line, in G form, their codes below;
+// the first line on the scale of the counts, with their number where more
+// than six are given (the reader takes it wherever the line is).
+template <int K>
+constexpr Kvc_Field Scale_Factor(std::string_view name, Kvc_Bound bound = Kvc_Bound::Quantity) {
+    return G_Form(Bounded(Profile<K>(name, 12, 4, 12, 2, "a scale factor (of a pattern, or the fraction of a domain)"),
+                          bound));
+}
+bool Counted(const Kvc_Held& r, Kvc_Line) { return r.profile_in_pattern->Num_ScaleFact != 0; }
+constexpr Kvc_Field Scale_Factor_Rows[] = {
+    Scale_Factor<1>("Sc1", Kvc_Bound::Counts),  Scale_Factor<2>("Sc2", Kvc_Bound::Counts),
+    Scale_Factor<3>("Sc3", Kvc_Bound::Counts),  Scale_Factor<4>("Sc4", Kvc_Bound::Counts),
+    Scale_Factor<5>("Sc5", Kvc_Bound::Counts),  Scale_Factor<12>("Sc6", Kvc_Bound::Counts),
+    Written_When(Field<Member<&Profile_Pattern_Entry::Num_ScaleFact>>(
+                     "Num_ScaleFact", 6, 0, "the number of scale factors (0: six at most, the number not written)"),
+                 &Counted),
+};
+constexpr Kvc_Field Scale_Factor_7_Rows[] = {
+    Scale_Factor<20>("Sc7"),  Scale_Factor<21>("Sc8"),  Scale_Factor<22>("Sc9"),
+    Scale_Factor<23>("Sc10"), Scale_Factor<24>("Sc11"), Scale_Factor<25>("Sc12"),
+};
+constexpr Kvc_Field Scale_Factor_13_Rows[] = {
+    Scale_Factor<26>("Sc13"), Scale_Factor<27>("Sc14"), Scale_Factor<28>("Sc15"),
+    Scale_Factor<29>("Sc16"), Scale_Factor<30>("Sc17"), Scale_Factor<31>("Sc18"),
+};
+constexpr Kvc_Field Scale_Factor_19_Rows[] = {
+    Scale_Factor<32>("Sc19"), Scale_Factor<33>("Sc20"), Scale_Factor<34>("Sc21"),
+    Scale_Factor<36>("Sc22"), Scale_Factor<37>("Sc23"), Scale_Factor<38>("Sc24"),
+};
+template <int K>
+constexpr Kvc_Field Extinction(std::string_view name) {
+    return G_Form(Profile<K>(name, 11, 4, 11, 2, "an extinction parameter of the extinction model"));
+}
+constexpr Kvc_Field Extinction_Rows[] = {
+    Extinction<13>("Ext1"), Extinction<14>("Ext2"), Extinction<15>("Ext3"), Extinction<16>("Ext4"),
+    Extinction<17>("Ext5"), Extinction<18>("Ext6"), Extinction<19>("Ext7"),
+    Field<Member<&Phase_Crystal_Entry::Ext_Model>>("Ext-Model", 4, 0,
+                                                   "the extinction model, 0 to 4 (1 where Ext1 is refined and none given)"),
+};
+
 // The first line of a profile block: the scale (on the scale of the
 // counts, in G form), the shape or the extinction, the overall B and the
 // strains of the models whose own lines hold them not, then the strain
@@ -918,6 +972,30 @@ constexpr Kvc_Block_Description Block_Rows[] = {
      .head = {"!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf"}},
     {.line = "annealing counts", .rows = Anneal_Count_Rows, .head = {"! NCyclM   Nsolu Num_Ref Nscalef  NAlgor"}},
     {.line = "annealing swaps", .rows = Swap_Rows, .head = {"! ISwap     Var-Real/Imag"}},
+    {.line = "scale factors",
+     .rows = Scale_Factor_Rows,
+     .head = {"!   Sc1        Sc2         Sc3         Sc4         Sc5         Sc6"},
+     .codes_below = true},
+    {.line = "scale factors (more than six)",
+     .rows = Scale_Factor_Rows,
+     .head = {"!   Sc1        Sc2         Sc3         Sc4         Sc5         Sc6   Num_ScaleFact"},
+     .codes_below = true},
+    {.line = "scale factors 7 to 12",
+     .rows = Scale_Factor_7_Rows,
+     .head = {"!   Sc7        Sc8         Sc9         Sc10        Sc11        Sc12  "},
+     .codes_below = true},
+    {.line = "scale factors 13 to 18",
+     .rows = Scale_Factor_13_Rows,
+     .head = {"!   Sc13       Sc14        Sc15        Sc16        Sc17        Sc18  "},
+     .codes_below = true},
+    {.line = "scale factors 19 to 24",
+     .rows = Scale_Factor_19_Rows,
+     .head = {"!   Sc19       Sc20        Sc21        Sc22        Sc23        Sc24  "},
+     .codes_below = true},
+    {.line = "extinction",
+     .rows = Extinction_Rows,
+     .head = {"! Ext1       Ext2       Ext3       Ext4       Ext5       Ext6       Ext7   Ext-Model"},
+     .codes_below = true},
     {.line = "scale and shape",
      .rows = Scale_Shape_Rows,
      .head = {"!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model"},
@@ -1033,6 +1111,8 @@ Records Records_In(Job& job, int n, int p, int item) {
         r.codes = &job.stfac.phase[std::size_t(p - 1)];
         r.in_pattern = &job.phase.In_Pattern(p, n);
         r.models = &job.profile.phase[std::size_t(p - 1)];
+        r.crystal = &job.crystal.phase[std::size_t(p - 1)];
+        r.profile_in_pattern = &job.profile.In_Pattern(p, n);
     }
     r.n = n, r.item = item;
     return r;

@@ -157,28 +157,24 @@ bool Block::Profile_Lines() {
 bool Block::Scale_Lines() {
     Pe().Strain_Model = 0;
     const int nd = Ph().N_Domains;
+    // The fractions of domains stand where the scale factors would, without
+    // their count and each on the scale of a fraction.
     if (nd == 0) {
-        if (!in.Count_Items("ffffffi", V(Phase_Slot::Scale), V(Phase_Slot::Bover), V(Phase_Slot::U),
-                            V(Phase_Slot::V), V(Phase_Slot::W), V(Phase_Slot::Or1), Pp().Num_ScaleFact))
-            return false;
-    } else if (!Slots({1, 2, 3, 4, 5, 12}, false)) {
+        if (!Fields(Kvc_Block::Scale_Factors)) return false;
+    } else if (!Slots({1, 2, 3, 4, 5, 12}, false) || !Slots({1, 2, 3, 4, 5, 12}, true)) {
         return false;
     }
-    if (!Slots({1, 2, 3, 4, 5, 12}, true)) return false;
     const int nsf = Pp().Num_ScaleFact;
     if (nsf > 6 || nd > 6) {
-        if (!Pair({20, 21, 22, 23, 24, 25})) return false;
+        if (!Fields(Kvc_Block::Scale_Factors_7)) return false;
         if (nsf > 12 || nd > 12) {
-            if (!Pair({26, 27, 28, 29, 30, 31})) return false;
-            if ((nsf > 18 || nd > 18) && !Pair({32, 33, 34, 36, 37, 38})) return false;
+            if (!Fields(Kvc_Block::Scale_Factors_13)) return false;
+            if ((nsf > 18 || nd > 18) && !Fields(Kvc_Block::Scale_Factors_19)) return false;
         }
     }
     Pe().Size_Model = 0;
+    if (!Fields(Kvc_Block::Extinction_Line)) return false;
     int& model = job.crystal.phase[std::size_t(ph - 1)].Ext_Model;
-    if (!in.Items("fffffffi", V(Phase_Slot::Or2), V(Phase_Slot::Asym1), V(Phase_Slot::X), V(Phase_Slot::Y),
-                  V(Phase_Slot::Shape1), V(Phase_Slot::Strain1), V(Phase_Slot::Strain(2)), model))
-        return false;
-    if (!Slots({13, 14, 15, 16, 17, 18, 19}, true)) return false;
     if (std::fabs(C(Phase_Slot::Or2)) > 0.001f && model == 0) model = 1;
     return true;
 }

@@ -47,16 +47,6 @@ struct Writer {
     void Block(Kvc_Block block, bool head = true) {
         Write_Kvc_Block(out, block, Kvc_Records_In(std::as_const(job), k, ph), head);
     }
-    // Values of the listed slots with Fw.d, then their codes with Fcw.cd.
-    void Pair(std::initializer_list<int> slots, int vw, int vd, int cw, int cd) {
-        std::string v, c;
-        for (int n : slots) {
-            v += Kvc_F(V(n), vw, vd);
-            c += Kvc_F(C(n), cw, cd);
-        }
-        Line(v);
-        Line(c);
-    }
     void Group(const Param_Line& l) {
         Line(l.header);
         std::string v, c;
@@ -177,32 +167,13 @@ void Writer::Scale_Lines() {
         Fractions();
     } else {
         Line("!  Scale Factors ");
-        auto six = [&](const char* header, std::initializer_list<int> slots, bool count) {
-            Line(header);
-            std::string v, c;
-            for (int s : slots) {
-                v += Kvc_G(V(s), 12, 4);
-                c += Kvc_F(C(s), 12, 2);
-            }
-            Line(count ? v + Kvc_I(nsf, 6) : v);
-            Line(c);
-        };
-        six(nsf == 0 ? "!   Sc1        Sc2         Sc3         Sc4         Sc5         Sc6"
-                     : "!   Sc1        Sc2         Sc3         Sc4         Sc5         Sc6   Num_ScaleFact",
-            {1, 2, 3, 4, 5, 12}, nsf != 0);
-        if (nsf > 6) six("!   Sc7        Sc8         Sc9         Sc10        Sc11        Sc12  ", {20, 21, 22, 23, 24, 25}, false);
-        if (nsf > 12) six("!   Sc13       Sc14        Sc15        Sc16        Sc17        Sc18  ", {26, 27, 28, 29, 30, 31}, false);
-        if (nsf > 18) six("!   Sc19       Sc20        Sc21        Sc22        Sc23        Sc24  ", {32, 33, 34, 36, 37, 38}, false);
+        Block(nsf == 0 ? Kvc_Block::Scale_Factors : Kvc_Block::Scale_Factors_Counted);
+        if (nsf > 6) Block(Kvc_Block::Scale_Factors_7);
+        if (nsf > 12) Block(Kvc_Block::Scale_Factors_13);
+        if (nsf > 18) Block(Kvc_Block::Scale_Factors_19);
     }
     Line("!  Extinction Parameters ");
-    Line("! Ext1       Ext2       Ext3       Ext4       Ext5       Ext6       Ext7   Ext-Model");
-    std::string v, c;
-    for (int s = 13; s <= 19; ++s) {
-        v += Kvc_G(V(s), 11, 4);
-        c += Kvc_F(C(s), 11, 2);
-    }
-    Line(v + Kvc_I(job.crystal.phase[std::size_t(ph - 1)].Ext_Model, 4));
-    Line(c);
+    Block(Kvc_Block::Extinction_Line);
 }
 
 void Writer::Cell_Lines() {

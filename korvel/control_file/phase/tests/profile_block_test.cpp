@@ -154,7 +154,7 @@ using Lines = std::vector<std::pair<int, int>>;
 // those rows that no layout here shows fails by its name.
 TEST(ProfileBlock, EveryDescribedLineIsReadWhereItIsWrittenAndCompared) {
     struct Case {
-        int npr, uni, ph_shift, ratio_sign, strain = 0, irf = 0, size = 0;
+        int npr, uni, ph_shift, ratio_sign, strain = 0, irf = 0, size = 0, scale_factors = 0, ext_model = 0;
     };
     // A block of profile parameters, with the phase's models beside them.
     const auto profile_block = [](Kvc_Block block) {
@@ -165,7 +165,8 @@ TEST(ProfileBlock, EveryDescribedLineIsReadWhereItIsWrittenAndCompared) {
     // Size model 23 holds the Lorentzian size's slot on its own line: the
     // widths line gives it as 0 there.
     for (const Case c : {Case{7, 0, 1, 1}, Case{5, 0, 0, 0, 9}, Case{11, 0, 0, 0}, Case{9, 1, 0, 0}, Case{13, 1, 0, 0},
-                         Case{10, 1, 0, 0}, Case{5, 0, 0, 0, 0, 4}, Case{5, 0, 0, 0, 0, 0, 23}, Case{9, 1, 0, 0, 0, 0, 23}}) {
+                         Case{10, 1, 0, 0}, Case{5, 0, 0, 0, 0, 4, 0, 0, 1}, Case{5, 0, 0, 0, 0, 0, 23}, Case{9, 1, 0, 0, 0, 0, 23},
+                         Case{5, 0, 0, 0, 0, 4, 0, 24, 3}}) {
         SCOPED_TRACE("Npr " + std::to_string(c.npr) + ", Uni " + std::to_string(c.uni));
         Flags f;
         f.npr = c.npr, f.uni = c.uni;
@@ -181,6 +182,8 @@ TEST(ProfileBlock, EveryDescribedLineIsReadWhereItIsWrittenAndCompared) {
         a->phase_params.value[Phase_Params::Index(1, Phase_Slot::U, 1)] = 0.01f;
         a->profile.phase[0].Strain_Model = c.strain;
         a->profile.phase[0].Size_Model = c.size;
+        a->profile.In_Pattern(1, 1).Num_ScaleFact = c.scale_factors;
+        a->crystal.phase[0].Ext_Model = c.ext_model;
         // Every slot of the rows a value and a code of its own.
         for (Kvc_Block block : Kvc_Blocks) {
             if (!profile_block(block)) continue;
@@ -189,7 +192,9 @@ TEST(ProfileBlock, EveryDescribedLineIsReadWhereItIsWrittenAndCompared) {
                 float* v = Kvc_Place(*a, r, 1, 1).real;
                 float* code = r.code_place(Kvc_Records_In(*a, 1, 1)).real;
                 *code = float(10 * (v - a->phase_params.value.data()) + 1);
-                *v = 0.5f + 0.001f * float(*code);
+                // The float nearest a value of four digits: the scale factors'
+                // G form of four significant digits gives it back.
+                *v = float(0.5 + 0.001 * double(*code));
             }
         }
         // A shape without a parameter in slot 17 takes it as 0 whatever the line says.
@@ -218,7 +223,7 @@ TEST(ProfileBlock, EveryDescribedLineIsReadWhereItIsWrittenAndCompared) {
                 for (bool code : {false, true}) {
                     if (code && !r.Coded()) continue;
                     const Kvc_Value_Place v = code ? r.code_place(Kvc_Records_In(*b, 1, 1)) : Kvc_Place(*b, r, 1, 1);
-                    Testing::Step_Value(v, 1);
+                    const Testing::Stepped_Value step(v);
                     const std::vector<std::string> diff = Compare_Job_States(*again, *b);
                     // A profile parameter by its slot, a model of the phase by its row's name.
                     const auto named = [&](const std::string& d) {
@@ -228,7 +233,6 @@ TEST(ProfileBlock, EveryDescribedLineIsReadWhereItIsWrittenAndCompared) {
                     };
                     EXPECT_TRUE(std::any_of(diff.begin(), diff.end(), named)) << where << ", " << r.name << " "
                                                                               << ::testing::PrintToString(diff);
-                    Testing::Step_Value(v, -1);
                 }
         }
     }
