@@ -809,6 +809,24 @@ template <int K>
 constexpr Kvc_Field Tof_Profile(std::string_view name, std::string_view meaning) {
     return Profile<K>(name, 12, 6, 12, 2, meaning);
 }
+// The peak shifts of the phase and the model of their lines.
+constexpr Kvc_Field Shift_Rows[] = {
+    Profile<Phase_Slot::Shift1>("Shift1", 10, 5, 10, 2, "the first peak-shift parameter of the phase"),
+    Profile<Phase_Slot::Shift2>("Shift2", 10, 5, 10, 2, "the second"),
+    Profile<Phase_Slot::Shift3>("Shift3", 10, 5, 10, 2, "the third"),
+    Field<Member<&Profile_Phase_Entry::ModS>>("ModS", 8, 0, "the model of the peak shifts, which selects their lines"),
+};
+// The generalised size, a quadratic form in h, k and l, in G form.
+template <int K>
+constexpr Kvc_Field General(std::string_view name, std::string_view meaning) {
+    return G_Form(Profile<K>(name, 13, 5, 13, 2, meaning));
+}
+constexpr Kvc_Field General_Size_Rows[] = {
+    General<51>("h2", "the generalised size, its term in h^2"), General<52>("k2", "its term in k^2"),
+    General<53>("l2", "its term in l^2"),                       General<54>("2hk", "its term in 2hk"),
+    General<55>("2hl", "its term in 2hl"),                      General<56>("2kl", "its term in 2kl"),
+};
+
 constexpr std::string_view Pref1_Meaning = "the first preferred-orientation parameter";
 constexpr std::string_view Pref2_Meaning = "the second preferred-orientation parameter";
 constexpr Kvc_Field Orientation_Rows[] = {
@@ -1015,6 +1033,14 @@ constexpr Kvc_Block_Description Block_Rows[] = {
     {.line = "widths (time of flight)",
      .rows = Widths_Tof_Rows,
      .head = {"!     Sig-2      Sig-1      Sig-0        Xt         Yt         Z1      Z0      Size-Model"},
+     .codes_below = true},
+    {.line = "peak shifts",
+     .rows = Shift_Rows,
+     .head = {"!   Shift1    Shift2    Shift3    ModS"},
+     .codes_below = true},
+    {.line = "generalised size",
+     .rows = General_Size_Rows,
+     .head = {"!      h2           k2           l2          2hk          2hl          2kl"},
      .codes_below = true},
     {.line = "orientation and asymmetry",
      .rows = Orientation_Rows,

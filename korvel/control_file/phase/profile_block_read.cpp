@@ -329,9 +329,7 @@ bool Block::Shift_Lines() {
         return false;
     if (Ph().Sol != 1) return true;
     Profile_Phase_Entry& pe = Pe();
-    if (!in.Items("fffi", V(Phase_Slot::Shift1), V(Phase_Slot::Shift2), V(Phase_Slot::Shift3), pe.ModS))
-        return false;
-    if (!Slots({38, 39, 40}, true)) return false;
+    if (!Fields(Kvc_Block::Shift_Line)) return false;
     const int mods = pe.ModS;
     if (mods == 1 || mods == -1) return Vector3(pe.Shift_Axis);
     if (mods < -10 && mods != -102) return in.Fail({" Too many shift conditions! "});
@@ -371,18 +369,18 @@ bool Block::Micro_Lines() {
         if (strain == 7 && !Vector3(pe.Axial)) return false;
         if (strain >= 9 && !Fields(Kvc_Block::Added_Strains)) return false;
     }
-    const std::initializer_list<int> general{51, 52, 53, 54, 55, 56};
-    if ((str == 2 || size == 30) && !Pair(general)) return false;
+    const auto general = [&] { return Fields(Kvc_Block::General_Size); };
+    if ((str == 2 || size == 30) && !general()) return false;
     const std::initializer_list<int> twelve_a{21, 22, 23, 24, 25, 26}, twelve_b{27, 28, 29, 30, 31, 32};
     if (str == 1 || str == -1 || str == 4) {
         if (strain != 0) {
-            if (str == -1 && !Pair(general)) return false;
+            if (str == -1 && !general()) return false;
             if (!Row(Strain_Row(str, strain))) return false;
         } else if (!Pair(twelve_a) || !Pair(twelve_b)) {
             return false;
         }
     } else if (str == 3) {
-        if (!Pair(general) || !Pair(twelve_a) || !Pair(twelve_b)) return false;
+        if (!general() || !Pair(twelve_a) || !Pair(twelve_b)) return false;
     }
     if (Profile_Of(E().Npr).lorentzian_strain && (strain != 0 || str == 1 || str == 3))
         return in.Items("ff", V(Phase_Slot::LorStr), C(Phase_Slot::LorStr));

@@ -63,15 +63,12 @@ struct Writer {
     void Vector(const std::array<float, 4>& x, const char* text) {
         Line(Kvc_F(x[0], 8, 4) + Kvc_F(x[1], 8, 4) + Kvc_F(x[2], 8, 4) + Fmt_X(12) + text);
     }
-    void General(bool header, std::initializer_list<int> slots) {
+    // Six strain parameters of the general model, in G form, their codes below.
+    void General(std::initializer_list<int> slots) {
         std::string v, c;
         for (int n : slots) {
             v += Kvc_G(V(n), 13, 5);
             c += Kvc_F(C(n), 13, 2);
-        }
-        if (header) {
-            Line("! Generalised size parameters (quadratic form): ");
-            Line("!      h2           k2           l2          2hk          2hl          2kl");
         }
         Line(v);
         Line(c);
@@ -256,11 +253,7 @@ void Writer::Shift_Lines() {
     // The reader takes the shift line for Sol 1 only; so does the writer.
     if (Ph().Sol != 1) return;
     const Profile_Phase_Entry& pe = Pe();
-    Line("!   Shift1    Shift2    Shift3    ModS");
-    Line(Kvc_F(V(Phase_Slot::Shift1), 10, 5) + Kvc_F(V(Phase_Slot::Shift2), 10, 5) +
-         Kvc_F(V(Phase_Slot::Shift3), 10, 5) + Kvc_I(pe.ModS, 8));
-    Line(Kvc_F(C(Phase_Slot::Shift1), 10, 2) + Kvc_F(C(Phase_Slot::Shift2), 10, 2) +
-         Kvc_F(C(Phase_Slot::Shift3), 10, 2));
+    Block(Kvc_Block::Shift_Line);
     const int mods = pe.ModS;
     if (mods == 1 || mods == -1) return Vector(pe.Shift_Axis, " Shift-cos(1) or Shift-sin(-1) axis");
     if (mods <= -2 && mods >= -10) {
@@ -299,26 +292,27 @@ void Writer::Micro_Lines() {
         if (strain == 7) Vector(pe.Axial, " Axial vector for microstrains");
         if (strain >= 9) Block(Kvc_Block::Added_Strains);
     }
-    const std::initializer_list<int> general{51, 52, 53, 54, 55, 56};
-    if (str == 2 || size == 30) General(true, general);
+    // The generalised size under its title, and the names of its terms
+    // where it stands alone.
+    auto general = [&](bool names) {
+        Line(names ? "! Generalised size parameters (quadratic form): " : "! Generalised size parameters (quadratic form):");
+        Block(Kvc_Block::General_Size, names);
+    };
+    if (str == 2 || size == 30) general(true);
     auto twelve = [&](const char* title) {
         Line(title);
-        General(false, {21, 22, 23, 24, 25, 26});
-        General(false, {27, 28, 29, 30, 31, 32});
+        General({21, 22, 23, 24, 25, 26});
+        General({27, 28, 29, 30, 31, 32});
     };
     if (str == 1 || str == -1 || str == 4) {
         if (strain != 0) {
-            if (str == -1) {
-                Line("! Generalised size parameters (quadratic form):");
-                General(false, general);
-            }
+            if (str == -1) general(false);
             Row(Strain_Row(str, strain));
         } else {
             twelve("! 12 General strain parameters:");
         }
     } else if (str == 3) {
-        Line("! Generalised size parameters (quadratic form):");
-        General(false, general);
+        general(false);
         twelve("! 12 Additional strain parameters:");
     }
     if (Profile_Of(E().Npr).lorentzian_strain && (strain != 0 || str == 1 || str == 3)) {

@@ -162,10 +162,10 @@ TEST(ProfileBlock, EveryDescribedLineIsReadWhereItIsWrittenAndCompared) {
                            [](const Kvc_Field& f) { return f.holder == Kvc_Holder::Phase_Slot; });
     };
     std::set<Kvc_Block> found;
-    // Size model 23 holds the Lorentzian size's slot on its own line: the
-    // widths line gives it as 0 there.
+    // Size models 23 and 30 hold the Lorentzian size's slot on their own
+    // lines (30: the generalised size): the widths line gives it as 0 there.
     for (const Case c : {Case{7, 0, 1, 1}, Case{5, 0, 0, 0, 9}, Case{11, 0, 0, 0}, Case{9, 1, 0, 0}, Case{13, 1, 0, 0},
-                         Case{10, 1, 0, 0}, Case{5, 0, 0, 0, 0, 4, 0, 0, 1}, Case{5, 0, 0, 0, 0, 0, 23}, Case{9, 1, 0, 0, 0, 0, 23},
+                         Case{10, 1, 0, 0}, Case{5, 0, 0, 0, 0, 4, 0, 0, 1}, Case{5, 0, 0, 0, 0, 0, 23}, Case{9, 1, 0, 0, 0, 0, 23}, Case{5, 0, 0, 0, 0, 0, 30},
                          Case{5, 0, 0, 0, 0, 4, 0, 24, 3}}) {
         SCOPED_TRACE("Npr " + std::to_string(c.npr) + ", Uni " + std::to_string(c.uni));
         Flags f;
