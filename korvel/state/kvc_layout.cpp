@@ -809,6 +809,23 @@ template <int K>
 constexpr Kvc_Field Tof_Profile(std::string_view name, std::string_view meaning) {
     return Profile<K>(name, 12, 6, 12, 2, meaning);
 }
+// The cell of the phase: read into its profile parameters, which the
+// cell's constraints complete and turn into the metric after; written as
+// the cell they completed.
+template <int I>
+struct Cell_Value : Phase_Slot_Value<Phase_Slot::Cell_A + I> {
+    static double Held(const Kvc_Held& r) { return r.profile_in_pattern->Cell[I]; }
+};
+template <int I>
+constexpr Kvc_Field Cell_Edge(std::string_view name, std::string_view meaning) {
+    return Profile_Field<Cell_Value<I>, Phase_Slot_Code<Phase_Slot::Cell_A + I>>(name, 11, 6, 11, 5, meaning);
+}
+constexpr Kvc_Field Cell_Rows[] = {
+    Cell_Edge<0>("a", "the cell's edge a (angstrom)"), Cell_Edge<1>("b", "its edge b"),
+    Cell_Edge<2>("c", "its edge c"),                   Cell_Edge<3>("alpha", "its angle alpha (degrees)"),
+    Cell_Edge<4>("beta", "its angle beta"),            Cell_Edge<5>("gamma", "its angle gamma"),
+};
+
 // The peak shifts of the phase and the model of their lines.
 constexpr Kvc_Field Shift_Rows[] = {
     Profile<Phase_Slot::Shift1>("Shift1", 10, 5, 10, 2, "the first peak-shift parameter of the phase"),
@@ -1033,6 +1050,11 @@ constexpr Kvc_Block_Description Block_Rows[] = {
     {.line = "widths (time of flight)",
      .rows = Widths_Tof_Rows,
      .head = {"!     Sig-2      Sig-1      Sig-0        Xt         Yt         Z1      Z0      Size-Model"},
+     .codes_below = true},
+    // The writer adds the cell's words after '#' (of pattern 1's line).
+    {.line = "cell",
+     .rows = Cell_Rows,
+     .head = {"!     a          b         c        alpha      beta       gamma      #Cell Info"},
      .codes_below = true},
     {.line = "peak shifts",
      .rows = Shift_Rows,

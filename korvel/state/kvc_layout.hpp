@@ -104,6 +104,7 @@ enum class Kvc_Block : std::uint8_t {
     Widths_Line,           // "!       U         V          W ... Size-Model"
     Widths_Split,          // "!       Ul        Vl ... Size-Model": the left half of a split peak
     Widths_Tof,            // "!     Sig-2      Sig-1 ... Size-Model": a time-of-flight pattern
+    Cell_Line,             // "!     a          b         c        alpha ...": the cell of the phase
     Shift_Line,            // "!   Shift1    Shift2    Shift3    ModS": the phase's peak shifts (Sol 1)
     General_Size,          // "!      h2           k2 ...": the generalised size (quadratic form)
     Orientation_Line,      // "!  Pref1    Pref2      Asy1 ...": a pattern of a wavelength
@@ -133,8 +134,8 @@ inline constexpr Kvc_Block Kvc_Blocks[] = {
     Kvc_Block::Scale_Factors,    Kvc_Block::Scale_Factors_Counted, Kvc_Block::Scale_Factors_7,
     Kvc_Block::Scale_Factors_13, Kvc_Block::Scale_Factors_19,   Kvc_Block::Extinction_Line,
     Kvc_Block::Scale_Shape_Line, Kvc_Block::Scale_Shape_Tof,    Kvc_Block::Widths_Line,
-    Kvc_Block::Widths_Split,     Kvc_Block::Widths_Tof,         Kvc_Block::Shift_Line,
-    Kvc_Block::General_Size,
+    Kvc_Block::Widths_Split,     Kvc_Block::Widths_Tof,         Kvc_Block::Cell_Line,
+    Kvc_Block::Shift_Line,       Kvc_Block::General_Size,
     Kvc_Block::Orientation_Line, Kvc_Block::Orientation_Axial,  Kvc_Block::Orientation_Tof,
     Kvc_Block::Orientation_Ikeda, Kvc_Block::Lambda2_Widths,    Kvc_Block::Right_Widths,
     Kvc_Block::Lorentz_Widths,   Kvc_Block::Phase_Shift_Line,   Kvc_Block::Crossover_Rise_Decay,

@@ -59,7 +59,7 @@ struct Block {
     int Jbt() { return std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt); }
 
     // n reals of one data line (a template of n 'f'), missing ones 0.
-    bool Reals(int n, float* v, std::string* text = nullptr) {
+    bool Reals(int n, float* v) {
         std::string line, format;
         if (!in.Data(std::string(std::size_t(n), 'f'), line, format)) return false;
         LTCX_Format::Read_Format f;
@@ -70,7 +70,6 @@ struct Block {
             if (!r.Read(v[i])) return in.Fail({" => Unreadable line: " + r.Error()});
             if (!in.In_Range(v[i])) return false;
         }
-        if (text) *text = std::move(line);
         return true;
     }
     // The cell's line given twice: the cell would stand in the place of its
@@ -257,20 +256,23 @@ bool Block::R_Axes_Of_The_Cell(const float cell[6]) {
 }
 
 bool Block::Cell_Lines() {
-    std::string text;
-    float cell[6]{};
-    if (!Reals(6, cell, &text)) return false;
+    const Kvc_Records records = Kvc_Records_In(job, k, ph);
+    if (!in.Place_Items(Kvc_Fields_Places(Kvc_Block::Cell_Line, Kvc_Line::Whole, records))) return false;
     cell_line = in.Line_Number();
     in.Note(Kvc_Item::Cell, ph, k);
-    for (int i = 0; i < 6; ++i) V(Phase_Slot::Cell_A + i) = cell[i];
+    float cell[6]{};
+    for (int i = 0; i < 6; ++i) cell[i] = V(Phase_Slot::Cell_A + i);
     if (k == 1 && !R_Axes_Of_The_Cell(cell)) return false;
+    const std::string& text = in.Last_Data_Line();
     const std::size_t hash = text.find('#');
     if (hash != std::string::npos && k == 1)
         Pe().Cell_Info = std::string(Trimmed(std::string_view(text).substr(hash, 80)));
     if (Jbt() == 3 && !Trimmed(E().HKL_Check_File).empty()) Check_Cell_File();
+    // The codes read where they are held, then held to the cell.
     float codes[6]{};
-    if (!Reals(6, codes) || !Cell_Codes_Not_Repeated(codes)) return false;
-    for (int i = 0; i < 6; ++i) C(Phase_Slot::Cell_A + i) = codes[i];
+    if (!in.Place_Items(Kvc_Fields_Places(Kvc_Block::Cell_Line, Kvc_Line::Whole, records, true))) return false;
+    for (int i = 0; i < 6; ++i) codes[i] = C(Phase_Slot::Cell_A + i);
+    if (!Cell_Codes_Not_Repeated(codes)) return false;
     Keywords();
     return true;
 }

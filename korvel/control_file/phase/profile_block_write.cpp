@@ -174,14 +174,11 @@ void Writer::Scale_Lines() {
 }
 
 void Writer::Cell_Lines() {
-    Line("!     a          b         c        alpha      beta       gamma      #Cell Info");
-    std::string v, c;
-    for (int i = 0; i < 6; ++i) {
-        v += Kvc_F(Pp().Cell[std::size_t(i)], 11, 6);
-        c += Kvc_F(C(Phase_Slot::Cell_A + i), 11, 5);
-    }
-    Line(v + Fmt_X(3) + std::string(Trimmed(Pe().Cell_Info)));
-    Line(c);
+    const Kvc_Held records = Kvc_Records_In(std::as_const(job), k, ph);
+    Line(Kvc_Head(Kvc_Block::Cell_Line, Kvc_Line::Whole));
+    Line(Kvc_Fields_Text(Kvc_Block::Cell_Line, Kvc_Line::Whole, records) + Fmt_X(3) +
+         std::string(Trimmed(Pe().Cell_Info)));
+    Line(Kvc_Codes_Text(Kvc_Block::Cell_Line, Kvc_Line::Whole, records));
 }
 
 void Writer::Orientation_Lines() {

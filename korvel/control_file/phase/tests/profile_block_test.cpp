@@ -197,8 +197,11 @@ TEST(ProfileBlock, EveryDescribedLineIsReadWhereItIsWrittenAndCompared) {
                 *v = float(0.5 + 0.001 * double(*code));
             }
         }
-        // A shape without a parameter in slot 17 takes it as 0 whatever the line says.
+        // A shape without a parameter in slot 17 takes it as 0 whatever the line says; the
+        // layout of scale factors refines no cell.
         if (!Profile_Of(c.npr).shape1) a->phase_params.value[Phase_Params::Index(1, Phase_Slot::Shape1, 1)] = 0.0f;
+        if (c.irf == 4)
+            for (int n = Phase_Slot::Cell_A; n <= Phase_Slot::Cell_F; ++n) a->phase_params.code[Phase_Params::Index(1, n, 1)] = 0.0f;
         const std::string text = Written(*a);
         auto b = fresh();
         ASSERT_TRUE(Read_Text(*b, text)) << Report_Text() << text;
