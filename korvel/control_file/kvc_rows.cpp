@@ -101,7 +101,13 @@ std::string Kvc_Codes_Text(Kvc_Block block, Kvc_Line line, const Kvc_Held& recor
 }
 
 void Write_Kvc_Block(std::ostream& out, Kvc_Block block, const Kvc_Held& records, bool head) {
-    if (head) out << Kvc_Head(block, Kvc_Line::Whole, records.n) << '\n';
+    if (head) {
+        // A head given whole is written as it stands, without a string made for it.
+        const Kvc_Text& given = Kvc_Block_Of(block).head;
+        if (given.text.empty()) out << Kvc_Head(block, Kvc_Line::Whole, records.n) << '\n';
+        else if (given.number_width == 0) out << given.text << '\n';
+        else out << given.text << LTCX_Format::Fmt_I(records.n, given.number_width) << '\n';
+    }
     std::string text;
     text.reserve(160);
     Put_Fields_Text(block, Kvc_Line::Whole, records, [&](std::string_view t) { text += t; });
