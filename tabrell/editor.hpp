@@ -239,7 +239,8 @@ extern const std::array<Field_Cell, 1> Pattern_Page_Cells;
 std::vector<Field_Cell> Bound_Field_Cells();
 
 // How a dialog edits a field of the control file's job, output and cycle
-// lines that no binding shows: by a control of its own (a radio group, an
+// lines, or of a pattern's instrument, range and zero lines, that no
+// binding shows: by a control of its own (a radio group, an
 // option list, a check, a column of a grid), as the count of a table it
 // edits, or not at all (the value kept as read, for the reason given).
 enum class Row_Edit : std::uint8_t { Control, Count, Kept };

@@ -18,7 +18,7 @@ const Korvel::Kvc_Field& Row(const Field_Cell& c) {
 }  // namespace
 
 std::string Field_Format(const Korvel::Kvc_Field& f) {
-    return "(f" + std::to_string(f.width) + "." + std::to_string(f.decimals) + ")";
+    return (f.g_form ? "(g" : "(f") + std::to_string(f.width) + "." + std::to_string(f.decimals) + ")";
 }
 
 void Put_Field_Cells(LTCX_UI::Kit& kit, Korvel::Job_State& job, int pattern, std::span<const Field_Cell> cells) {
@@ -83,9 +83,15 @@ Forms Points_Forms() { return {Background_Points_Form(2, 1)}; }
 Forms Regions_Forms() { return {Excluded_Regions_Form(1)}; }
 Forms Scattering_Forms() { return {Scattering_Sets_Form(1)}; }
 Forms Restraints_Forms() { return With_Pages(Restraints_Form(), Restraints_Pages({})); }
+Forms Background_Forms() { return {Background_Form()}; }
+Forms Instrumental_Forms() { return {Instrumental_Form(0, 0, 1)}; }
+Forms Microabs_Forms() { return {Microabs_Form(1)}; }
 
 using Korvel::Kvc_Block;
 constexpr Kvc_Block Job = Kvc_Block::Job_Line, Out = Kvc_Block::Output_Flags;
+constexpr Kvc_Block Wave = Kvc_Block::Wavelength_Line, Tof = Kvc_Block::Tof_Line;
+constexpr Kvc_Block Range = Kvc_Block::Range_Angle, Range_E = Kvc_Block::Range_Energy, Range_T = Kvc_Block::Range_Tof;
+constexpr Kvc_Block Zero = Kvc_Block::Zero_Angle, Zero_T = Kvc_Block::Zero_Tof, Zero_E = Kvc_Block::Zero_Energy;
 constexpr Row_Edit Control = Row_Edit::Control, Count = Row_Edit::Count, Kept = Row_Edit::Kept;
 
 const Row_In_Editor Editor_Rows[] = {
@@ -127,6 +133,49 @@ const Row_In_Editor Editor_Rows[] = {
     {Out, "Fou", Control, 1518, &Output_Forms, "the structure factor file page of the output dialog"},
     {Out, "Sho", Control, 1031, &Output_Forms, "the last cycle alone in the listing"},
     {Out, "Ana", Control, 1516, &Output_Forms, "the summary file page of the output dialog"},
+    {Wave, "Lambda1", Control, 1159, &Profile_Data_Forms, "the first wavelength of the pattern's data dialog"},
+    {Wave, "Lambda2", Control, 1160, &Profile_Data_Forms, "the second wavelength of the pattern's data dialog"},
+    {Wave, "Ratio", Control, 1161, &Profile_Data_Forms, "the ratio of the pattern's data dialog (its sign by the widths)"},
+    {Wave, "Bkpos", Control, 1180, &Background_Forms, "the origin of the polynomial in the background dialog"},
+    {Wave, "Wdt", Control, 1168, &Profile_Data_Forms, "the range of a peak in the pattern's data dialog"},
+    {Wave, "Cthm", Control, 1096, &Geometry_Forms, "the monochromator's term of the geometry dialog"},
+    {Wave, "muR", Control, 1036, &Geometry_Forms, "the absorption of the geometry dialog"},
+    {Wave, "AsyLim", Control, 1037, &Geometry_Forms, "the asymmetry limit of the geometry dialog"},
+    {Wave, "Rpolarz", Control, 1095, &Geometry_Forms, "the polarisation of the geometry dialog"},
+    {Wave, "2nd-muR", Kept, 0, nullptr, "a second absorption is one of the file alone; no dialog shows it"},
+    {Tof, "Bkpos", Control, 1180, &Background_Forms, "the origin of the polynomial in the background dialog"},
+    {Tof, "Wdt", Control, 1168, &Profile_Data_Forms, "the range of a peak in the pattern's data dialog"},
+    {Tof, "Iabscor", Control, 1109, &Geometry_Forms, "the absorption correction of the geometry dialog"},
+    {Range, "Thmin", Control, 1165, &Profile_Data_Forms, "the range of the pattern's data dialog"},
+    {Range, "Step", Control, 1167, &Profile_Data_Forms, "the range of the pattern's data dialog"},
+    {Range, "Thmax", Control, 1166, &Profile_Data_Forms, "the range of the pattern's data dialog"},
+    {Range, "PSD", Control, 1169, &Profile_Data_Forms, "the incidence angle of the pattern's data dialog"},
+    {Range, "Sent0", Control, 1183, &Geometry_Forms, "the angle of the counts' scaling in the geometry dialog"},
+    {Range_E, "Thmin", Control, 1165, &Profile_Data_Forms, "the range of the pattern's data dialog"},
+    {Range_E, "Step", Control, 1167, &Profile_Data_Forms, "the range of the pattern's data dialog"},
+    {Range_E, "Thmax", Control, 1166, &Profile_Data_Forms, "the range of the pattern's data dialog"},
+    {Range_E, "PSD", Kept, 0, nullptr, "the dialogs show it for a 2theta pattern only; kept as read"},
+    {Range_E, "Sent0", Kept, 0, nullptr, "the dialogs show it for a 2theta pattern only; kept as read"},
+    {Range_T, "Thmin", Control, 1165, &Profile_Data_Forms, "the range of the pattern's data dialog"},
+    {Range_T, "Step", Control, 1167, &Profile_Data_Forms, "the range of the pattern's data dialog"},
+    {Range_T, "Thmax", Control, 1166, &Profile_Data_Forms, "the range of the pattern's data dialog"},
+    {Range_T, "PSD", Kept, 0, nullptr, "the dialogs show it for a 2theta pattern only; kept as read"},
+    {Range_T, "Sent0", Kept, 0, nullptr, "the dialogs show it for a 2theta pattern only; kept as read"},
+    {Zero, "Zero", Control, 1415, &Instrumental_Forms, "the grid of the instrumental dialog, with its code"},
+    {Zero, "SyCos", Control, 1415, &Instrumental_Forms, "the grid of the instrumental dialog, with its code"},
+    {Zero, "SySin", Control, 1415, &Instrumental_Forms, "the grid of the instrumental dialog, with its code"},
+    {Zero, "Lambda", Control, 1415, &Instrumental_Forms, "the grid of the instrumental dialog, with its code"},
+    {Zero, "MORE", Control, 1344, &Microabs_Forms, "the microabsorption switch of its dialog"},
+    {Zero_T, "Zero", Control, 1415, &Instrumental_Forms, "the grid of the instrumental dialog, with its code"},
+    {Zero_T, "Dtt1", Control, 1415, &Instrumental_Forms, "the grid of the instrumental dialog, with its code"},
+    {Zero_T, "Dtt2", Control, 1415, &Instrumental_Forms, "the grid of the instrumental dialog, with its code"},
+    {Zero_T, "2ThetaBank", Control, 1415, &Instrumental_Forms, "the grid of the instrumental dialog (never refined)"},
+    {Zero_T, "MORE", Control, 1344, &Microabs_Forms, "the microabsorption switch of its dialog"},
+    {Zero_E, "Zero", Control, 1415, &Instrumental_Forms, "the grid of the instrumental dialog, with its code"},
+    {Zero_E, "StE1", Control, 1415, &Instrumental_Forms, "the grid of the instrumental dialog, with its code"},
+    {Zero_E, "StE2", Control, 1415, &Instrumental_Forms, "the grid of the instrumental dialog, with its code"},
+    {Zero_E, "2ThetaBank", Control, 1415, &Instrumental_Forms, "the grid of the instrumental dialog (never refined)"},
+    {Zero_E, "MORE", Control, 1344, &Microabs_Forms, "the microabsorption switch of its dialog"},
 };
 
 }  // namespace

@@ -92,6 +92,8 @@ public:
         return true;
     }
 
+    // The data line read last, left-adjusted (the words after its fields).
+    const std::string& Last_Data_Line() const { return line_; }
     // The same for a line of the fields the rows of kvc_layout.hpp give, in
     // their order: an integer field for an integer place, a real for a real,
     // a word for a text, each real held to its bound.

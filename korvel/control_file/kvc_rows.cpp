@@ -13,10 +13,11 @@ namespace Korvel {
 
 namespace {
 
-std::string Number_Text(Kvc_Type type, double v, int width, int decimals, bool tight) {
-    if (type == Kvc_Type::Real) return Kvc_F(v, width, decimals);
+std::string Number_Text(const Kvc_Field& f, double v) {
+    const int width = f.width, decimals = f.decimals;
+    if (f.type == Kvc_Type::Real) return f.g_form ? Kvc_G(v, width, decimals) : Kvc_F(v, width, decimals);
     const std::string fitted = LTCX_Format::Fmt_I(static_cast<long long>(v), width);
-    if (tight && fitted.find('*') == std::string::npos) return fitted;
+    if (f.tight && fitted.find('*') == std::string::npos) return fitted;
     return Kvc_I(static_cast<long long>(v), width);
 }
 
@@ -74,7 +75,7 @@ void Put_Fields_Text(Kvc_Block block, Kvc_Line line, const Kvc_Held& records, Pu
             put(word);
             put_blanks(f.width - int(word.size()));
         } else {
-            put(Number_Text(f.type, f.Held(records), f.width, f.decimals, f.tight));
+            put(Number_Text(f, f.Held(records)));
         }
         if (f.Coded() && !d.codes_below) put(Kvc_F(f.code_held(records), f.code_width, f.code_decimals));
         put_blanks(f.blanks_after);
@@ -100,7 +101,13 @@ std::string Kvc_Codes_Text(Kvc_Block block, Kvc_Line line, const Kvc_Held& recor
 }
 
 void Write_Kvc_Block(std::ostream& out, Kvc_Block block, const Kvc_Held& records, bool head) {
-    if (head) out << Kvc_Head(block, Kvc_Line::Whole, records.n) << '\n';
+    if (head) {
+        // A head given whole is written as it stands, without a string made for it.
+        const Kvc_Text& given = Kvc_Block_Of(block).head;
+        if (given.text.empty()) out << Kvc_Head(block, Kvc_Line::Whole, records.n) << '\n';
+        else if (given.number_width == 0) out << given.text << '\n';
+        else out << given.text << LTCX_Format::Fmt_I(records.n, given.number_width) << '\n';
+    }
     std::string text;
     text.reserve(160);
     Put_Fields_Text(block, Kvc_Line::Whole, records, [&](std::string_view t) { text += t; });

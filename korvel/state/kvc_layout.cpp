@@ -7,8 +7,10 @@
 #include "state/closing_blocks.hpp"
 #include "state/job_state.hpp"
 #include "state/pattern_flags.hpp"
+#include "state/phase_crystal.hpp"
 #include "state/phase_params.hpp"
 #include "state/phase_flags.hpp"
+#include "state/profile_tables.hpp"
 #include "state/run_scalars.hpp"
 #include "state/stfac_kernel_codes.hpp"
 
@@ -49,6 +51,25 @@ struct Record_Of<Phase_Pattern_Entry> {
     static constexpr Kvc_Holder holder = Kvc_Holder::Phase_Pattern;
     template <class R>
     static auto* Of(const R& r) { return r.in_pattern; }
+};
+template <>
+struct Record_Of<Profile_Phase_Entry> {
+    static constexpr Kvc_Holder holder = Kvc_Holder::Phase;
+    template <class R>
+    static auto* Of(const R& r) { return r.models; }
+};
+
+template <>
+struct Record_Of<Phase_Crystal_Entry> {
+    static constexpr Kvc_Holder holder = Kvc_Holder::Phase;
+    template <class R>
+    static auto* Of(const R& r) { return r.crystal; }
+};
+template <>
+struct Record_Of<Profile_Pattern_Entry> {
+    static constexpr Kvc_Holder holder = Kvc_Holder::Phase_Pattern;
+    template <class R>
+    static auto* Of(const R& r) { return r.profile_in_pattern; }
 };
 
 template <>
@@ -119,6 +140,14 @@ struct Signed : A {
     static double Held(const Kvc_Held& r) { return A::Of(r) * Sign(r); }
 };
 
+// A value the writer gives as 0 where its line's model does not hold it
+// (the strains of a model whose own lines hold them); it is read wherever
+// its line is.
+template <class A, bool (*Held_There)(const Kvc_Held&)>
+struct Zero_Unless : A {
+    static double Held(const Kvc_Held& r) { return Held_There(r) ? double(A::Of(r)) : 0.0; }
+};
+
 template <class A>
 using Value_Of = std::remove_cvref_t<decltype(A::Of(std::declval<const Kvc_Records&>()))>;
 
@@ -183,6 +212,10 @@ constexpr Kvc_Field Bounded(Kvc_Field f, Kvc_Bound bound) {
 }
 constexpr Kvc_Field Blanks(Kvc_Field f, int before, int after) {
     f.blanks_before = before, f.blanks_after = after;
+    return f;
+}
+constexpr Kvc_Field G_Form(Kvc_Field f) {
+    f.g_form = true;
     return f;
 }
 constexpr Kvc_Field Written_When(Kvc_Field f, bool (*when)(const Kvc_Held&, Kvc_Line)) {
@@ -617,15 +650,157 @@ constexpr Kvc_Field Swap_Rows[] = {
 
 // A profile parameter of the phase in the pattern, its code on the line
 // below, in the value's field and the code's.
-template <int K>
-constexpr Kvc_Field Profile(std::string_view name, int width, int decimals, int code_width, int code_decimals,
-                            std::string_view meaning) {
-    Kvc_Field f = Field<Phase_Slot_Value<K>>(name, width, decimals, meaning);
-    f.code_place = &Place_At<Phase_Slot_Code<K>>;
-    f.code_held = &Held_At<Phase_Slot_Code<K>>;
+template <class Value, class Code>
+constexpr Kvc_Field Profile_Field(std::string_view name, int width, int decimals, int code_width, int code_decimals,
+                                  std::string_view meaning) {
+    Kvc_Field f = Field<Value>(name, width, decimals, meaning);
+    f.code_place = &Place_At<Code>;
+    f.code_held = &Held_At<Code>;
     f.code_width = code_width, f.code_decimals = code_decimals;
     return f;
 }
+template <int K>
+constexpr Kvc_Field Profile(std::string_view name, int width, int decimals, int code_width, int code_decimals,
+                            std::string_view meaning) {
+    return Profile_Field<Phase_Slot_Value<K>, Phase_Slot_Code<K>>(name, width, decimals, code_width, code_decimals,
+                                                                  meaning);
+}
+// The same, given as 0 (value and code) where the phase's models do not
+// hold it on this line.
+template <int K, bool (*Held_There)(const Kvc_Held&)>
+constexpr Kvc_Field Profile_Unless(std::string_view name, int width, int decimals, int code_width, int code_decimals,
+                                   std::string_view meaning) {
+    return Profile_Field<Zero_Unless<Phase_Slot_Value<K>, Held_There>, Zero_Unless<Phase_Slot_Code<K>, Held_There>>(
+        name, width, decimals, code_width, code_decimals, meaning);
+}
+
+// The layout of scale factors: six a line, in G form, their codes below;
+// the first line on the scale of the counts, with their number where more
+// than six are given (the reader takes it wherever the line is).
+template <int K>
+constexpr Kvc_Field Scale_Factor(std::string_view name, Kvc_Bound bound = Kvc_Bound::Quantity) {
+    return G_Form(Bounded(Profile<K>(name, 12, 4, 12, 2, "a scale factor (of a pattern, or the fraction of a domain)"),
+                          bound));
+}
+bool Counted(const Kvc_Held& r, Kvc_Line) { return r.profile_in_pattern->Num_ScaleFact != 0; }
+constexpr Kvc_Field Scale_Factor_Rows[] = {
+    Scale_Factor<1>("Sc1", Kvc_Bound::Counts),  Scale_Factor<2>("Sc2", Kvc_Bound::Counts),
+    Scale_Factor<3>("Sc3", Kvc_Bound::Counts),  Scale_Factor<4>("Sc4", Kvc_Bound::Counts),
+    Scale_Factor<5>("Sc5", Kvc_Bound::Counts),  Scale_Factor<12>("Sc6", Kvc_Bound::Counts),
+    Written_When(Field<Member<&Profile_Pattern_Entry::Num_ScaleFact>>(
+                     "Num_ScaleFact", 6, 0, "the number of scale factors (0: six at most, the number not written)"),
+                 &Counted),
+};
+constexpr Kvc_Field Scale_Factor_7_Rows[] = {
+    Scale_Factor<20>("Sc7"),  Scale_Factor<21>("Sc8"),  Scale_Factor<22>("Sc9"),
+    Scale_Factor<23>("Sc10"), Scale_Factor<24>("Sc11"), Scale_Factor<25>("Sc12"),
+};
+constexpr Kvc_Field Scale_Factor_13_Rows[] = {
+    Scale_Factor<26>("Sc13"), Scale_Factor<27>("Sc14"), Scale_Factor<28>("Sc15"),
+    Scale_Factor<29>("Sc16"), Scale_Factor<30>("Sc17"), Scale_Factor<31>("Sc18"),
+};
+constexpr Kvc_Field Scale_Factor_19_Rows[] = {
+    Scale_Factor<32>("Sc19"), Scale_Factor<33>("Sc20"), Scale_Factor<34>("Sc21"),
+    Scale_Factor<36>("Sc22"), Scale_Factor<37>("Sc23"), Scale_Factor<38>("Sc24"),
+};
+template <int K>
+constexpr Kvc_Field Extinction(std::string_view name) {
+    return G_Form(Profile<K>(name, 11, 4, 11, 2, "an extinction parameter of the extinction model"));
+}
+constexpr Kvc_Field Extinction_Rows[] = {
+    Extinction<13>("Ext1"), Extinction<14>("Ext2"), Extinction<15>("Ext3"), Extinction<16>("Ext4"),
+    Extinction<17>("Ext5"), Extinction<18>("Ext6"), Extinction<19>("Ext7"),
+    Field<Member<&Phase_Crystal_Entry::Ext_Model>>("Ext-Model", 4, 0,
+                                                   "the extinction model, 0 to 4 (1 where Ext1 is refined and none given)"),
+};
+
+// The first line of a profile block: the scale (on the scale of the
+// counts, in G form), the shape or the extinction, the overall B and the
+// strains of the models whose own lines hold them not, then the strain
+// model.
+bool Own_Strains(const Kvc_Held& r) {
+    const int str = r.phase->Str;
+    return str == 0 || str == 3 || (str == 1 && r.models->Strain_Model == 0);
+}
+constexpr std::string_view Scale_Meaning = "the scale factor of the phase";
+constexpr std::string_view Bover_Meaning = "the overall isotropic displacement (B, square angstroms)";
+constexpr std::string_view Str_Meaning = "a strain parameter (0 where the strain model's own lines hold the strains)";
+constexpr Kvc_Field Strain_Model_Row = Field<Member<&Profile_Phase_Entry::Strain_Model>>(
+    "Strain-Model", 8, 0, "the strain model, which selects the lines of the strains");
+constexpr Kvc_Field Scale_Row =
+    G_Form(Bounded(Profile<Phase_Slot::Scale>("Scale", 12, 5, 12, 5, Scale_Meaning), Kvc_Bound::Counts));
+template <int K>
+constexpr Kvc_Field Strain_Of_Line(std::string_view name, int width, int decimals, int code_decimals) {
+    return Profile_Unless<Phase_Slot::Strain(K), &Own_Strains>(name, width, decimals, width, code_decimals, Str_Meaning);
+}
+constexpr Kvc_Field Scale_Shape_Rows[] = {
+    Scale_Row,
+    Profile<Phase_Slot::Shape1>("Shape1", 10, 5, 10, 3, "the shape of the peak (the mixing parameter eta)"),
+    Profile<Phase_Slot::Bover>("Bov", 10, 5, 10, 3, Bover_Meaning),
+    Strain_Of_Line<1>("Str1", 10, 5, 3),
+    Strain_Of_Line<2>("Str2", 10, 5, 3),
+    Strain_Of_Line<3>("Str3", 10, 5, 3),
+    Strain_Model_Row,
+};
+constexpr Kvc_Field Scale_Shape_Tof_Rows[] = {
+    Scale_Row,
+    Profile<Phase_Slot::ExtTOF>("Extinc", 9, 4, 9, 2, "the extinction of a time-of-flight pattern"),
+    Profile<Phase_Slot::Bover>("Bov", 9, 4, 9, 2, Bover_Meaning),
+    Strain_Of_Line<1>("Str1", 9, 4, 2),
+    Strain_Of_Line<2>("Str2", 9, 4, 2),
+    Strain_Of_Line<3>("Str3", 9, 4, 2),
+    Strain_Model_Row,
+};
+
+// The widths line: the Gaussian and Lorentzian widths, the Lorentzian size
+// where no size model's own lines hold it, then the size model.
+bool Own_Lorentz_Size(const Kvc_Held& r) {
+    const int size = r.models->Size_Model;
+    return !(size >= 15 || (size >= -9 && size <= -2));
+}
+constexpr std::string_view Size_Model_Meaning = "the size model, which selects the lines of the size";
+template <int K>
+constexpr Kvc_Field Width(std::string_view name, std::string_view meaning) {
+    return Profile<K>(name, 11, 6, 11, 3, meaning);
+}
+constexpr std::string_view U_Meaning = "the Gaussian width, its term in tan^2(theta)";
+constexpr std::string_view V_Meaning = "its term in tan(theta)";
+constexpr std::string_view W_Meaning = "its constant term";
+constexpr std::string_view X_Meaning = "the Lorentzian width, its term in tan(theta)";
+constexpr Kvc_Field Widths_Tail[] = {
+    Width<Phase_Slot::Y>("Y", "the Lorentzian width, its term in 1/cos(theta) (size)"),
+    Width<Phase_Slot::G_Size>("GauSiz", "the Gaussian size"),
+    Profile_Unless<Phase_Slot::L_Size, &Own_Lorentz_Size>("LorSiz", 11, 6, 11, 3,
+                                                         "the Lorentzian size (0 where the size model's lines hold it)"),
+    Field<Member<&Profile_Phase_Entry::Size_Model>>("Size-Model", 5, 0, Size_Model_Meaning),
+};
+constexpr Kvc_Field Widths_Rows[] = {
+    Width<Phase_Slot::U>("U", U_Meaning), Width<Phase_Slot::V>("V", V_Meaning),
+    Width<Phase_Slot::W>("W", W_Meaning), Width<Phase_Slot::X>("X", X_Meaning),
+    Widths_Tail[0], Widths_Tail[1], Widths_Tail[2], Widths_Tail[3],
+};
+constexpr Kvc_Field Widths_Split_Rows[] = {
+    Width<Phase_Slot::U>("Ul", "the U of the left half of a split peak"),
+    Width<Phase_Slot::V>("Vl", "its V"),
+    Width<Phase_Slot::W>("Wl", "its W"),
+    Width<Phase_Slot::X>("Xl", "its X"),
+    Widths_Tail[0], Widths_Tail[1], Widths_Tail[2], Widths_Tail[3],
+};
+template <int K>
+constexpr Kvc_Field Tof_Width(std::string_view name, std::string_view meaning) {
+    return Profile<K>(name, 11, 3, 11, 2, meaning);
+}
+constexpr Kvc_Field Widths_Tof_Rows[] = {
+    Tof_Width<Phase_Slot::Sig2>("Sig-2", "the Gaussian variance, its term in d^4"),
+    Tof_Width<Phase_Slot::Sig1>("Sig-1", "its term in d^2"),
+    Tof_Width<Phase_Slot::Sig0>("Sig-0", "its constant term"),
+    Tof_Width<Phase_Slot::X>("Xt", "not used for time of flight, kept and written back"),
+    Tof_Width<Phase_Slot::Y>("Yt", "not used for time of flight, kept and written back"),
+    Tof_Width<Phase_Slot::Z1>("Z1", "the isotropic Gaussian size"),
+    Profile_Unless<Phase_Slot::Z0, &Own_Lorentz_Size>("Z0", 11, 3, 11, 2,
+                                                     "not used for time of flight, kept (0 where the size model's lines hold its slot)"),
+    Field<Member<&Profile_Phase_Entry::Size_Model>>("Size-Model", 4, 0, Size_Model_Meaning),
+};
 template <int K>
 constexpr Kvc_Field Angle_Profile(std::string_view name, std::string_view meaning) {
     return Profile<K>(name, 9, 5, 9, 2, meaning);
@@ -634,6 +809,41 @@ template <int K>
 constexpr Kvc_Field Tof_Profile(std::string_view name, std::string_view meaning) {
     return Profile<K>(name, 12, 6, 12, 2, meaning);
 }
+// The cell of the phase: read into its profile parameters, which the
+// cell's constraints complete and turn into the metric after; written as
+// the cell they completed.
+template <int I>
+struct Cell_Value : Phase_Slot_Value<Phase_Slot::Cell_A + I> {
+    static double Held(const Kvc_Held& r) { return r.profile_in_pattern->Cell[I]; }
+};
+template <int I>
+constexpr Kvc_Field Cell_Edge(std::string_view name, std::string_view meaning) {
+    return Profile_Field<Cell_Value<I>, Phase_Slot_Code<Phase_Slot::Cell_A + I>>(name, 11, 6, 11, 5, meaning);
+}
+constexpr Kvc_Field Cell_Rows[] = {
+    Cell_Edge<0>("a", "the cell's edge a (angstrom)"), Cell_Edge<1>("b", "its edge b"),
+    Cell_Edge<2>("c", "its edge c"),                   Cell_Edge<3>("alpha", "its angle alpha (degrees)"),
+    Cell_Edge<4>("beta", "its angle beta"),            Cell_Edge<5>("gamma", "its angle gamma"),
+};
+
+// The peak shifts of the phase and the model of their lines.
+constexpr Kvc_Field Shift_Rows[] = {
+    Profile<Phase_Slot::Shift1>("Shift1", 10, 5, 10, 2, "the first peak-shift parameter of the phase"),
+    Profile<Phase_Slot::Shift2>("Shift2", 10, 5, 10, 2, "the second"),
+    Profile<Phase_Slot::Shift3>("Shift3", 10, 5, 10, 2, "the third"),
+    Field<Member<&Profile_Phase_Entry::ModS>>("ModS", 8, 0, "the model of the peak shifts, which selects their lines"),
+};
+// The generalised size, a quadratic form in h, k and l, in G form.
+template <int K>
+constexpr Kvc_Field General(std::string_view name, std::string_view meaning) {
+    return G_Form(Profile<K>(name, 13, 5, 13, 2, meaning));
+}
+constexpr Kvc_Field General_Size_Rows[] = {
+    General<51>("h2", "the generalised size, its term in h^2"), General<52>("k2", "its term in k^2"),
+    General<53>("l2", "its term in l^2"),                       General<54>("2hk", "its term in 2hk"),
+    General<55>("2hl", "its term in 2hl"),                      General<56>("2kl", "its term in 2kl"),
+};
+
 constexpr std::string_view Pref1_Meaning = "the first preferred-orientation parameter";
 constexpr std::string_view Pref2_Meaning = "the second preferred-orientation parameter";
 constexpr Kvc_Field Orientation_Rows[] = {
@@ -797,6 +1007,63 @@ constexpr Kvc_Block_Description Block_Rows[] = {
      .head = {"!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf"}},
     {.line = "annealing counts", .rows = Anneal_Count_Rows, .head = {"! NCyclM   Nsolu Num_Ref Nscalef  NAlgor"}},
     {.line = "annealing swaps", .rows = Swap_Rows, .head = {"! ISwap     Var-Real/Imag"}},
+    {.line = "scale factors",
+     .rows = Scale_Factor_Rows,
+     .head = {"!   Sc1        Sc2         Sc3         Sc4         Sc5         Sc6"},
+     .codes_below = true},
+    {.line = "scale factors (more than six)",
+     .rows = Scale_Factor_Rows,
+     .head = {"!   Sc1        Sc2         Sc3         Sc4         Sc5         Sc6   Num_ScaleFact"},
+     .codes_below = true},
+    {.line = "scale factors 7 to 12",
+     .rows = Scale_Factor_7_Rows,
+     .head = {"!   Sc7        Sc8         Sc9         Sc10        Sc11        Sc12  "},
+     .codes_below = true},
+    {.line = "scale factors 13 to 18",
+     .rows = Scale_Factor_13_Rows,
+     .head = {"!   Sc13       Sc14        Sc15        Sc16        Sc17        Sc18  "},
+     .codes_below = true},
+    {.line = "scale factors 19 to 24",
+     .rows = Scale_Factor_19_Rows,
+     .head = {"!   Sc19       Sc20        Sc21        Sc22        Sc23        Sc24  "},
+     .codes_below = true},
+    {.line = "extinction",
+     .rows = Extinction_Rows,
+     .head = {"! Ext1       Ext2       Ext3       Ext4       Ext5       Ext6       Ext7   Ext-Model"},
+     .codes_below = true},
+    {.line = "scale and shape",
+     .rows = Scale_Shape_Rows,
+     .head = {"!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model"},
+     .codes_below = true},
+    {.line = "scale and extinction (time of flight)",
+     .rows = Scale_Shape_Tof_Rows,
+     .head = {"!  Scale       Extinc      Bov     Str1     Str2     Str3    Strain-Model"},
+     .codes_below = true},
+    {.line = "widths",
+     .rows = Widths_Rows,
+     .head = {"!       U         V          W           X          Y        GauSiz   LorSiz Size-Model"},
+     .codes_below = true},
+    {.line = "widths (split peak)",
+     .rows = Widths_Split_Rows,
+     .head = {"!       Ul        Vl         Wl          Xl         Y        GauSiz    LorSiz Size-Model"},
+     .codes_below = true},
+    {.line = "widths (time of flight)",
+     .rows = Widths_Tof_Rows,
+     .head = {"!     Sig-2      Sig-1      Sig-0        Xt         Yt         Z1      Z0      Size-Model"},
+     .codes_below = true},
+    // The writer adds the cell's words after '#' (of pattern 1's line).
+    {.line = "cell",
+     .rows = Cell_Rows,
+     .head = {"!     a          b         c        alpha      beta       gamma      #Cell Info"},
+     .codes_below = true},
+    {.line = "peak shifts",
+     .rows = Shift_Rows,
+     .head = {"!   Shift1    Shift2    Shift3    ModS"},
+     .codes_below = true},
+    {.line = "generalised size",
+     .rows = General_Size_Rows,
+     .head = {"!      h2           k2           l2          2hk          2hl          2kl"},
+     .codes_below = true},
     {.line = "orientation and asymmetry",
      .rows = Orientation_Rows,
      .head = {"!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4  "},
@@ -891,6 +1158,9 @@ Records Records_In(Job& job, int n, int p, int item) {
         r.phase = &job.phase.phase[std::size_t(p - 1)];
         r.codes = &job.stfac.phase[std::size_t(p - 1)];
         r.in_pattern = &job.phase.In_Pattern(p, n);
+        r.models = &job.profile.phase[std::size_t(p - 1)];
+        r.crystal = &job.crystal.phase[std::size_t(p - 1)];
+        r.profile_in_pattern = &job.profile.In_Pattern(p, n);
     }
     r.n = n, r.item = item;
     return r;

@@ -32,6 +32,9 @@ struct Pattern_Entry;
 struct Pattern_Globals;
 struct Phase_Entry;
 struct Phase_Params;
+struct Phase_Crystal_Entry;
+struct Profile_Pattern_Entry;
+struct Profile_Phase_Entry;
 struct Phase_Pattern_Entry;
 struct Run_Scalars;
 struct Search_Params;
@@ -88,8 +91,22 @@ enum class Kvc_Block : std::uint8_t {
     Anneal_Line,           // "!  T_ini    Anneal   Accept ...": that of simulated annealing (|Cry| 3)
     Anneal_Counts,         // "! NCyclM   Nsolu Num_Ref Nscalef  NAlgor": its counts, after it
     Swap_Line,             // "! ISwap     Var-Real/Imag": its last line
-    // The lines of a phase's profile block in a pattern that hold profile
-    // parameters alone, their codes on the line below.
+    // The lines of a phase's profile block in a pattern, their codes on the
+    // line below.
+    Scale_Factors,         // "!   Sc1        Sc2 ...": the first line of the layout of scale factors
+    Scale_Factors_Counted, // "...   Num_ScaleFact": the same with more than the six
+    Scale_Factors_7,       // "!   Sc7        Sc8 ...": scale factors 7 to 12 (and the domains' fractions)
+    Scale_Factors_13,      // "!   Sc13       Sc14 ...": 13 to 18
+    Scale_Factors_19,      // "!   Sc19       Sc20 ...": 19 to 24
+    Extinction_Line,       // "! Ext1       Ext2 ...   Ext-Model": the extinction of the layout of scale factors
+    Scale_Shape_Line,      // "!  Scale        Shape1      Bov ...": a pattern of a wavelength
+    Scale_Shape_Tof,       // "!  Scale       Extinc      Bov ...": a time-of-flight pattern
+    Widths_Line,           // "!       U         V          W ... Size-Model"
+    Widths_Split,          // "!       Ul        Vl ... Size-Model": the left half of a split peak
+    Widths_Tof,            // "!     Sig-2      Sig-1 ... Size-Model": a time-of-flight pattern
+    Cell_Line,             // "!     a          b         c        alpha ...": the cell of the phase
+    Shift_Line,            // "!   Shift1    Shift2    Shift3    ModS": the phase's peak shifts (Sol 1)
+    General_Size,          // "!      h2           k2 ...": the generalised size (quadratic form)
     Orientation_Line,      // "!  Pref1    Pref2      Asy1 ...": a pattern of a wavelength
     Orientation_Axial,     // "!  Pref1 ... S_L      D_L": the same with the axial divergence
     Orientation_Tof,       // "!      Pref1      Pref2        alph0 ...": a time-of-flight pattern
@@ -114,6 +131,11 @@ inline constexpr Kvc_Block Kvc_Blocks[] = {
     Kvc_Block::Symmetry_Counts,  Kvc_Block::Modulated_Counts,   Kvc_Block::Basis_Counts,
     Kvc_Block::Bond_Valence_Counts, Kvc_Block::Distance_Line,      Kvc_Block::Monte_Carlo_Line,
     Kvc_Block::Anneal_Line,      Kvc_Block::Anneal_Counts,      Kvc_Block::Swap_Line,
+    Kvc_Block::Scale_Factors,    Kvc_Block::Scale_Factors_Counted, Kvc_Block::Scale_Factors_7,
+    Kvc_Block::Scale_Factors_13, Kvc_Block::Scale_Factors_19,   Kvc_Block::Extinction_Line,
+    Kvc_Block::Scale_Shape_Line, Kvc_Block::Scale_Shape_Tof,    Kvc_Block::Widths_Line,
+    Kvc_Block::Widths_Split,     Kvc_Block::Widths_Tof,         Kvc_Block::Cell_Line,
+    Kvc_Block::Shift_Line,       Kvc_Block::General_Size,
     Kvc_Block::Orientation_Line, Kvc_Block::Orientation_Axial,  Kvc_Block::Orientation_Tof,
     Kvc_Block::Orientation_Ikeda, Kvc_Block::Lambda2_Widths,    Kvc_Block::Right_Widths,
     Kvc_Block::Lorentz_Widths,   Kvc_Block::Phase_Shift_Line,   Kvc_Block::Crossover_Rise_Decay,
@@ -123,7 +145,10 @@ inline constexpr Kvc_Block Kvc_Blocks[] = {
 // The records a row's value is held in, for pattern n and phase p: the
 // job's (its scalars and its search), the pattern's (its entry and its
 // global parameters), the phase's (its entry and its codes) and the phase's
-// in the pattern (its entry and the profile parameters). `item` is the
+// in the pattern (its entry and the profile parameters), the models of
+// the phase's profile (its size and strain models) and of its crystal (its
+// extinction), and the phase's profile in the pattern (its count of scale
+// factors). `item` is the
 // entry of a block that stands once per entry (a background point, from
 // 0), or the first global parameter of a group after the block's own.
 template <bool Const>
@@ -138,12 +163,15 @@ struct Kvc_Records_Of {
     Ref<Phase_Pattern_Entry> in_pattern = nullptr;
     Ref<Search_Params> search = nullptr;
     Ref<Phase_Params> profile = nullptr;
+    Ref<Profile_Phase_Entry> models = nullptr;
+    Ref<Phase_Crystal_Entry> crystal = nullptr;
+    Ref<Profile_Pattern_Entry> profile_in_pattern = nullptr;
     int n = 1, p = 0, item = 0;
     // The same records as the writer sees them.
     operator Kvc_Records_Of<true>() const
         requires(!Const)
     {
-        return {job, pattern, globals, phase, codes, in_pattern, search, profile, n, p, item};
+        return {job, pattern, globals, phase, codes, in_pattern, search, profile, models, crystal, profile_in_pattern, n, p, item};
     }
 };
 using Kvc_Records = Kvc_Records_Of<false>;  // as the reader and the editor change them
@@ -190,6 +218,7 @@ struct Kvc_Field {
     // Written in its field's own columns when it fits them (no blank kept
     // before it), and whole after a blank only when it is wider.
     bool tight = false;
+    bool g_form = false;  // a real written in G form (Gw.d): a scale factor, whatever its size
     int blanks_before = 0, blanks_after = 0;  // the blank columns written around the field
     std::string_view meaning;  // what the value says, as kv2k's page lists it
 

@@ -234,12 +234,13 @@ TEST_F(Editor_Test, RefinementDialogFieldsFollowTheRowsOfTheControlFile) {
     EXPECT_EQ(std::tuple(job.kvc.NCY, job.kvc.R_at, job.patt.pattern[0].Ste), std::tuple(21, 0.65f, 7));
 }
 
-// Every field of the job, output and cycle lines is shown by the editor,
+// Every field of the job, output and cycle lines, and of a pattern's
+// instrument, range and zero lines, is shown by the editor,
 // bound to its row or by a control of a dialog that has it, or left as read
 // for a reason written beside it: a row added to those lines and forgotten
 // by the editor fails here by its name, and so does an entry whose row or
 // control is not there.
-TEST(Editor_Rows, EveryFieldOfTheJobOutputAndCycleLinesIsEditedOrKeptOnPurpose) {
+TEST(Editor_Rows, EveryFieldOfTheJobAndPatternLinesIsEditedOrKeptOnPurpose) {
     using Korvel::Kvc_Block;
     std::map<std::pair<Kvc_Block, std::string_view>, int> listed;
     for (const Field_Cell& c : Bound_Field_Cells()) ++listed[{c.block, c.field}];
@@ -261,7 +262,9 @@ TEST(Editor_Rows, EveryFieldOfTheJobOutputAndCycleLinesIsEditedOrKeptOnPurpose) 
         ASSERT_NE(r.forms, nullptr);
         EXPECT_TRUE(has_control(r.forms(), r.id)) << "no control " << r.id << " in the dialog's forms";
     }
-    for (Kvc_Block block : {Kvc_Block::Job_Line, Kvc_Block::Output_Flags, Kvc_Block::Cycle_Line})
+    for (Kvc_Block block : {Kvc_Block::Job_Line, Kvc_Block::Output_Flags, Kvc_Block::Cycle_Line, Kvc_Block::Wavelength_Line,
+                            Kvc_Block::Tof_Line, Kvc_Block::Range_Angle, Kvc_Block::Range_Energy, Kvc_Block::Range_Tof,
+                            Kvc_Block::Zero_Angle, Kvc_Block::Zero_Tof, Kvc_Block::Zero_Energy})
         for (const Korvel::Kvc_Field& f : Korvel::Kvc_Fields(block)) {
             const int n = listed[{block, f.name}];
             EXPECT_EQ(n, 1) << f.name << (n == 0 ? ": neither bound nor listed in Rows_In_Editor" : ": listed twice");

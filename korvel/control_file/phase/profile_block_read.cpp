@@ -59,7 +59,7 @@ struct Block {
     int Jbt() { return std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt); }
 
     // n reals of one data line (a template of n 'f'), missing ones 0.
-    bool Reals(int n, float* v, std::string* text = nullptr) {
+    bool Reals(int n, float* v) {
         std::string line, format;
         if (!in.Data(std::string(std::size_t(n), 'f'), line, format)) return false;
         LTCX_Format::Read_Format f;
@@ -70,7 +70,6 @@ struct Block {
             if (!r.Read(v[i])) return in.Fail({" => Unreadable line: " + r.Error()});
             if (!in.In_Range(v[i])) return false;
         }
-        if (text) *text = std::move(line);
         return true;
     }
     // The cell's line given twice: the cell would stand in the place of its
@@ -128,32 +127,27 @@ bool Block::Profile_Lines() {
     const Profile_Code& code = Profile_Of(E().Npr);
     const int uni = P().Uni;
     // The scale factor follows the counts of the pattern.
-    if (!in.Items_Any_Size("ffffffi", V(Phase_Slot::Scale), V(Phase_Slot::Shape1), V(Phase_Slot::Bover),
-                           V(Phase_Slot::Strain1), V(Phase_Slot::Strain(2)), V(Phase_Slot::Strain(3)),
-                           Pe().Strain_Model) ||
-        !in.In_Count_Range(V(Phase_Slot::Scale)) ||
-        !in.In_Range(V(Phase_Slot::Shape1), V(Phase_Slot::Bover), V(Phase_Slot::Strain1),
-                     V(Phase_Slot::Strain(2)), V(Phase_Slot::Strain(3))))
-        return false;
+    if (!Fields(uni == 1 ? Kvc_Block::Scale_Shape_Tof : Kvc_Block::Scale_Shape_Line)) return false;
     if (!code.shape1)
         V(Phase_Slot::Shape1) = 0.0f;
     else if (code.shape == Peak_Shape::Pseudo_Voigt)
         V(Phase_Slot::Shape1) = std::max(V(Phase_Slot::Shape1), 1.0e-5f);
-    if (!Slots({1, 17, 2, 18, 19, 20}, true)) return false;
     if (code.fixed)
         C(Phase_Slot::Shape1) = C(Phase_Slot::Strain1) = C(Phase_Slot::Strain(2)) = C(Phase_Slot::Strain(3)) =
             0.0f;
     if (Jbt() == 2 && uni == 1) V(Phase_Slot::Shape1) = C(Phase_Slot::Shape1) = 0.0f;
 
-    if (!in.Items("fffffffi", V(Phase_Slot::U), V(Phase_Slot::V), V(Phase_Slot::W), V(Phase_Slot::X),
-                  V(Phase_Slot::Y), V(Phase_Slot::G_Size), V(Phase_Slot::L_Size), Pe().Size_Model))
-        return false;
+    const Kvc_Block widths = uni == 1                             ? Kvc_Block::Widths_Tof
+                             : code.width == Width_Rule::Split ? Kvc_Block::Widths_Split
+                                                               : Kvc_Block::Widths_Line;
+    const Kvc_Records records = Kvc_Records_In(job, k, ph);
+    if (!in.Place_Items(Kvc_Fields_Places(widths, Kvc_Line::Whole, records))) return false;
     float sum = 0.0f;
     for (int n : {3, 4, 5, 15, 16, 34, 51}) sum += std::fabs(V(n));
     if (sum < 1.0e-6f && P().Res == 0)
         return in.Fail({" Zero half-width parameters for phase" + Fmt_I(ph, 2) + " and NO resolution-file provided! ",
                         " Please provide a resolution file (Res/=0) or give appropriate values for U,V,W,X,Y .."});
-    if (!Slots({3, 4, 5, 15, 16, 34, 51}, true)) return false;
+    if (!in.Place_Items(Kvc_Fields_Places(widths, Kvc_Line::Whole, records, true))) return false;
     if (code.width == Width_Rule::Split || uni == 1)
         return Fields(uni == 1 ? Kvc_Block::Lorentz_Widths : Kvc_Block::Right_Widths);
     return true;
@@ -162,28 +156,24 @@ bool Block::Profile_Lines() {
 bool Block::Scale_Lines() {
     Pe().Strain_Model = 0;
     const int nd = Ph().N_Domains;
+    // The fractions of domains stand where the scale factors would, without
+    // their count and each on the scale of a fraction.
     if (nd == 0) {
-        if (!in.Count_Items("ffffffi", V(Phase_Slot::Scale), V(Phase_Slot::Bover), V(Phase_Slot::U),
-                            V(Phase_Slot::V), V(Phase_Slot::W), V(Phase_Slot::Or1), Pp().Num_ScaleFact))
-            return false;
-    } else if (!Slots({1, 2, 3, 4, 5, 12}, false)) {
+        if (!Fields(Kvc_Block::Scale_Factors)) return false;
+    } else if (!Slots({1, 2, 3, 4, 5, 12}, false) || !Slots({1, 2, 3, 4, 5, 12}, true)) {
         return false;
     }
-    if (!Slots({1, 2, 3, 4, 5, 12}, true)) return false;
     const int nsf = Pp().Num_ScaleFact;
     if (nsf > 6 || nd > 6) {
-        if (!Pair({20, 21, 22, 23, 24, 25})) return false;
+        if (!Fields(Kvc_Block::Scale_Factors_7)) return false;
         if (nsf > 12 || nd > 12) {
-            if (!Pair({26, 27, 28, 29, 30, 31})) return false;
-            if ((nsf > 18 || nd > 18) && !Pair({32, 33, 34, 36, 37, 38})) return false;
+            if (!Fields(Kvc_Block::Scale_Factors_13)) return false;
+            if ((nsf > 18 || nd > 18) && !Fields(Kvc_Block::Scale_Factors_19)) return false;
         }
     }
     Pe().Size_Model = 0;
+    if (!Fields(Kvc_Block::Extinction_Line)) return false;
     int& model = job.crystal.phase[std::size_t(ph - 1)].Ext_Model;
-    if (!in.Items("fffffffi", V(Phase_Slot::Or2), V(Phase_Slot::Asym1), V(Phase_Slot::X), V(Phase_Slot::Y),
-                  V(Phase_Slot::Shape1), V(Phase_Slot::Strain1), V(Phase_Slot::Strain(2)), model))
-        return false;
-    if (!Slots({13, 14, 15, 16, 17, 18, 19}, true)) return false;
     if (std::fabs(C(Phase_Slot::Or2)) > 0.001f && model == 0) model = 1;
     return true;
 }
@@ -266,20 +256,23 @@ bool Block::R_Axes_Of_The_Cell(const float cell[6]) {
 }
 
 bool Block::Cell_Lines() {
-    std::string text;
-    float cell[6]{};
-    if (!Reals(6, cell, &text)) return false;
+    const Kvc_Records records = Kvc_Records_In(job, k, ph);
+    if (!in.Place_Items(Kvc_Fields_Places(Kvc_Block::Cell_Line, Kvc_Line::Whole, records))) return false;
     cell_line = in.Line_Number();
     in.Note(Kvc_Item::Cell, ph, k);
-    for (int i = 0; i < 6; ++i) V(Phase_Slot::Cell_A + i) = cell[i];
+    float cell[6]{};
+    for (int i = 0; i < 6; ++i) cell[i] = V(Phase_Slot::Cell_A + i);
     if (k == 1 && !R_Axes_Of_The_Cell(cell)) return false;
+    const std::string& text = in.Last_Data_Line();
     const std::size_t hash = text.find('#');
     if (hash != std::string::npos && k == 1)
         Pe().Cell_Info = std::string(Trimmed(std::string_view(text).substr(hash, 80)));
     if (Jbt() == 3 && !Trimmed(E().HKL_Check_File).empty()) Check_Cell_File();
+    // The codes read where they are held, then held to the cell.
     float codes[6]{};
-    if (!Reals(6, codes) || !Cell_Codes_Not_Repeated(codes)) return false;
-    for (int i = 0; i < 6; ++i) C(Phase_Slot::Cell_A + i) = codes[i];
+    if (!in.Place_Items(Kvc_Fields_Places(Kvc_Block::Cell_Line, Kvc_Line::Whole, records, true))) return false;
+    for (int i = 0; i < 6; ++i) codes[i] = C(Phase_Slot::Cell_A + i);
+    if (!Cell_Codes_Not_Repeated(codes)) return false;
     Keywords();
     return true;
 }
@@ -338,9 +331,7 @@ bool Block::Shift_Lines() {
         return false;
     if (Ph().Sol != 1) return true;
     Profile_Phase_Entry& pe = Pe();
-    if (!in.Items("fffi", V(Phase_Slot::Shift1), V(Phase_Slot::Shift2), V(Phase_Slot::Shift3), pe.ModS))
-        return false;
-    if (!Slots({38, 39, 40}, true)) return false;
+    if (!Fields(Kvc_Block::Shift_Line)) return false;
     const int mods = pe.ModS;
     if (mods == 1 || mods == -1) return Vector3(pe.Shift_Axis);
     if (mods < -10 && mods != -102) return in.Fail({" Too many shift conditions! "});
@@ -380,18 +371,18 @@ bool Block::Micro_Lines() {
         if (strain == 7 && !Vector3(pe.Axial)) return false;
         if (strain >= 9 && !Fields(Kvc_Block::Added_Strains)) return false;
     }
-    const std::initializer_list<int> general{51, 52, 53, 54, 55, 56};
-    if ((str == 2 || size == 30) && !Pair(general)) return false;
+    const auto general = [&] { return Fields(Kvc_Block::General_Size); };
+    if ((str == 2 || size == 30) && !general()) return false;
     const std::initializer_list<int> twelve_a{21, 22, 23, 24, 25, 26}, twelve_b{27, 28, 29, 30, 31, 32};
     if (str == 1 || str == -1 || str == 4) {
         if (strain != 0) {
-            if (str == -1 && !Pair(general)) return false;
+            if (str == -1 && !general()) return false;
             if (!Row(Strain_Row(str, strain))) return false;
         } else if (!Pair(twelve_a) || !Pair(twelve_b)) {
             return false;
         }
     } else if (str == 3) {
-        if (!Pair(general) || !Pair(twelve_a) || !Pair(twelve_b)) return false;
+        if (!general() || !Pair(twelve_a) || !Pair(twelve_b)) return false;
     }
     if (Profile_Of(E().Npr).lorentzian_strain && (strain != 0 || str == 1 || str == 3))
         return in.Items("ff", V(Phase_Slot::LorStr), C(Phase_Slot::LorStr));

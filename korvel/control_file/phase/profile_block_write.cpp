@@ -47,16 +47,6 @@ struct Writer {
     void Block(Kvc_Block block, bool head = true) {
         Write_Kvc_Block(out, block, Kvc_Records_In(std::as_const(job), k, ph), head);
     }
-    // Values of the listed slots with Fw.d, then their codes with Fcw.cd.
-    void Pair(std::initializer_list<int> slots, int vw, int vd, int cw, int cd) {
-        std::string v, c;
-        for (int n : slots) {
-            v += Kvc_F(V(n), vw, vd);
-            c += Kvc_F(C(n), cw, cd);
-        }
-        Line(v);
-        Line(c);
-    }
     void Group(const Param_Line& l) {
         Line(l.header);
         std::string v, c;
@@ -73,15 +63,12 @@ struct Writer {
     void Vector(const std::array<float, 4>& x, const char* text) {
         Line(Kvc_F(x[0], 8, 4) + Kvc_F(x[1], 8, 4) + Kvc_F(x[2], 8, 4) + Fmt_X(12) + text);
     }
-    void General(bool header, std::initializer_list<int> slots) {
+    // Six strain parameters of the general model, in G form, their codes below.
+    void General(std::initializer_list<int> slots) {
         std::string v, c;
         for (int n : slots) {
             v += Kvc_G(V(n), 13, 5);
             c += Kvc_F(C(n), 13, 2);
-        }
-        if (header) {
-            Line("! Generalised size parameters (quadratic form): ");
-            Line("!      h2           k2           l2          2hk          2hl          2kl");
         }
         Line(v);
         Line(c);
@@ -100,48 +87,16 @@ struct Writer {
 
 void Writer::Profile_Lines() {
     const bool tof = P().Uni == 1;
-    const int str = Ph().Str;
-    const bool split = Profile_Of(E().Npr).width == Width_Rule::Split;
-    const bool own_str = str == 0 || str == 3 || (str == 1 && Pe().Strain_Model == 0);
-    auto S = [&](int n, bool code) { return own_str ? (code ? C(n) : V(n)) : 0.0f; };
-    const int fw = tof ? 9 : 10;
-    Line(tof ? "!  Scale       Extinc      Bov     Str1     Str2     Str3    Strain-Model"
-             : "!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model");
-    std::string v = Kvc_G(V(Phase_Slot::Scale), 12, 5) + Kvc_F(V(Phase_Slot::Shape1), fw, tof ? 4 : 5) +
-                    Kvc_F(V(Phase_Slot::Bover), fw, tof ? 4 : 5);
-    std::string c = Kvc_F(C(Phase_Slot::Scale), 12, 5) + Kvc_F(C(Phase_Slot::Shape1), fw, tof ? 2 : 3) +
-                    Kvc_F(C(Phase_Slot::Bover), fw, tof ? 2 : 3);
-    for (int n = 18; n <= 20; ++n) {
-        v += Kvc_F(S(n, false), fw, tof ? 4 : 5);
-        c += Kvc_F(S(n, true), fw, tof ? 2 : 3);
-    }
-    Line(v + Kvc_I(Pe().Strain_Model, 8));
-    Line(c);
-
-    const int size = Pe().Size_Model;
-    const bool own_lorsiz = !(size >= 15 || (size >= -9 && size <= -2));
-    const float v51 = own_lorsiz ? V(Phase_Slot::L_Size) : 0.0f,
-                c51 = own_lorsiz ? C(Phase_Slot::L_Size) : 0.0f;
-    // The seven widths with Size-Model, then their codes.
-    auto Widths = [&](int vd, int cd, int iw) {
-        std::string wv, wc;
-        for (int n : {3, 4, 5, 15, 16, 34}) {
-            wv += Kvc_F(V(n), 11, vd);
-            wc += Kvc_F(C(n), 11, cd);
-        }
-        Line(wv + Kvc_F(v51, 11, vd) + Kvc_I(size, iw));
-        Line(wc + Kvc_F(c51, 11, cd));
-    };
+    Block(tof ? Kvc_Block::Scale_Shape_Tof : Kvc_Block::Scale_Shape_Line);
     if (!tof) {
-        Line(split ? "!       Ul        Vl         Wl          Xl         Y        GauSiz    LorSiz Size-Model"
-                       : "!       U         V          W           X          Y        GauSiz   LorSiz Size-Model");
-        Widths(6, 3, 5);
+        const bool split = Profile_Of(E().Npr).width == Width_Rule::Split;
+        Block(split ? Kvc_Block::Widths_Split : Kvc_Block::Widths_Line);
         if (split) Block(Kvc_Block::Right_Widths);
         return;
     }
     const Irf_Entry& irf = Irf();
     const bool res = P().Res != 0;
-    Line("!     Sig-2      Sig-1      Sig-0        Xt         Yt         Z1      Z0      Size-Model");
+    Line(Kvc_Head(Kvc_Block::Widths_Tof, Kvc_Line::Whole));
     if (res) {
         if (irf.Has_SigGam_List)
             Line("!  Instrumental Sigma interpolated from list in IRF file (Only sample contribution is refined)");
@@ -151,7 +106,7 @@ void Writer::Profile_Lines() {
                  Kvc_F_Shown(irf.Sig0_i + V(Phase_Slot::Sig0), 11, 3) +
                  " <- Instr. par. + shifts. Only shifts are refined");
     }
-    Widths(3, 2, 4);
+    Block(Kvc_Block::Widths_Tof, false);
     Line(Kvc_Head(Kvc_Block::Lorentz_Widths, Kvc_Line::Whole));
     if (res) {
         if (irf.Has_SigGam_List)
@@ -209,43 +164,21 @@ void Writer::Scale_Lines() {
         Fractions();
     } else {
         Line("!  Scale Factors ");
-        auto six = [&](const char* header, std::initializer_list<int> slots, bool count) {
-            Line(header);
-            std::string v, c;
-            for (int s : slots) {
-                v += Kvc_G(V(s), 12, 4);
-                c += Kvc_F(C(s), 12, 2);
-            }
-            Line(count ? v + Kvc_I(nsf, 6) : v);
-            Line(c);
-        };
-        six(nsf == 0 ? "!   Sc1        Sc2         Sc3         Sc4         Sc5         Sc6"
-                     : "!   Sc1        Sc2         Sc3         Sc4         Sc5         Sc6   Num_ScaleFact",
-            {1, 2, 3, 4, 5, 12}, nsf != 0);
-        if (nsf > 6) six("!   Sc7        Sc8         Sc9         Sc10        Sc11        Sc12  ", {20, 21, 22, 23, 24, 25}, false);
-        if (nsf > 12) six("!   Sc13       Sc14        Sc15        Sc16        Sc17        Sc18  ", {26, 27, 28, 29, 30, 31}, false);
-        if (nsf > 18) six("!   Sc19       Sc20        Sc21        Sc22        Sc23        Sc24  ", {32, 33, 34, 36, 37, 38}, false);
+        Block(nsf == 0 ? Kvc_Block::Scale_Factors : Kvc_Block::Scale_Factors_Counted);
+        if (nsf > 6) Block(Kvc_Block::Scale_Factors_7);
+        if (nsf > 12) Block(Kvc_Block::Scale_Factors_13);
+        if (nsf > 18) Block(Kvc_Block::Scale_Factors_19);
     }
     Line("!  Extinction Parameters ");
-    Line("! Ext1       Ext2       Ext3       Ext4       Ext5       Ext6       Ext7   Ext-Model");
-    std::string v, c;
-    for (int s = 13; s <= 19; ++s) {
-        v += Kvc_G(V(s), 11, 4);
-        c += Kvc_F(C(s), 11, 2);
-    }
-    Line(v + Kvc_I(job.crystal.phase[std::size_t(ph - 1)].Ext_Model, 4));
-    Line(c);
+    Block(Kvc_Block::Extinction_Line);
 }
 
 void Writer::Cell_Lines() {
-    Line("!     a          b         c        alpha      beta       gamma      #Cell Info");
-    std::string v, c;
-    for (int i = 0; i < 6; ++i) {
-        v += Kvc_F(Pp().Cell[std::size_t(i)], 11, 6);
-        c += Kvc_F(C(Phase_Slot::Cell_A + i), 11, 5);
-    }
-    Line(v + Fmt_X(3) + std::string(Trimmed(Pe().Cell_Info)));
-    Line(c);
+    const Kvc_Held records = Kvc_Records_In(std::as_const(job), k, ph);
+    Line(Kvc_Head(Kvc_Block::Cell_Line, Kvc_Line::Whole));
+    Line(Kvc_Fields_Text(Kvc_Block::Cell_Line, Kvc_Line::Whole, records) + Fmt_X(3) +
+         std::string(Trimmed(Pe().Cell_Info)));
+    Line(Kvc_Codes_Text(Kvc_Block::Cell_Line, Kvc_Line::Whole, records));
 }
 
 void Writer::Orientation_Lines() {
@@ -317,11 +250,7 @@ void Writer::Shift_Lines() {
     // The reader takes the shift line for Sol 1 only; so does the writer.
     if (Ph().Sol != 1) return;
     const Profile_Phase_Entry& pe = Pe();
-    Line("!   Shift1    Shift2    Shift3    ModS");
-    Line(Kvc_F(V(Phase_Slot::Shift1), 10, 5) + Kvc_F(V(Phase_Slot::Shift2), 10, 5) +
-         Kvc_F(V(Phase_Slot::Shift3), 10, 5) + Kvc_I(pe.ModS, 8));
-    Line(Kvc_F(C(Phase_Slot::Shift1), 10, 2) + Kvc_F(C(Phase_Slot::Shift2), 10, 2) +
-         Kvc_F(C(Phase_Slot::Shift3), 10, 2));
+    Block(Kvc_Block::Shift_Line);
     const int mods = pe.ModS;
     if (mods == 1 || mods == -1) return Vector(pe.Shift_Axis, " Shift-cos(1) or Shift-sin(-1) axis");
     if (mods <= -2 && mods >= -10) {
@@ -360,26 +289,27 @@ void Writer::Micro_Lines() {
         if (strain == 7) Vector(pe.Axial, " Axial vector for microstrains");
         if (strain >= 9) Block(Kvc_Block::Added_Strains);
     }
-    const std::initializer_list<int> general{51, 52, 53, 54, 55, 56};
-    if (str == 2 || size == 30) General(true, general);
+    // The generalised size under its title, and the names of its terms
+    // where it stands alone.
+    auto general = [&](bool names) {
+        Line(names ? "! Generalised size parameters (quadratic form): " : "! Generalised size parameters (quadratic form):");
+        Block(Kvc_Block::General_Size, names);
+    };
+    if (str == 2 || size == 30) general(true);
     auto twelve = [&](const char* title) {
         Line(title);
-        General(false, {21, 22, 23, 24, 25, 26});
-        General(false, {27, 28, 29, 30, 31, 32});
+        General({21, 22, 23, 24, 25, 26});
+        General({27, 28, 29, 30, 31, 32});
     };
     if (str == 1 || str == -1 || str == 4) {
         if (strain != 0) {
-            if (str == -1) {
-                Line("! Generalised size parameters (quadratic form):");
-                General(false, general);
-            }
+            if (str == -1) general(false);
             Row(Strain_Row(str, strain));
         } else {
             twelve("! 12 General strain parameters:");
         }
     } else if (str == 3) {
-        Line("! Generalised size parameters (quadratic form):");
-        General(false, general);
+        general(false);
         twelve("! 12 Additional strain parameters:");
     }
     if (Profile_Of(E().Npr).lorentzian_strain && (strain != 0 || str == 1 || str == 3)) {

@@ -210,11 +210,10 @@ TEST(ClosingBlocks, EverySearchFieldIsReadWhereItIsWrittenWrittenBackAndCompared
         for (Kvc_Block block : found)
             for (const Kvc_Field& f : Kvc_Fields(block)) {
                 const std::string name = "closing.search." + std::string(f.name) + ":";
-                Testing::Step_Field(*b, f, 1, 0, 1);
+                const Testing::Stepped_Value step(*b, f, 1, 0);
                 const std::vector<std::string> diff = Compare_Job_States(*a, *b);
                 EXPECT_TRUE(std::any_of(diff.begin(), diff.end(), [&](const std::string& d) { return d.rfind(name, 0) == 0; }))
                     << name << " " << ::testing::PrintToString(diff);
-                Testing::Step_Field(*b, f, 1, 0, -1);
             }
     }
     for (Kvc_Block block : Kvc_Blocks)

@@ -860,7 +860,7 @@ TEST_F(Control_File, EveryDescribedFieldIsReadWhereItIsWrittenWrittenBackAndComp
                         if (code && !f.Coded()) continue;
                         const Kvc_Value_Place v = code ? f.code_place(Kvc_Records_In(*b, n)) : Kvc_Place(*b, f, n);
                         const std::string name = Compared_Name(*b, f, v, n);
-                        Testing::Step_Value(v, 1);
+                        const Testing::Stepped_Value step(v);
                         const std::vector<std::string> diff = Compare_Job_States(*a, *b);
                         // An entry's field is compared with its table ("patt[1].Bkg_Pos[1]"); a
                         // field another is written by (Iabscor, muR's sign) differs with it.
@@ -871,7 +871,6 @@ TEST_F(Control_File, EveryDescribedFieldIsReadWhereItIsWrittenWrittenBackAndComp
                             << name << " is not named where it differs:\n" << all;
                         for (const std::string& d : diff)
                             EXPECT_EQ(d.substr(0, name.find('.') + 1), name.substr(0, name.find('.') + 1)) << all;
-                        Testing::Step_Value(v, -1);
                     }
         }
     }

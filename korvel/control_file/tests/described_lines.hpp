@@ -77,18 +77,40 @@ inline void Expect_Numbers(Kvc_Block block, const std::string& line, std::size_t
     }
 }
 
-// Changes the number at a place by `by`.
-inline void Step_Value(const Kvc_Value_Place& v, int by) {
-    if (v.real) *v.real += float(by);
-    else *v.integer += by;
-}
-// Changes the value of a row for pattern n and phase p by `by` (a text: by
-// a letter added, or taken off again).
-inline void Step_Field(Job_State& job, const Kvc_Field& f, int n, int p, int by) {
-    if (f.type != Kvc_Type::Text) return Step_Value(Kvc_Place(job, f, n, p), by);
-    std::string& text = *Kvc_Word_Place(job, f, n, p);
-    if (by > 0) text += 'X';
-    else text.pop_back();
-}
+// A row's value changed for the life of the object (a number by one, a
+// text by a letter added), then given back exactly as it was: a float one
+// more and then one less is not always the float it was, and a later block
+// of the same slot would find it changed.
+class Stepped_Value {
+public:
+    explicit Stepped_Value(const Kvc_Value_Place& v) { Step(v); }
+    // A row's value for pattern n and phase p.
+    Stepped_Value(Job_State& job, const Kvc_Field& f, int n, int p) {
+        if (f.type != Kvc_Type::Text) {
+            Step(Kvc_Place(job, f, n, p));
+            return;
+        }
+        text_ = Kvc_Word_Place(job, f, n, p);
+        *text_ += 'X';
+    }
+    Stepped_Value(const Stepped_Value&) = delete;
+    Stepped_Value& operator=(const Stepped_Value&) = delete;
+    ~Stepped_Value() {
+        if (text_) text_->pop_back();
+        else if (v_.real) *v_.real = real_;
+        else if (v_.integer) *v_.integer = integer_;
+    }
+
+private:
+    void Step(const Kvc_Value_Place& v) {
+        v_ = v;
+        if (v_.real) real_ = *v_.real, *v_.real += 1.0f;
+        else integer_ = *v_.integer, *v_.integer += 1;
+    }
+    Kvc_Value_Place v_{};
+    std::string* text_ = nullptr;
+    float real_ = 0;
+    int integer_ = 0;
+};
 
 }  // namespace Korvel::Testing

@@ -1121,10 +1121,14 @@ const char* const Phase_Lines_Modulated =
     "   1   0   0   0  -1   0   0   0  -1    1.000000\n";
 
 // A block of a phase's lines.
+// A block of the phase lines (a line of the profile block, with its
+// profile parameters, is the profile block's tests').
 bool Of_A_Phase(Kvc_Block block) {
-    for (const Kvc_Field& f : Kvc_Fields(block))
-        if (f.holder == Kvc_Holder::Phase || f.holder == Kvc_Holder::Phase_Pattern) return true;
-    return false;
+    const auto rows = Kvc_Fields(block);
+    const auto held = [&](Kvc_Holder h) {
+        return std::any_of(rows.begin(), rows.end(), [&](const Kvc_Field& f) { return f.holder == h; });
+    };
+    return (held(Kvc_Holder::Phase) || held(Kvc_Holder::Phase_Pattern)) && !held(Kvc_Holder::Phase_Slot);
 }
 
 // The phase lines of both layouts: the reader takes each number where the
@@ -1188,11 +1192,10 @@ TEST(PhaseLines, EveryFieldIsReadWhereItIsWrittenWrittenBackAndCompared) {
                     const std::string name = f.holder == Kvc_Holder::Phase
                                                  ? "phase[1]." + std::string(f.name) + ":"
                                                  : "phase[1].in_pattern[" + std::to_string(n) + "]." + std::string(f.name) + ":";
-                    Testing::Step_Field(*b, f, n, 1, 1);
+                    const Testing::Stepped_Value step(*b, f, n, 1);
                     const std::vector<std::string> diff = Compare_Job_States(*a, *b);
                     EXPECT_TRUE(std::any_of(diff.begin(), diff.end(), [&](const std::string& d) { return d.rfind(name, 0) == 0; }))
                         << name << " " << ::testing::PrintToString(diff);
-                    Testing::Step_Field(*b, f, n, 1, -1);
                 }
         }
     }

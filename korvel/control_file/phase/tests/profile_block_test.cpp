@@ -29,6 +29,7 @@
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
+#include "state/profile_codes.hpp"
 #include "state/profile_tables.hpp"
 #include "state/run_scalars.hpp"
 #include "state/stfac_kernel_codes.hpp"
@@ -153,15 +154,19 @@ using Lines = std::vector<std::pair<int, int>>;
 // those rows that no layout here shows fails by its name.
 TEST(ProfileBlock, EveryDescribedLineIsReadWhereItIsWrittenAndCompared) {
     struct Case {
-        int npr, uni, ph_shift, ratio_sign, strain = 0, irf = 0;
+        int npr, uni, ph_shift, ratio_sign, strain = 0, irf = 0, size = 0, scale_factors = 0, ext_model = 0;
     };
+    // A block of profile parameters, with the phase's models beside them.
     const auto profile_block = [](Kvc_Block block) {
-        return std::all_of(Kvc_Fields(block).begin(), Kvc_Fields(block).end(),
+        return std::any_of(Kvc_Fields(block).begin(), Kvc_Fields(block).end(),
                            [](const Kvc_Field& f) { return f.holder == Kvc_Holder::Phase_Slot; });
     };
     std::set<Kvc_Block> found;
+    // Size models 23 and 30 hold the Lorentzian size's slot on their own
+    // lines (30: the generalised size): the widths line gives it as 0 there.
     for (const Case c : {Case{7, 0, 1, 1}, Case{5, 0, 0, 0, 9}, Case{11, 0, 0, 0}, Case{9, 1, 0, 0}, Case{13, 1, 0, 0},
-                         Case{10, 1, 0, 0}, Case{5, 0, 0, 0, 0, 4}}) {
+                         Case{10, 1, 0, 0}, Case{5, 0, 0, 0, 0, 4, 0, 0, 1}, Case{5, 0, 0, 0, 0, 0, 23}, Case{9, 1, 0, 0, 0, 0, 23}, Case{5, 0, 0, 0, 0, 0, 30},
+                         Case{5, 0, 0, 0, 0, 4, 0, 24, 3}}) {
         SCOPED_TRACE("Npr " + std::to_string(c.npr) + ", Uni " + std::to_string(c.uni));
         Flags f;
         f.npr = c.npr, f.uni = c.uni;
@@ -176,16 +181,27 @@ TEST(ProfileBlock, EveryDescribedLineIsReadWhereItIsWrittenAndCompared) {
         a->profile.In_Pattern(1, 1).Cell = {5.1f, 6.2f, 7.3f, 90.0f, 90.0f, 90.0f};
         a->phase_params.value[Phase_Params::Index(1, Phase_Slot::U, 1)] = 0.01f;
         a->profile.phase[0].Strain_Model = c.strain;
+        a->profile.phase[0].Size_Model = c.size;
+        a->profile.In_Pattern(1, 1).Num_ScaleFact = c.scale_factors;
+        a->crystal.phase[0].Ext_Model = c.ext_model;
         // Every slot of the rows a value and a code of its own.
         for (Kvc_Block block : Kvc_Blocks) {
             if (!profile_block(block)) continue;
             for (const Kvc_Field& r : Kvc_Fields(block)) {
+                if (r.holder != Kvc_Holder::Phase_Slot) continue;
                 float* v = Kvc_Place(*a, r, 1, 1).real;
                 float* code = r.code_place(Kvc_Records_In(*a, 1, 1)).real;
                 *code = float(10 * (v - a->phase_params.value.data()) + 1);
-                *v = 0.5f + 0.001f * float(*code);
+                // The float nearest a value of four digits: the scale factors'
+                // G form of four significant digits gives it back.
+                *v = float(0.5 + 0.001 * double(*code));
             }
         }
+        // A shape without a parameter in slot 17 takes it as 0 whatever the line says; the
+        // layout of scale factors refines no cell.
+        if (!Profile_Of(c.npr).shape1) a->phase_params.value[Phase_Params::Index(1, Phase_Slot::Shape1, 1)] = 0.0f;
+        if (c.irf == 4)
+            for (int n = Phase_Slot::Cell_A; n <= Phase_Slot::Cell_F; ++n) a->phase_params.code[Phase_Params::Index(1, n, 1)] = 0.0f;
         const std::string text = Written(*a);
         auto b = fresh();
         ASSERT_TRUE(Read_Text(*b, text)) << Report_Text() << text;
@@ -198,22 +214,28 @@ TEST(ProfileBlock, EveryDescribedLineIsReadWhereItIsWrittenAndCompared) {
             const Kvc_Held held = Kvc_Records_In(std::as_const(*b), 1, 1);
             Testing::Expect_Numbers(block, lines[0], 0, Testing::Numbers_Of(block, Kvc_Line::Whole, held), where);
             Testing::Expect_Numbers(block, lines[1], 0, Testing::Numbers_Of(block, Kvc_Line::Whole, held, true), where);
+            const Kvc_Held held_a = Kvc_Records_In(std::as_const(*a), 1, 1);
             for (const Kvc_Field& r : Kvc_Fields(block)) {
-                EXPECT_EQ(*Kvc_Place(*b, r, 1, 1).real, *Kvc_Place(*a, r, 1, 1).real) << where << ", " << r.name;
-                EXPECT_EQ(r.code_held(held), r.code_held(Kvc_Records_In(std::as_const(*a), 1, 1))) << where << ", " << r.name;
+                EXPECT_EQ(r.Held(held), r.Held(held_a)) << where << ", " << r.name;
+                if (r.Coded()) EXPECT_EQ(r.code_held(held), r.code_held(held_a)) << where << ", " << r.name;
             }
             auto again = fresh();
             ASSERT_TRUE(Read_Text(*again, text));
             ASSERT_TRUE(Compare_Job_States(*again, *b).empty());
             for (const Kvc_Field& r : Kvc_Fields(block))
                 for (bool code : {false, true}) {
+                    if (code && !r.Coded()) continue;
                     const Kvc_Value_Place v = code ? r.code_place(Kvc_Records_In(*b, 1, 1)) : Kvc_Place(*b, r, 1, 1);
-                    Testing::Step_Value(v, 1);
+                    const Testing::Stepped_Value step(v);
                     const std::vector<std::string> diff = Compare_Job_States(*again, *b);
-                    const std::string name = code ? "phase_params.code[" : "phase_params.value[";
-                    EXPECT_TRUE(std::any_of(diff.begin(), diff.end(), [&](const std::string& d) { return d.rfind(name, 0) == 0; }))
-                        << where << ", " << r.name << " " << ::testing::PrintToString(diff);
-                    Testing::Step_Value(v, -1);
+                    // A profile parameter by its slot, a model of the phase by its row's name.
+                    const auto named = [&](const std::string& d) {
+                        return r.holder == Kvc_Holder::Phase_Slot
+                                   ? d.rfind(code ? "phase_params.code[" : "phase_params.value[", 0) == 0
+                                   : d.find("." + std::string(r.name) + ":") != std::string::npos;
+                    };
+                    EXPECT_TRUE(std::any_of(diff.begin(), diff.end(), named)) << where << ", " << r.name << " "
+                                                                              << ::testing::PrintToString(diff);
                 }
         }
     }
