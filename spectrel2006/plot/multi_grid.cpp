@@ -170,7 +170,7 @@ void Plot_Contour_Lines(Kit& kit, const LTCX_Math::Matrix<float>& z, int nx, int
     const std::size_t n = std::min(values.size(), colours.size());
     if (points.rows() != 3 || points.cols() != std::size_t(M::Max_Points)) points.resize(3, std::size_t(M::Max_Points));
     int npoints = 0;
-    M::Contour_Lines(z, 1, nx, 1, ny, xs, ys, values, int(n), npoints, points);
+    M::Contour_Lines(z, {1, nx, 1, ny}, xs, ys, values, int(n), npoints, points);
     sets.resize(n);
     for (std::size_t k = 0; k < n; ++k) {
         sets[k].value = values[k];
