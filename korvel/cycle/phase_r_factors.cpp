@@ -494,16 +494,16 @@ void Phase_Of_Pattern(Job_State& job, Pattern_Pass& pass, int ph, Sums& s) {
 void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra, Matching_Carry carry) {
     const bool quiet = carry == Matching_Carry::Whole;
     Phase_R_Table& t = job.cycle.phase_r;
-    Pattern_Pass pass{.carry = carry};
+    Pattern_Pass pattern_pass{.carry = carry};
     for (int n = 1; n <= job.dims.NumPATT; ++n) {
         if (job.kvc_frame.Pattern_Refined[std::size_t(n - 1)] == 0) continue;
         if (to_listing) job.run.Out(7) << "\n => ---------> Pattern#" << Fmt_I(n, 3) << '\n';
         if (!quiet) WRITE_MESSAGE_VALUES(job, " => ---------> Pattern#", n, 0.0f, 1);
         int nref = 0;
         for (int q = 1; q <= NPHT; ++q) nref += job.data.NREF(q, n);
-        pass.n = n, pass.nref = nref;
-        pass.tiny = 1.0e-6f * job.data.pattern[std::size_t(n - 1)].YMAX;
-        pass.terms_filled = false;
+        pattern_pass.n = n, pattern_pass.nref = nref;
+        pattern_pass.tiny = 1.0e-6f * job.data.pattern[std::size_t(n - 1)].YMAX;
+        pattern_pass.terms_filled = false;
         for (int ph = 1; ph <= job.kvc.Nph; ++ph) {
             const Phase_Pattern_Entry& pp = job.phase.In_Pattern(ph, n);
             if ((std::abs(pp.Irf) == 4 && pp.Contribution != 0) || job.kvc.Cry == 4) {
@@ -524,8 +524,8 @@ void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra, Matching_Carry 
                 // profile-matching intensities were shared out at peaks
                 // moved by the zero's step, of no profile).
                 const Pass_Values pass(job);
-                Phase_Of_Pattern(job, pass, ph, s);
-                pass.terms_filled = true;
+                Phase_Of_Pattern(job, pattern_pass, ph, s);
+                pattern_pass.terms_filled = true;
             }
             const std::size_t ix = Phase_R_Table::Index(ph, n);
             // Sums of any unit; only a phase with none observed divides by 1.

@@ -60,7 +60,7 @@ struct Cost_Rows {
 // (0-based) whose parameters changed since the last evaluation and nothing
 // else of the structure; empty: everything is evaluated again. With `plot`
 // the observed and calculated values go to the plot arrays.
-void CALC_COST(Job_State& job, Search_Cost& sc, const Cost_Rows& rows, float sum_obs, float& cost, bool plot = false,
+void CALC_COST(Job_State& job, Search_Cost& sc, const Cost_Rows& scored, float sum_obs, float& cost, bool plot = false,
                std::span<const int> moved = {});
 
 // The atoms of the phase (0-based) that the amplitude of mode `mode` moves.
