@@ -123,9 +123,9 @@ void BM_Microstructure(benchmark::State& state) {
         int n = 0;
         for (const R& r : refl) {
             float s, z, sh;
-            STRAIN(m, {++n, r.h, r.k, r.l, r.Q}, s, M, ds);
-            SIZE_BROADENING(m, {n, r.h, r.k, r.l, r.Q}, 1, z, M, dz);
-            HKL_SHIFTS(m, {n, r.h, r.k, r.l, r.Q}, 1, 0.3f, sh, M, dd);
+            STRAIN(m, ++n, r.h, r.k, r.l, s, r.Q, M, ds);
+            SIZE_BROADENING(m, n, 1, r.h, r.k, r.l, z, r.Q, M, dz);
+            HKL_SHIFTS(m, n, 1, r.h, r.k, r.l, 0.3f, sh, r.Q, M, dd);
             sum += s + z + sh + ds[3] + dz[5] + dd[5];
         }
         benchmark::DoNotOptimize(sum);

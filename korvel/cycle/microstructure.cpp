@@ -283,12 +283,11 @@ float Strain_Scale_K0(const Microstructure_Model& m) {
     }
 }
 
-bool STRAIN(const Microstructure_Model& m, const Micro_Reflection& refl, float& result, const LTCX_Math::Mat3<float>& M,
-            float* der) {
+bool STRAIN(const Microstructure_Model& m, int reflection, float h, float k, float l, float& result, float Q,
+            const LTCX_Math::Mat3<float>& M, float* der) {
     result = 0.0f;
     Clear(der);
-    if (refl.number > m.MaxREFLX) return false;
-    const float h = refl.h, k = refl.k, l = refl.l, Q = refl.Q;
+    if (reflection > m.MaxREFLX) return false;
     const float K0 = Strain_Scale_K0(m);
     switch (m.Str) {
         case 0:
@@ -370,9 +369,8 @@ float Size_Scale_K1(const Microstructure_Model& m, int wavelength) {
     }
 }
 
-void SIZE_BROADENING(const Microstructure_Model& m, const Micro_Reflection& refl, int wavelength, float& result,
-                     const LTCX_Math::Mat3<float>& M, float* der, int kvec) {
-    const float h = refl.h, k = refl.k, l = refl.l, Q = refl.Q;
+void SIZE_BROADENING(const Microstructure_Model& m, int, int wavelength, float h, float k, float l,
+                     float& result, float Q, const LTCX_Math::Mat3<float>& M, float* der, int kvec) {
     result = 0.0f;
     Clear(der);
     const float K1 = Size_Scale_K1(m, wavelength);
@@ -470,9 +468,8 @@ void SIZE_BROADENING(const Microstructure_Model& m, const Micro_Reflection& refl
     }
 }
 
-void HKL_SHIFTS(const Microstructure_Model& m, const Micro_Reflection& refl, int wavelength, float G, float& result,
-                const LTCX_Math::Mat3<float>& M, float* der, float x_refl) {
-    const float h = refl.h, k = refl.k, l = refl.l, Q = refl.Q;
+void HKL_SHIFTS(const Microstructure_Model& m, int, int wavelength, float h, float k, float l, float G,
+                float& result, float Q, const LTCX_Math::Mat3<float>& M, float* der, float x_refl) {
     result = 0.0f;
     Clear(der);
     const int mods = m.ModS;

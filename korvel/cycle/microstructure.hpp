@@ -28,29 +28,25 @@ struct Job_State;
 // caller's, as the control file gives them.
 void Load_Microstructure(const Job_State& job, int phase, int pattern, Microstructure_Model& model);
 
-// A reflection as the three routines see it: its number, its indices (real)
-// and Q = 1/d^2.
-struct Micro_Reflection {
-    int number = 0;
-    float h = 0, k = 0, l = 0, Q = 0;
-};
-
-// Strain contribution W of reflection r (M the upper-triangular quadratic
-// form) and, when der is given, its 21 derivatives (entry j for strain slot
-// 17 + j). false, with zero results, for a reflection number above MaxREFLX.
-bool STRAIN(const Microstructure_Model& m, const Micro_Reflection& r, float& result, const LTCX_Math::Mat3<float>& M,
-            float* der = nullptr);
+// Strain contribution W of reflection `reflection` (h, k, l real, Q = 1/d^2,
+// M the upper-triangular quadratic form) and, when der is given, its 21
+// derivatives (entry j for strain slot 17 + j). false, with zero results,
+// for a reflection number above MaxREFLX.
+bool STRAIN(const Microstructure_Model& m, int reflection, float h, float k, float l, float& result, float Q,
+            const LTCX_Math::Mat3<float>& M, float* der = nullptr);
 
 // Size contribution of the wavelength (1 or 2) and its derivatives with
 // respect to the size coefficients; kvec is the reflection's propagation-
 // vector number (0 for a fundamental reflection).
-void SIZE_BROADENING(const Microstructure_Model& m, const Micro_Reflection& r, int wavelength, float& result,
-                     const LTCX_Math::Mat3<float>& M, float* der = nullptr, int kvec = 0);
+void SIZE_BROADENING(const Microstructure_Model& m, int reflection, int wavelength, float h, float k, float l,
+                     float& result, float Q, const LTCX_Math::Mat3<float>& M, float* der = nullptr,
+                     int kvec = 0);
 
 // Peak shift in the pattern's x units; G is tan(theta), d or 1/d by data
 // kind, x_refl the reflection's value of shift model 2.
-void HKL_SHIFTS(const Microstructure_Model& m, const Micro_Reflection& r, int wavelength, float G, float& result,
-                const LTCX_Math::Mat3<float>& M, float* der = nullptr, float x_refl = 0.0f);
+void HKL_SHIFTS(const Microstructure_Model& m, int reflection, int wavelength, float h, float k, float l,
+                float G, float& result, float Q, const LTCX_Math::Mat3<float>& M, float* der = nullptr,
+                float x_refl = 0.0f);
 
 // The set-up's counts Nz of the conditions whose n1, n2 and n3 are all 0,
 // among the first n.

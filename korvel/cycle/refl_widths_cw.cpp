@@ -195,10 +195,10 @@ namespace {
                      const Metric3& M, Micro_Values& mv) {
     static_assert(N_Micro_Derivatives == 21);
     const LTCX_Math::Mat3<float> Mu{{{M[0][0], M[0][1], M[0][2]}, {0.0f, M[1][1], M[1][2]}, {0.0f, 0.0f, M[2][2]}}};
-    const Micro_Reflection r{k, sv.h[0], sv.h[1], sv.h[2], sv.Q};
-    if (!STRAIN(micro, r, mv.S, Mu, mv.sder.data())) return false;
-    SIZE_BROADENING(micro, r, kind, mv.L, Mu, mv.zder.data(), sv.v);
-    HKL_SHIFTS(micro, r, kind, shift_arg, mv.shift, Mu, mv.shder.data());
+    const float H1 = sv.h[0], H2 = sv.h[1], H3 = sv.h[2];
+    if (!STRAIN(micro, k, H1, H2, H3, mv.S, sv.Q, Mu, mv.sder.data())) return false;
+    SIZE_BROADENING(micro, k, kind, H1, H2, H3, mv.L, sv.Q, Mu, mv.zder.data(), sv.v);
+    HKL_SHIFTS(micro, k, kind, H1, H2, H3, shift_arg, mv.shift, sv.Q, Mu, mv.shder.data());
     return true;
 }
 

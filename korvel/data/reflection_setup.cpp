@@ -214,7 +214,7 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
                 sinth = std::sqrt(s2);
                 costh = std::sqrt(1.0f - s2);
                 const float th = std::asin(sinth);
-                HKL_SHIFTS(micro, {slot_next, c.g[0], c.g[1], c.g[2], q2}, w, sinth / costh, delta, Mu);
+                HKL_SHIFTS(micro, slot_next, w, c.g[0], c.g[1], c.g[2], sinth / costh, delta, q2, Mu);
                 t = 2.0f * th * Rad + delta;
                 const bool c2t = p.Job == 1 || p.Job == 3 || p.Ilo == 3 || p.Ilo == -2;
                 x = t + lim.z0 + v.G(Global_Slot::SySin) * std::sin(2.0f * th) +
@@ -223,7 +223,7 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
                 break;
             }
             case 1: {
-                HKL_SHIFTS(micro, {slot_next, c.g[0], c.g[1], c.g[2], q2}, 1, d, delta, Mu);
+                HKL_SHIFTS(micro, slot_next, 1, c.g[0], c.g[1], c.g[2], d, delta, q2, Mu);
                 sinth = 0.5f * G9;
                 costh = std::sqrt(std::max(0.0f, 1.0f - sinth * sinth));
                 if (Profile_Of(p.Npr).rise_decay == Rise_Decay::Crossover) {
@@ -242,7 +242,7 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
             }
             case 2:
                 t = v.Dtt1() / d;
-                HKL_SHIFTS(micro, {slot_next, c.g[0], c.g[1], c.g[2], q2}, w, 2.0f * s, delta, Mu);
+                HKL_SHIFTS(micro, slot_next, w, c.g[0], c.g[1], c.g[2], 2.0f * s, delta, q2, Mu);
                 x = t + lim.z0 + v.Dtt2() / (d * d) + delta;
                 q = d;
                 E = t;
@@ -283,8 +283,8 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
                 IRF_SHIFT_INTERPOLATE(job, n, i, d);
         }
         float ST = 0.0f, SZ = 0.0f;
-        STRAIN(micro, {i, c.g[0], c.g[1], c.g[2], q2}, ST, Mu);
-        SIZE_BROADENING(micro, {i, c.g[0], c.g[1], c.g[2], q2}, w, SZ, Mu, nullptr, c.vector);
+        STRAIN(micro, i, c.g[0], c.g[1], c.g[2], ST, q2, Mu);
+        SIZE_BROADENING(micro, i, w, c.g[0], c.g[1], c.g[2], SZ, q2, Mu, nullptr, c.vector);
         // Layer broadening and layer factor of a stacking axis.
         float tl = 0.0f, S = 1.0f;
         const int ax = ph.Layer_Axis;

@@ -230,7 +230,7 @@ std::vector<float> GEN_SIZEF(Job_State& job, int phase, int pattern, float size_
         for (int ph = 0; ph < Dir_Phi; ++ph) {
             Direction(d, tab, th, ph, u, h);
             float F = 0.0f;
-            SIZE_BROADENING(d.model, {1, h[0], h[1], h[2], 1.0f}, 1, F, d.Mu, der.data());
+            SIZE_BROADENING(d.model, 1, 1, h[0], h[1], h[2], F, 1.0f, d.Mu, der.data());
             if (F < 0.0f) F = last_F;
             else last_F = F;
             const float Lz = F + Y.value;
@@ -299,7 +299,7 @@ std::vector<float> GEN_STRAINF(Job_State& job, int phase, int pattern) {
         for (int ph = 0; ph < Dir_Phi; ++ph) {
             Direction(d, tab, th, ph, u, h);
             float S = 0.0f;
-            STRAIN(d.model, {1, h[0], h[1], h[2], 1.0f}, S, d.Mu, der.data());
+            STRAIN(d.model, 1, h[0], h[1], h[2], S, 1.0f, d.Mu, der.data());
             float sum = 0.0f;
             for (int i = 0; i < N_Micro_Derivatives; ++i) sum += (der[std::size_t(i)] * sP[std::size_t(i)]) * (der[std::size_t(i)] * sP[std::size_t(i)]);
             const float v = S > 0.0f ? 0.25f * sum / S : 0.0f;

@@ -229,8 +229,8 @@ void WRITE_MIC_REFLECTION(Job_State& job, int phase, int pattern, int r, float I
     const Metric3 G = Phase_Metric(job, phase, pattern);
     const LTCX_Math::Mat3<float> Mu{{{G[0][0], G[0][1], G[0][2]}, {0.0f, G[1][1], G[1][2]}, {0.0f, 0.0f, G[2][2]}}};
     float S = 0.0f, F = 0.0f;
-    if (!STRAIN(model, {r, hkl[0], hkl[1], hkl[2], s * s}, S, Mu)) STRAIN_STOP(job);
-    SIZE_BROADENING(model, {r, hkl[0], hkl[1], hkl[2], s * s}, 1, F, Mu, nullptr, ivk);
+    if (!STRAIN(model, r, hkl[0], hkl[1], hkl[2], S, s * s, Mu)) STRAIN_STOP(job);
+    SIZE_BROADENING(model, r, 1, hkl[0], hkl[1], hkl[2], F, s * s, Mu, nullptr, ivk);
     float gS = 0.0f, lS = 0.0f;
     if (R.SPEC_REF(rr, nn) & 1) {
         const int off = R.ICOD(rr, nn);

@@ -60,19 +60,19 @@ Reflection Refl(const Microstructure_Model& m, float h, float k, float l) {
 
 float Strain(const Microstructure_Model& m, const Reflection& r, float* der = nullptr) {
     float w = -1.0f;
-    EXPECT_TRUE(STRAIN(m, {1, r.h, r.k, r.l, r.Q}, w, r.M, der));
+    EXPECT_TRUE(STRAIN(m, 1, r.h, r.k, r.l, w, r.Q, r.M, der));
     return w;
 }
 float Size(const Microstructure_Model& m, const Reflection& r, float* der = nullptr, int wavelength = 1,
            int kvec = 0) {
     float w = -1.0f;
-    SIZE_BROADENING(m, {1, r.h, r.k, r.l, r.Q}, wavelength, w, r.M, der, kvec);
+    SIZE_BROADENING(m, 1, wavelength, r.h, r.k, r.l, w, r.Q, r.M, der, kvec);
     return w;
 }
 float Shift(const Microstructure_Model& m, const Reflection& r, float G, float* der = nullptr,
             float x = 0.0f) {
     float w = -1.0f;
-    HKL_SHIFTS(m, {1, r.h, r.k, r.l, r.Q}, 1, G, w, r.M, der, x);
+    HKL_SHIFTS(m, 1, 1, r.h, r.k, r.l, G, w, r.Q, r.M, der, x);
     return w;
 }
 
@@ -189,8 +189,8 @@ TEST(Strain, ReflectionBeyondMaxReflxIsRefused) {
     const auto r = Refl(m, 2, 0, 0);
     float w = 1.0f, der[21];
     der[0] = 1.0f;
-    EXPECT_TRUE(STRAIN(m, {100, r.h, r.k, r.l, r.Q}, w, r.M, der));
-    EXPECT_FALSE(STRAIN(m, {101, r.h, r.k, r.l, r.Q}, w, r.M, der));
+    EXPECT_TRUE(STRAIN(m, 100, r.h, r.k, r.l, w, r.Q, r.M, der));
+    EXPECT_FALSE(STRAIN(m, 101, r.h, r.k, r.l, w, r.Q, r.M, der));
     EXPECT_EQ(w, 0.0f);
     EXPECT_EQ(der[0], 0.0f);
     Job_State job;
@@ -253,7 +253,7 @@ TEST(Strain, GeneralizedModelIsThePropagatedVarianceOfQ) {
         s >> q >> v;
         m.Str = 7, m.Laue = laue;
         float w = 0.0f;
-        ASSERT_TRUE(STRAIN(m, {1, h, k, l, float(q)}, w, Mat3<float>{}, nullptr));
+        ASSERT_TRUE(STRAIN(m, 1, h, k, l, w, float(q), Mat3<float>{}, nullptr));
         EXPECT_NEAR(w / (K0 * v / (q * q)), 1.0, 2e-4) << line;
         ++n;
     }

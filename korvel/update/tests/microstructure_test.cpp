@@ -147,7 +147,7 @@ std::vector<int> Evaluated_Slots(int str, int code) {
                                        {0.0f, 0.0f, float(g[2])}}};
     const float Q = float(g[0] * h * h + g[1] * k * k + g[2] * l * l + g[3] * k * l + g[4] * h * l + g[5] * h * k);
     float w = 0.0f, der[N_Micro_Derivatives]{};
-    EXPECT_TRUE(STRAIN(m, {1, h, k, l, Q}, w, M, der));
+    EXPECT_TRUE(STRAIN(m, 1, h, k, l, w, Q, M, der));
     std::vector<int> slots;
     for (int j = 0; j < 16; ++j)
         if (der[j] != 0.0f) slots.push_back(18 + j);
