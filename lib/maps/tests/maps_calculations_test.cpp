@@ -488,7 +488,7 @@ TEST(MapBounds, LimitsAndWindowsThatAreNotFiniteOrFarOutAreRefused) {
         EXPECT_FALSE(LOAD_EXTENDEDMAP(map.v, map.n, limits, ext)) << bad;
         EXPECT_TRUE(ERR_Maps);
         Init_Err_Maps();
-        EXPECT_FALSE(Calculate_Mesh(map.v, map.n, 1, level, "", counts, points, {limits})) << bad;
+        EXPECT_FALSE(Calculate_Mesh(map.v, map.n, 1, level, "", counts, points, {limits, std::nullopt})) << bad;
         EXPECT_TRUE(ERR_Maps);
         Init_Err_Maps();
         EXPECT_FALSE(Map_Section(map.v, map.n, 1, 1, {{{bad, 1.0f}, {0.0f, 1.0f}}}, {2, 2}, section)) << bad;
