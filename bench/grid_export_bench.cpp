@@ -31,7 +31,7 @@ LTCX_Crystal_Metrics::Cell_Type Cell() {
 void BM_Write_VTS_128(benchmark::State& state) {
     const auto cell = Cell();
     const auto base = (LTCX_Testing::Process_Scratch() / "ltcx_grid_bench").string();
-    for (auto _ : state) Write_VTS_File({Values(), N, N, N}, cell, 0, 1, 0, 1, 0, 1, base);
+    for (auto _ : state) Write_VTS_File({Values(), N, N, N}, cell, {}, base);
     std::filesystem::remove(base + ".vts");
     state.SetItemsProcessed(state.iterations() * N * N * N);
     state.SetBytesProcessed(state.iterations() * 16LL * N * N * N);

@@ -147,7 +147,7 @@ void BM_DetectorPixels(benchmark::State& state) {
     const std::size_t n = std::size_t(d.Np_H) * std::size_t(d.Np_V);
     std::vector<float> gamma(n), nu(n), z1(3 * n);
     for (auto _ : state) {
-        G::Frame_Pixel_Vectors(d, 1.2f, 45, 12, 30, -60, gamma, nu, z1);
+        G::Frame_Pixel_Vectors(d, 1.2f, {45, 12, 30, -60}, gamma, nu, z1);
         benchmark::DoNotOptimize(z1.data());
     }
     state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(n));

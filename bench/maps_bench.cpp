@@ -134,7 +134,7 @@ void BM_Contour_Lines(benchmark::State& state) {
     Init_Err_Maps();
     for (auto _ : state) {
         count = 0;
-        Contour_Lines(d, 1, n, 1, n, x, y, levels, 10, count, points);
+        Contour_Lines(d, {1, n, 1, n}, x, y, levels, 10, count, points);
         benchmark::DoNotOptimize(points.data());
     }
     if (ERR_Maps) state.SkipWithError(ERR_Maps_Mess.c_str());

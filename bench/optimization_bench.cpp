@@ -118,7 +118,7 @@ void BM_LM_Der(benchmark::State& state) {
         LSQ_State_Vector vs(c.nfree);
         vs.pv = start;
         for (auto& k : vs.code) k = 1;
-        LM_Der(st, model, Peaks::Points, c, vs, chi2, text);
+        LM_Der(st, model, Peaks::Points, c, vs, {chi2, text});
         reached = reached && c.reached;
         benchmark::DoNotOptimize(vs.pv.data());
     }

@@ -167,7 +167,7 @@ void Write_Exports(Fourier_Job_Type& job) {
     using namespace LTCX_Grid_Export;
     const Grid_3D<float> grid{job.rho, job.ngrid[0], job.ngrid[1], job.ngrid[2]};
     ERR_Grid_Export = false;
-    Write_VTS_File(grid, job.cell, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, job.job_code);
+    Write_VTS_File(grid, job.cell, {}, job.job_code);
     if (ERR_Grid_Export) Output_Error(job, ERR_Grid_Export_Mess);
     ERR_Grid_Export = false;
     Write_PDB_File(job.cell, job.spg, job.atoms, job.job_code);

@@ -239,8 +239,8 @@ void Add_And_Write_Group(Numfetch_State& st, int g, const std::string& file_name
     const Sum_Arguments a = Adder_Arguments(o, ins, st.Calibration_Read);
     const std::span<const bool> active(st.Active_Marks.get(), n);
     Instrm::Adding_Numors_DiffPattern(std::span<const Instrm::Powder_Numor>(st.Powder_Numors.data(), n),
-                                      st.Numors_Read, active, st.Sum_Pattern, a.Norm, a.Detector, cal, a.Angles,
-                                      a.Permute);
+                                      st.Numors_Read, active, st.Sum_Pattern, a.Norm, a.Detector,
+                                      {cal, a.Angles, a.Permute});
     // A failed sum writes nothing for its group; the run goes on.
     if (Instrm::ERR_InstrmData || st.Sum_Pattern.npts < 1) {
         Report_Failed_Step(st, Instrm::ERR_InstrmData ? Message() : "The sum of the numors for " + file_name + " is empty");

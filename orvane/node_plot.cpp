@@ -63,7 +63,7 @@ void Draw_Contour_Map(Visualiser& v, Node_Plot_Work& w, float zmin, float zmax) 
         }
     if (w.points.rows() != 3) w.points.resize(3, 20000);
     int count = 0;
-    LTCX_Maps_Calculations::Contour_Lines(w.section, 1, Grid_Size, 1, Grid_Size, w.axis_x, w.axis_y,
+    LTCX_Maps_Calculations::Contour_Lines(w.section, {1, Grid_Size, 1, Grid_Size}, w.axis_x, w.axis_y,
                                           std::span<const float>(levels, n), n, count, w.points);
     std::vector<LTCX_UI::Contour_Level> out(n);
     static constexpr long first_two[2] = {RGB(0, 0, 255), RGB(0, 255, 0)};

@@ -284,7 +284,7 @@ int Refinement_Run(Job& job, const std::string& code, const std::string& out_cod
                 [&](int mm, int nn, std::span<const float> x, std::span<float> f, LTCX_Math::Matrix<float>& J, int& iflag) {
                     PDF_Model_Function(job, mm, nn, x, f, J, iflag);
                 },
-                m, c, v, sv, chi2, info);
+                m, c, v, sv, {chi2, info});
             if (LTCX_Optimization_LSQ::ERR_Lsq) {
                 if (c.failed) say(" => " + info);
                 say(" => " + LTCX_Optimization_LSQ::ERR_Lsq_Mess);

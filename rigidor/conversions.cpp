@@ -113,7 +113,7 @@ void Convert_Molecules(Rigidor_State& st, std::ostream& out) {
         }
         float phi = 0, theta = 0, chi = 0;
         LTCX_Math::Mat3<float> m{};
-        LTCX_Distances_Angles::Get_Frame_Euler_Angles(f.P1, f.P2, f.P3, cell.Cr_Orth_cel, phi, theta, chi, &m, "D");
+        LTCX_Distances_Angles::Get_Frame_Euler_Angles({f.P1, f.P2, f.P3}, cell.Cr_Orth_cel, phi, theta, chi, &m, "D");
         out << "\n => INPUT MOLECULE #" << Fmt_I(i, 2) << '\n'
             << "  Conversion of Fractional coordinates to internal coordinates given P1,P2,P3\n"
             << "  z//P1-P3, x within the plane (P1-P3,P2-P3), y completes the direct frame \n\n"

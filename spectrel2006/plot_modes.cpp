@@ -244,7 +244,7 @@ void Plot_Graph(Kit& kit, S_State& s) {
         plot_graph2d(kit, s, n, l.xmin, l.xmax, l.ymin, l.ymax);
         Draw_Calculation_Overlay(kit, s);
     } else if (m == "graph3d") {
-        Plot_Graph3D(kit, s, n, l.xmin, l.xmax, s.plot.Data_Range.ymin, s.plot.Data_Range.ymax, s.plot.Rotation_3D,
+        Plot_Graph3D(kit, s, n, {l.xmin, l.xmax, s.plot.Data_Range.ymin, s.plot.Data_Range.ymax}, s.plot.Rotation_3D,
                      s.plot.Elevation_3D);
     } else if (m == "graph3dsurf") {
         Plot_Graph3DSurf(kit, s, s.plot.Rotation_3D, s.plot.Elevation_3D);

@@ -447,8 +447,9 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
             p.Log_Scale = false;
             p.Rotation_3D = 0;
             p.Elevation_3D = 22;
-            Plot_Graph3D(kit, s, s.store.nperfiles, p.Plot_Limits.xmin, p.Plot_Limits.xmax, p.Data_Range.ymin,
-                         p.Data_Range.ymax, p.Rotation_3D, p.Elevation_3D);
+            Plot_Graph3D(kit, s, s.store.nperfiles,
+                         {p.Plot_Limits.xmin, p.Plot_Limits.xmax, p.Data_Range.ymin, p.Data_Range.ymax}, p.Rotation_3D,
+                         p.Elevation_3D);
             Status_Angles(kit, s);
             return true;
         case 40125:

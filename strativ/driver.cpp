@@ -402,7 +402,7 @@ void Run::Run_Refinement() {
     const int asked = c.lsq_conditions.maxfun;
     LTCX_Optimization_LSQ::LSQ_Limits limits = Domain_Limits(job);
     LTCX_Optimization_LSQ::LM_DIF(lsq, model, job.data.observed_pattern.npts, c.lsq_conditions, c.lsq_state,
-                                  chi2, info, {}, nullptr, &limits);
+                                  {chi2, info}, nullptr, &limits);
     // A count below five calls per free parameter is raised by the fit:
     // said, with the count it took.
     if (c.lsq_conditions.maxfun != asked)

@@ -1574,9 +1574,16 @@ std::vector<std::string> Moment_Titles(int jbt, int isy) {
     return {"Re[m]", "Re[Phi]", "Re[Thet]", "Im[m]", "Im[Phi]", "Im[Thet]", "MPhase"};
 }
 
-Form_Template Kind_Atoms_Form(int id, int phase, const char* last, int main_grid, int moment_grid, int beta_grid,
-                              const std::vector<std::string>& moment_titles, const std::vector<std::string>& beta_titles,
-                              int wave_grid) {
+// The control numbers of an atoms form's grids: the atoms, their moments,
+// their betas and (0 for none) the modulation waves.
+struct Kind_Grids {
+    int main_grid = 0, moment_grid = 0, beta_grid = 0, wave_grid = 0;
+};
+
+Form_Template Kind_Atoms_Form(int id, int phase, const char* last, const Kind_Grids& grids,
+                              const std::vector<std::string>& moment_titles,
+                              const std::vector<std::string>& beta_titles) {
+    const auto [main_grid, moment_grid, beta_grid, wave_grid] = grids;
     Form_Template t;
     t.id = id;
     t.caption = Atoms_Caption("Atoms Information: ", phase);
@@ -1610,15 +1617,14 @@ Form_Template Kind_Atoms_Form(int id, int phase, const char* last, int main_grid
 }  // namespace
 
 Form_Template Atoms_Nuc_Mag_Form(int phase, int jbt, int isy) {
-    return Kind_Atoms_Form(Nuc_Mag_Dialog, phase, "Species", 1362, 1363, 1364, Moment_Titles(jbt, isy),
+    return Kind_Atoms_Form(Nuc_Mag_Dialog, phase, "Species", {1362, 1363, 1364, 0}, Moment_Titles(jbt, isy),
                            {"B11/F1", "B22/F2", "B33/F3", "B12/F4", "B13/F5", "B23/F6", "F7", "F8", "F9", "F10",
-                            "F11", "F12", "F13", "F14"},
-                           0);
+                            "F11", "F12", "F13", "F14"});
 }
 
 Form_Template Atoms_Modulated_Form(int phase, int jbt) {
-    return Kind_Atoms_Form(Modulated_Dialog, phase, "Ndvk", 1365, 1366, 1367, Moment_Titles(jbt, 0),
-                           {"B11", "B22", "B33", "B12", "B13", "B23", " "}, 1368);
+    return Kind_Atoms_Form(Modulated_Dialog, phase, "Ndvk", {1365, 1366, 1367, 1368}, Moment_Titles(jbt, 0),
+                           {"B11", "B22", "B33", "B12", "B13", "B23", " "});
 }
 
 // Dialog 185: nuclear and magnetic structure together (|Jbt| 10).

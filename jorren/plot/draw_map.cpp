@@ -90,7 +90,7 @@ void Line_Contours(Jorren_State& s, int n) {
         p.contour_points.resize(3, std::size_t(LTCX_Maps_Calculations::Max_Points));
     int npoints = 0;
     const bool complete = LTCX_Maps_Calculations::Contour_Lines(
-        p.section, 1, nh, 1, nv, p.axis_h, p.axis_v, std::span<const float>(p.level_values.data(), std::size_t(n)), n,
+        p.section, {1, nh, 1, nv}, p.axis_h, p.axis_v, std::span<const float>(p.level_values.data(), std::size_t(n)), n,
         npoints, p.contour_points);
     if (!complete) Show_Error_Message(s, LTCX_Text::Trimmed(LTCX_Maps_Calculations::ERR_Maps_Mess));
     std::vector<LTCX_UI::Contour_Level> levels(static_cast<std::size_t>(n));

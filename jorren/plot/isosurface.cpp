@@ -99,7 +99,7 @@ bool Build_Iso_Mesh(Jorren_State& s, bool in_box) {
     const std::array<float, 1> levels{level};
     LTCX_Maps_Calculations::Init_Err_Maps();
     const bool complete = LTCX_Maps_Calculations::Calculate_Mesh(m.rho, {m.nx, m.ny, m.nz}, 1, levels, "TT", count,
-                                                                 p.mesh_points, window);
+                                                                 p.mesh_points, {window, std::nullopt});
     p.mesh_count = std::min(count[0], int(room));
     p.mesh_cart.resize(std::size_t(p.mesh_count) * 3);
     p.mesh_types.resize(std::size_t(p.mesh_count));

@@ -30,8 +30,8 @@ std::string get_atombet_ctr(const LTCX_Math::Vec3<float>& x, std::array<float, 6
     std::array<float, 6> mult = m0;
     const std::array<float, 6> before = betas;
     if (!LTCX_Atom_Lists::Get_Site_Tensor_Constraints(LTCX_Math_General::Modulo_Lat(x), betas, group, max_code,
-                                                      n, mult, st.order,
-                                                      std::span<const int>(st.ops.data(), std::size_t(st.order)))) {
+                                                      n, mult,
+                                                      {st.order, std::span<const int>(st.ops.data(), std::size_t(st.order))})) {
         betas = before;
         return "abcdef";
     }

@@ -76,8 +76,8 @@ void Interpolated_Background(Job_State& job, int n, float* bk, const float* txv,
     std::vector<float> pos(pf.Bkg_Pos.begin(), pf.Bkg_Pos.begin() + room), height(room, 0.0f);
     for (int j = 1; j <= nb; ++j) height[std::size_t(j - 1)] = Bkg_Height(job, n, j);
     LTCX_Diffraction_Patterns::Interpolate_Background_Points(
-        std::span<const float>(txv, std::size_t(npts)), npts, pf.Thmin, pf.Thmax, pf.Step, Const_Step(job, n), height,
-        pos, nb, std::span<float>(bk, std::size_t(npts)));
+        {std::span<const float>(txv, std::size_t(npts)), npts, pf.Thmin, pf.Thmax, pf.Step, Const_Step(job, n)},
+        height, pos, nb, std::span<float>(bk, std::size_t(npts)));
     if (Points_Used(pf) > nb) Global(job, Global_Slot::Bck(nb), n) = height[std::size_t(nb)];
 }
 

@@ -67,6 +67,18 @@ struct Point_Terms {
     std::vector<double> q;
 };
 
+// A pattern's pass over its phases: the pattern, the reflections of all its
+// phases, the calculated intensity at or below which a point's ratio is
+// zero, the carry of the matching ratios, and the point terms the phases
+// share (made once, by the first phase whose sums need them).
+struct Pattern_Pass {
+    int n = 0, nref = 0;
+    float tiny = 0.0f;
+    Matching_Carry carry = Matching_Carry::Step;
+    Point_Terms terms;
+    bool terms_filled = false;
+};
+
 // Points i0 + 1 .. i1 of the terms, sized for the pattern's points.
 void Fill_Point_Terms(const Job_State& job, int n, float tiny, Point_Terms& t, int i0, int i1) {
     const int npts = Npts(job, n), maxr = job.dims.MaxREFLX;
@@ -174,10 +186,14 @@ double Carried_Ratio(double ratio, float& last) {
 // Points per piece of the terms the threads of a pass share out.
 constexpr int Terms_Piece = 1024;
 
-// Phase ph's sums; `fill` true: the point terms are made first (by the
+// Phase ph's sums; the point terms not yet made are made first (by the
 // threads of the pass, as they come).
-void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool fill, Matching_Carry carry,
-                      Point_Terms& terms, Sums& s) {
+void Phase_Of_Pattern(Job_State& job, Pattern_Pass& pass, int ph, Sums& s) {
+    const int n = pass.n, nref = pass.nref;
+    const float tiny = pass.tiny;
+    const bool fill = !pass.terms_filled;
+    const Matching_Carry carry = pass.carry;
+    Point_Terms& terms = pass.terms;
     const Pattern_Entry& pf = Pattern(job, n);
     auto& refl = job.work.refl;
     const std::size_t col = std::size_t(n - 1);
@@ -478,15 +494,16 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
 void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra, Matching_Carry carry) {
     const bool quiet = carry == Matching_Carry::Whole;
     Phase_R_Table& t = job.cycle.phase_r;
-    Point_Terms terms;
+    Pattern_Pass pattern_pass{.carry = carry};
     for (int n = 1; n <= job.dims.NumPATT; ++n) {
         if (job.kvc_frame.Pattern_Refined[std::size_t(n - 1)] == 0) continue;
         if (to_listing) job.run.Out(7) << "\n => ---------> Pattern#" << Fmt_I(n, 3) << '\n';
         if (!quiet) WRITE_MESSAGE_VALUES(job, " => ---------> Pattern#", n, 0.0f, 1);
         int nref = 0;
         for (int q = 1; q <= NPHT; ++q) nref += job.data.NREF(q, n);
-        const float tiny = 1.0e-6f * job.data.pattern[std::size_t(n - 1)].YMAX;
-        bool terms_filled = false;
+        pattern_pass.n = n, pattern_pass.nref = nref;
+        pattern_pass.tiny = 1.0e-6f * job.data.pattern[std::size_t(n - 1)].YMAX;
+        pattern_pass.terms_filled = false;
         for (int ph = 1; ph <= job.kvc.Nph; ++ph) {
             const Phase_Pattern_Entry& pp = job.phase.In_Pattern(ph, n);
             if ((std::abs(pp.Irf) == 4 && pp.Contribution != 0) || job.kvc.Cry == 4) {
@@ -507,8 +524,8 @@ void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra, Matching_Carry 
                 // profile-matching intensities were shared out at peaks
                 // moved by the zero's step, of no profile).
                 const Pass_Values pass(job);
-                Phase_Of_Pattern(job, n, ph, nref, tiny, !terms_filled, carry, terms, s);
-                terms_filled = true;
+                Phase_Of_Pattern(job, pattern_pass, ph, s);
+                pattern_pass.terms_filled = true;
             }
             const std::size_t ix = Phase_R_Table::Index(ph, n);
             // Sums of any unit; only a phase with none observed divides by 1.

@@ -372,10 +372,10 @@ void Setup(Job_State& job, int pattern, int phase, int count, int offset, bool r
                 if (reduced) g.CHI = 0;
             } else if (opt == 3 && !reduced) {
                 const auto axis = Pos(job, i);
-                const LTCX_Math::Vec3<float> p_axis{axis[0], axis[1], axis[2]};
-                const LTCX_Math::Vec3<float> p_plane{V(job, i, 9), V(job, i, 10), V(job, i, 11)};
-                const LTCX_Math::Vec3<float> p_origin{g.centre[0], g.centre[1], g.centre[2]};
-                LTCX_Distances_Angles::Get_Frame_Euler_Angles(p_axis, p_plane, p_origin, O, g.PHI, g.THETA, g.CHI,
+                const LTCX_Distances_Angles::Frame_Points points{{axis[0], axis[1], axis[2]},
+                                                                {V(job, i, 9), V(job, i, 10), V(job, i, 11)},
+                                                                {g.centre[0], g.centre[1], g.centre[2]}};
+                LTCX_Distances_Angles::Get_Frame_Euler_Angles(points, O, g.PHI, g.THETA, g.CHI,
                                                               &frame[std::size_t(c - 1)]);
                 V(job, i, 8) = g.PHI;
                 V(job, i, 7) = g.THETA;

@@ -116,7 +116,7 @@ void WRITE_DIAGRAM_MAPS(Job_State& job, int phase, std::span<const float> grid, 
     Write_Run_Output(job, base + ".bin", b);
 
     const LTCX_Grid_Export::Grid_3D<float> g{vox, n, n, n};
-    LTCX_Grid_Export::Write_VTS_File(g, cell, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, base);
+    LTCX_Grid_Export::Write_VTS_File(g, cell, {}, base);
     if (LTCX_Grid_Export::ERR_Grid_Export) FILE_NOT_WRITTEN(job, LTCX_Grid_Export::ERR_Grid_Export_Mess);
     LTCX_Grid_Export::Write_Grid_File(g, cell, LTCX_Text::Fixed_Text(job.kvc.Title, 150), base, "G");
     if (LTCX_Grid_Export::ERR_Grid_Export) FILE_NOT_WRITTEN(job, LTCX_Grid_Export::ERR_Grid_Export_Mess);

@@ -106,7 +106,7 @@ struct Annealing {
         }
         if (full) moved.clear();
         float cost = 0.0f;
-        CALC_COST(job, sc, p, t, off, h_hi, h_lo, sum_obs, cost, false, moved);
+        CALC_COST(job, sc, {p, t, off, h_hi, h_lo}, sum_obs, cost, false, moved);
         stale.clear();
         stale_full = false;
         return cost;
@@ -312,7 +312,7 @@ void Annealing::Phase(int t, Search_Log& anl, Search_Log& cfg) {
         if (job.patt.pattern[std::size_t(p - 1)].Ls2 == 4) {
             float unused = 0.0f;
             ++job.cycle.ICYCLE;
-            CALC_COST(job, sc, p, t, off, h_hi, h_lo_search, sum_obs, unused, true);
+            CALC_COST(job, sc, {p, t, off, h_hi, h_lo_search}, sum_obs, unused, true);
             stale.clear(), stale_full = false;
             PLOT_CYCLE(job, nT);
         }
@@ -347,7 +347,7 @@ void Annealing::Phase(int t, Search_Log& anl, Search_Log& cfg) {
     LOAD_BEST_CONFIG(job, p, t, off);
     ++job.cycle.ICYCLE;
     float final_cost = 0.0f;
-    CALC_COST(job, sc, p, t, off, h_hi, h_lo, Observed_Sum(job, p, t, h_hi, h_lo), final_cost);
+    CALC_COST(job, sc, {p, t, off, h_hi, h_lo}, Observed_Sum(job, p, t, h_hi, h_lo), final_cost);
     job.kvc_frame.Bragg_R(t, p) = final_cost;
     std::string cost_text = label;
     while (!cost_text.empty() && cost_text.back() == ' ') cost_text.pop_back();

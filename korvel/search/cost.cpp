@@ -306,8 +306,10 @@ void SETUP_SEARCH_COST(Job_State& job, Search_Cost& sc, int pattern, int phase, 
     Size_Work(job, sc);
 }
 
-void CALC_COST(Job_State& job, Search_Cost& sc, int pattern, int phase, int atom_offset, int h_hi, int h_lo,
-               float sum_obs, float& cost, bool plot, std::span<const int> moved) {
+void CALC_COST(Job_State& job, Search_Cost& sc, const Cost_Rows& scored, float sum_obs, float& cost, bool plot,
+               std::span<const int> moved) {
+    const int pattern = scored.pattern, phase = scored.phase, atom_offset = scored.atom_offset;
+    const int h_hi = scored.h_hi, h_lo = scored.h_lo;
     if (sc.pattern != pattern || sc.phase != phase || sc.h_hi != h_hi || sc.h_lo != h_lo ||
         sc.atom_offset != atom_offset)
         SETUP_SEARCH_COST(job, sc, pattern, phase, h_hi, h_lo, sc.nre);

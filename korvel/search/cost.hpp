@@ -50,12 +50,18 @@ struct Search_Cost {
 // warns once of a trailing cluster that never closes.
 void SETUP_SEARCH_COST(Job_State& job, Search_Cost& sc, int pattern, int phase, int h_hi, int h_lo, int nre);
 
+// What a cost scores: a phase in a pattern, the place of the phase's first
+// atom in the job's atom tables, and its reflection rows h_hi down to h_lo.
+struct Cost_Rows {
+    int pattern = 0, phase = 0, atom_offset = 0, h_hi = 0, h_lo = 1;
+};
+
 // The cost of the current configuration. `moved`: the atoms of the phase
 // (0-based) whose parameters changed since the last evaluation and nothing
 // else of the structure; empty: everything is evaluated again. With `plot`
 // the observed and calculated values go to the plot arrays.
-void CALC_COST(Job_State& job, Search_Cost& sc, int pattern, int phase, int atom_offset, int h_hi, int h_lo,
-               float sum_obs, float& cost, bool plot = false, std::span<const int> moved = {});
+void CALC_COST(Job_State& job, Search_Cost& sc, const Cost_Rows& scored, float sum_obs, float& cost, bool plot = false,
+               std::span<const int> moved = {});
 
 // The atoms of the phase (0-based) that the amplitude of mode `mode` moves.
 void Mode_Moved_Atoms(const Job_State& job, int phase, int mode, std::vector<int>& atoms);

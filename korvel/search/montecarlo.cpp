@@ -91,7 +91,7 @@ void MONTECARLO_SEARCH(Job_State& job, int pattern) {
             Draw_Configuration(job, p, t, off, random);
             ++job.cycle.ICYCLE;
             float rf2 = 0.0f;
-            CALC_COST(job, sc, p, t, off, O, P, s_obs, rf2);
+            CALC_COST(job, sc, {p, t, off, O, P}, s_obs, rf2);
             const int i = Kept_Rank(std::span<const float>(list.data(), std::size_t(nsolu)), rf2);
             if (i < 0) continue;
             if (accepted % 4 == 0) {
@@ -111,7 +111,7 @@ void MONTECARLO_SEARCH(Job_State& job, int pattern) {
         ++job.cycle.ICYCLE;
         const int first = O - nref + 1;
         float rf2 = 0.0f;
-        CALC_COST(job, sc, p, t, off, O, first, Observed_Sum(job, p, t, O, first), rf2);
+        CALC_COST(job, sc, {p, t, off, O, first}, Observed_Sum(job, p, t, O, first), rf2);
         job.kvc_frame.Bragg_R(t, p) = rf2;
         WRITE_MESSAGE(job, " ");
         WRITE_MESSAGE(job, " => RF2-Factor for the best solution (all reflections): " + Fmt_F(rf2, 8, 3));

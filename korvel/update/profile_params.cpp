@@ -87,10 +87,9 @@ bool Keep_Ratio_In_Range(Job_State& job, const char* name, float before, float& 
     return true;
 }
 
-// The checks of one refined slot right after its shift; returns whether the
-// value was repaired (value and sigma replaced).
-bool Check_Slot(Job_State& job, Update_Cycle& uc, int k, float& value, float& sigma, float shift, float& code,
-                int n, int npr, const Pattern_Entry& pat) {
+// The checks of refined slot k right after its shift: the warning of a
+// repaired value (value and sigma replaced), none when the value stands.
+const char* Slot_Repair(int k, int npr, const Pattern_Entry& pat, float& value, float& sigma, float shift) {
     const char* text = nullptr;
     if (Profile_Of(npr).positive_xy && value < 0.0f) {
         for (const auto& c : Npr_Checks)
@@ -113,11 +112,7 @@ bool Check_Slot(Job_State& job, Update_Cycle& uc, int k, float& value, float& si
             sigma = 0.0f;
         }
     }
-    if (!text) return false;
-    Mark_Halved(uc, code, n);
-    WRITE_MESSAGE(job, text);
-    Listing_Line(job, text);
-    return true;
+    return text;
 }
 
 // The number a scale-factor slot is reported by.
@@ -155,9 +150,14 @@ void UPDATE_PROFILE_SLOTS(Job_State& job, Update_Cycle& uc, Profile_Slots& ps, i
         }
         // Limited or not, an impossible value is repaired, and what is
         // recorded is the repaired value.
-        if (Check_Slot(job, uc, k, value, sigma, c.shift, pp.code[s], num, npr, pat) && records) {
-            pa.VALX(std::size_t(num)) = value;
-            pa.SVALX(std::size_t(num)) = sigma;
+        if (const char* text = Slot_Repair(k, npr, pat, value, sigma, c.shift)) {
+            Mark_Halved(uc, pp.code[s], num);
+            WRITE_MESSAGE(job, text);
+            Listing_Line(job, text);
+            if (records) {
+                pa.VALX(std::size_t(num)) = value;
+                pa.SVALX(std::size_t(num)) = sigma;
+            }
         }
         ps.sigma[std::size_t(k - 1)] = sigma;
         ps.shift[std::size_t(k - 1)] = c.shift;

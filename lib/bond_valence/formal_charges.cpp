@@ -248,8 +248,8 @@ bool Ionwise(const LTCX_Crystallographic_Symmetry::Space_Group_Type& SpG,
         return Set_Error(ERR_Charges, ERR_Charges_Mess,
                          " => Error in element:  Cations and anions found for an element");
 
-    return Search_Valence_Combinations(elements, element_index, A, entry_site, site_set, site_occupancy, Cell,
-                                       Lun, Non_Integer);
+    return Search_Valence_Combinations(elements, element_index, A, {entry_site, site_occupancy}, site_set, Cell, Lun,
+                                       Non_Integer);
 }
 
 }  // namespace

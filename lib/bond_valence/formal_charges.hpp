@@ -61,10 +61,13 @@ struct Ion_Element_Type {
 // summed Occ on each. On success every atom's Charge is its element's
 // valence (mean over equivalent best solutions) and Non_Integer tells
 // whether one is not an integer; failures set ERR_Charges and return false.
+struct Site_Entries {
+    std::span<const int> Entry_Site;
+    std::span<const float> Site_Occupancy;
+};
 bool Search_Valence_Combinations(std::span<const Ion_Element_Type> Elements,
                                  std::span<const int> Element_Index, LTCX_Atom_Lists::Atom_List_Type& A,
-                                 std::span<const int> Entry_Site, LTCX_Atom_Lists::Cell_Atoms_Type& Site_Set,
-                                 std::span<const float> Site_Occupancy,
+                                 const Site_Entries& entries, LTCX_Atom_Lists::Cell_Atoms_Type& Site_Set,
                                  const LTCX_Crystal_Metrics::Cell_Type& Cell, std::ostream& Lun,
                                  bool& Non_Integer);
 

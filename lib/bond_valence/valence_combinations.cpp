@@ -174,10 +174,11 @@ std::string Rule_Line(int n_el) {
 
 bool Search_Valence_Combinations(std::span<const Ion_Element_Type> Elements,
                                  std::span<const int> Element_Index, LTCX_Atom_Lists::Atom_List_Type& A,
-                                 std::span<const int> Entry_Site, LTCX_Atom_Lists::Cell_Atoms_Type& Site_Set,
-                                 std::span<const float> Site_Occupancy,
+                                 const Site_Entries& entries, LTCX_Atom_Lists::Cell_Atoms_Type& Site_Set,
                                  const LTCX_Crystal_Metrics::Cell_Type& Cell, std::ostream& Lun,
                                  bool& Non_Integer) {
+    const std::span<const int> Entry_Site = entries.Entry_Site;
+    const std::span<const float> Site_Occupancy = entries.Site_Occupancy;
     Non_Integer = false;
     const int n_el = int(Elements.size());
     const int n_atoms = int(Element_Index.size());

@@ -287,9 +287,9 @@ bool Get_OmegaChiPhi(const Mat3<float>& r, float& omega, float& chi, float& phi,
     return true;
 }
 
-bool Get_Frame_Euler_Angles(const Vec3<float>& p_axis, const Vec3<float>& p_plane,
-                            const Vec3<float>& p_origin, const Mat3<float>& m, float& phi, float& theta,
-                            float& chi, Mat3<float>* frame, std::string_view code) {
+bool Get_Frame_Euler_Angles(const Frame_Points& p, const Mat3<float>& m, float& phi, float& theta, float& chi,
+                            Mat3<float>* frame, std::string_view code) {
+    const Vec3<float>&p_axis = p.axis, &p_plane = p.plane, &p_origin = p.origin;
     const auto unit = [](D3 v) {
         const double n = Norm(v);
         if (n > 0)

@@ -87,11 +87,15 @@ void Get_Axis_Angle_From_Matrix(const Mat3<float>& r, Vec3<float>& axis, float& 
 // for a matrix that is not orthogonal.
 bool Get_PhiTheChi(const Mat3<float>& r, float& phi, float& theta, float& chi, std::string_view code = {});
 bool Get_OmegaChiPhi(const Mat3<float>& r, float& omega, float& chi, float& phi, std::string_view code = {});
-// Frame with p_axis on its third axis and p_plane in its first-third plane
-// (columns e2, e3, e1); its phi, theta, chi.
-bool Get_Frame_Euler_Angles(const Vec3<float>& p_axis, const Vec3<float>& p_plane,
-                            const Vec3<float>& p_origin, const Mat3<float>& cr_orth, float& phi, float& theta,
-                            float& chi, Mat3<float>* frame = nullptr, std::string_view code = {});
+// Three points that fix a frame: its origin, a point on its third axis and
+// one in its first-third plane.
+struct Frame_Points {
+    Vec3<float> axis{}, plane{}, origin{};
+};
+// Frame with the axis point on its third axis and the plane point in its
+// first-third plane (columns e2, e3, e1); its phi, theta, chi.
+bool Get_Frame_Euler_Angles(const Frame_Points& p, const Mat3<float>& cr_orth, float& phi, float& theta, float& chi,
+                            Mat3<float>* frame = nullptr, std::string_view code = {});
 // The rotation turning the direction of u onto that of v.
 void Rotation_Aligning_Vectors(const Vec3<float>& u, const Vec3<float>& v, Mat3<float>& r,
                                Vec3<float>* axis = nullptr, float* angle = nullptr);

@@ -27,8 +27,11 @@ struct Case_Result {
 bool Get_Site_Tensor_Constraints(const Vec3<float>& x, std::array<float, 6>& tensor,
                                  const LTCX_Crystallographic_Symmetry::Space_Group_Type& g, int& counter,
                                  std::array<int, 6>& codes, std::array<float, 6>& multipliers,
-                                 std::optional<int> order, std::span<const int> stabilizer,
-                                 std::ostream* out, LTCX_Math::Mat3<double>* total) {
+                                 const Site_Tensor_Options& options) {
+    const std::optional<int> order = options.order;
+    const std::span<const int> stabilizer = options.stabilizer;
+    std::ostream* const out = options.out;
+    LTCX_Math::Mat3<double>* const total = options.total;
     namespace CS = LTCX_Crystallographic_Symmetry;
     // The stabiliser: a point group has at most 48 operators; the room of a
     // whole general position keeps Get_Stabilizer from ever running short.

@@ -29,11 +29,17 @@ inline std::string Site_Tensor_Code_Text = "abcdef";
 // listed; with total, that tensor is returned. Returns false (ERR_Atoms
 // set, nothing changed) when the stabiliser cannot be found or names
 // operators the group lacks.
+// What a caller may add: the site's stabiliser when it knows it, a stream
+// for the listing and the place for the symmetrised test tensor.
+struct Site_Tensor_Options {
+    std::optional<int> order;
+    std::span<const int> stabilizer;
+    std::ostream* out = nullptr;
+    LTCX_Math::Mat3<double>* total = nullptr;
+};
 bool Get_Site_Tensor_Constraints(const Vec3<float>& x, std::array<float, 6>& tensor,
                                  const LTCX_Crystallographic_Symmetry::Space_Group_Type& space_group,
                                  int& counter, std::array<int, 6>& codes, std::array<float, 6>& multipliers,
-                                 std::optional<int> order = std::nullopt,
-                                 std::span<const int> stabilizer = {}, std::ostream* out = nullptr,
-                                 LTCX_Math::Mat3<double>* total = nullptr);
+                                 const Site_Tensor_Options& options = {});
 
 }  // namespace LTCX_Atom_Lists

@@ -110,8 +110,9 @@ void Grid_File(const Grid_3D<Real>& grid, const Cell_Type& cell, std::string_vie
 
 }  // namespace
 
-void Write_VTS_File(const Grid_3D<float>& grid, const Cell_Type& cell, float x_from, float x_to, float y_from,
-                    float y_to, float z_from, float z_to, std::string_view filename) {
+void Write_VTS_File(const Grid_3D<float>& grid, const Cell_Type& cell, const Grid_Box& box,
+                    std::string_view filename) {
+    const auto [x_from, x_to, y_from, y_to, z_from, z_to] = box;
     Init_Err_Grid_Export();
     const std::string name = std::string(Trimmed(filename)) + ".vts";
     long long nx, ny, nz;

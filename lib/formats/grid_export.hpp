@@ -28,10 +28,16 @@ struct Grid_3D {
     int nx = 0, ny = 0, nz = 0;
 };
 
+// The fractional box a grid spans, each axis from its lower to its upper
+// limit; the whole cell by default.
+struct Grid_Box {
+    float x_from = 0, x_to = 1, y_from = 0, y_to = 1, z_from = 0, z_to = 1;
+};
+
 // Points at x = from + (i - 1)(to - from)/n along each axis (the upper limit
 // itself is not a point), in Cartesian coordinates, and the values.
-void Write_VTS_File(const Grid_3D<float>& grid, const LTCX_Crystal_Metrics::Cell_Type& cell, float x_from,
-                    float x_to, float y_from, float y_to, float z_from, float z_to, std::string_view filename);
+void Write_VTS_File(const Grid_3D<float>& grid, const LTCX_Crystal_Metrics::Cell_Type& cell, const Grid_Box& box,
+                    std::string_view filename);
 
 // Title, CRYST1, ORIGX, SCALE and one ATOM record per point of each orbit.
 void Write_PDB_File(const LTCX_Crystal_Metrics::Cell_Type& cell,

@@ -191,7 +191,8 @@ bool Ascending(std::span<const float> x) {
 
 void Adding_Numors_DiffPattern(std::span<const Powder_Numor> num, int n, std::span<const bool> active,
                                Diffraction_Pattern& pat, std::optional<float> vnorm, std::optional<int> bank,
-                               const Calibration_Detector_Type* cal, bool cal_positions, bool cal_order) {
+                               const Numor_Calibration& calibration) {
+    const auto [cal, cal_positions, cal_order] = calibration;
     std::vector<int> pos;
     if (!Start_Adder(num, n, active, pat, pos)) return;
     const Powder_Numor& first = num[std::size_t(pos.front())];
@@ -206,7 +207,7 @@ void Adding_Numors_DiffPattern(std::span<const Powder_Numor> num, int n, std::sp
         Sum_Powder_Numors(num, n, active, sum, cal);
         // A failed summation keeps its message: nothing to convert.
         if (!ERR_InstrmData)
-            Powder_Numor_To_DiffPattern(sum, pat, vnorm, cal, cal && cal_positions, cal && !cal_positions && cal_order);
+            Powder_Numor_To_DiffPattern(sum, pat, vnorm, {cal, cal && cal_positions, cal && !cal_positions && cal_order});
     } else if (word == "VR1") {
         ADDING_NUMORS_VR1_DIFFPATTERN(num, n, active, pat, vnorm, cal);
     } else if (word == "VR5") {
@@ -273,7 +274,8 @@ void Sum_Powder_Numors(std::span<const Powder_Numor> num, int n, std::span<const
 }
 
 void Powder_Numor_To_DiffPattern(const Powder_Numor& sum, Diffraction_Pattern& pat, std::optional<float> vnorm,
-                                 const Calibration_Detector_Type* cal, bool cal_positions, bool cal_order) {
+                                 const Numor_Calibration& calibration) {
+    const auto [cal, cal_positions, cal_order] = calibration;
     pat = Diffraction_Pattern{};
     const int n = sum.N_Pixels;
     if (n < 1 || sum.Counts.rows < n || sum.Counts.cols < 1) {

@@ -80,9 +80,9 @@ bool Pixel_Position(const Detector_Layout_Type& d, float column, float row, floa
     }
 }
 
-void Detector_Pixel_Angles(int direction, float det_gamma, float& gamma, float& nu, float& x, float& z,
-                           float& column, float& row, int& ierr) {
+void Detector_Pixel_Angles(int direction, float det_gamma, Detector_Pixel& p, int& ierr) {
     ierr = 0;
+    auto& [gamma, nu, x, z, column, row] = p;
     const auto& d = SXTGeom.Detector_Layout;
     const float dd = d.Det_Dist;
     // without a distance and pixel sizes every conversion would divide by zero
@@ -191,8 +191,8 @@ void Get_Pixel_Angles(int row, int column, int frame, const LTCX_Vintor_Instrm_D
     Z1_From_Z3(z3, chi, phi, z1);
 }
 
-void TOF_Detector_Pixel(int direction, float det_gamma, float& lambda, float& nu, float& gamma, float& x, float& z,
-                        float& column, float& tof, float& row, int& ierr) {
+void TOF_Detector_Pixel(int direction, float det_gamma, TOF_Pixel& p, int& ierr) {
+    auto& [lambda, nu, gamma, x, z, column, tof, row] = p;
     if (!SXTGeom.TOF_Detector_Set) {
         ierr = -2;
         return;
@@ -256,8 +256,9 @@ inline float Atand_Series(float t) {
 
 }  // namespace
 
-bool Frame_Pixel_Vectors(const Detector_Layout_Type& d, float lambda, float gamma, float omega, float chi,
-                         float phi, std::span<float> gammas, std::span<float> nus, std::span<float> z1) {
+bool Frame_Pixel_Vectors(const Detector_Layout_Type& d, float lambda, const Frame_Angles& frame,
+                         std::span<float> gammas, std::span<float> nus, std::span<float> z1) {
+    const auto [gamma, omega, chi, phi] = frame;
     if (!Detector_Described(d) || !(lambda > 0.0f)) return false;
     const std::size_t nh = std::size_t(d.Np_H), n = nh * std::size_t(d.Np_V);
     if (gammas.size() < n || nus.size() < n || z1.size() < 3 * n) return false;

@@ -74,8 +74,12 @@ void Angles_Bisecting_From_Z1(float lambda, const Vec3f& z1, float& tth, float& 
 // (chi = 90); any other mode sets 2theta and omega only. Wavelength, UB and
 // mode default to the current orientation and instrument. Code 1: out of
 // reach or outside the 2theta motor limits, the angles not yet computed kept.
-void Angles_From_HKL(const Vec3f& h, float& tth, float& omega, float& chi, float& phi, int& ierr,
-                     std::optional<float> lambda = {}, const Mat3f* ub = nullptr, std::optional<int> mode = {});
+// The setting of a four-circle diffractometer.
+struct Four_Circle_Angles {
+    float tth = 0, omega = 0, chi = 0, phi = 0;
+};
+void Angles_From_HKL(const Vec3f& h, Four_Circle_Angles& angles, int& ierr, std::optional<float> lambda = {},
+                     const Mat3f* ub = nullptr, std::optional<int> mode = {});
 void D_Theta_From_Z1(float lambda, const Vec3f& z1, float& d, float& theta, int& ierr);
 // cell: a, b, c, alpha, beta, gamma. On success the code is not written.
 void D_Theta_From_Cell(float lambda, const Vec3f& h, const std::array<float, 6>& cell, float& d, float& theta,
@@ -145,8 +149,12 @@ bool Pixel_Position(const Detector_Layout_Type& d, float column, float row, floa
 // direction >= 0: pixel to angles; < 0: angles to pixel, code -1 outside the
 // detector (the border excluded); -2 for a layout 1-3 not described (no
 // distance or pixel sizes), nothing written.
-void Detector_Pixel_Angles(int direction, float det_gamma, float& gamma, float& nu, float& x, float& z,
-                           float& column, float& row, int& ierr);
+// A pixel of the detector: its angles, its place on the detector surface
+// (x across, z up, from the centre) and its column and row.
+struct Detector_Pixel {
+    float gamma = 0, nu = 0, x = 0, z = 0, column = 0, row = 0;
+};
+void Detector_Pixel_Angles(int direction, float det_gamma, Detector_Pixel& p, int& ierr);
 // Layout 1 formulas whatever the code; the code is written on failure only
 // (-2 for a detector not described).
 void Pixel_Angles_Curved_Central(int direction, float& gamma, float& nu, float& column, float& row, int& ierr);
@@ -157,13 +165,21 @@ void Frame_Setting(const LTCX_Vintor_Instrm_Data::SXTAL_Numor& num, int frame, f
 // z1 of pixel (column, row) of a frame; a detector not described gives zero.
 void Get_Pixel_Angles(int row, int column, int frame, const LTCX_Vintor_Instrm_Data::SXTAL_Numor& num, Vec3f& z1);
 // Code -2 until `Set_TOF_Detector`; -1 outside the detector or |dg| >= 90.
-void TOF_Detector_Pixel(int direction, float det_gamma, float& lambda, float& nu, float& gamma, float& x, float& z,
-                        float& column, float& tof, float& row, int& ierr);
+// A pixel of the time-of-flight detector with the wavelength and the time
+// of flight of its channel.
+struct TOF_Pixel {
+    float lambda = 0, nu = 0, gamma = 0, x = 0, z = 0, column = 0, tof = 0, row = 0;
+};
+void TOF_Detector_Pixel(int direction, float det_gamma, TOF_Pixel& p, int& ierr);
 // The detector view of a frame: gamma, nu and z1 of every pixel of the
 // layout, pixel k = row Np_H + column (spans of Np_H Np_V values; z1 three
 // values a pixel). False for a detector not described or short spans.
-bool Frame_Pixel_Vectors(const Detector_Layout_Type& d, float lambda, float gamma, float omega, float chi,
-                         float phi, std::span<float> gammas, std::span<float> nus, std::span<float> z1);
+// The detector gamma and the omega, chi, phi of a frame.
+struct Frame_Angles {
+    float gamma = 0, omega = 0, chi = 0, phi = 0;
+};
+bool Frame_Pixel_Vectors(const Detector_Layout_Type& d, float lambda, const Frame_Angles& frame,
+                         std::span<float> gammas, std::span<float> nus, std::span<float> z1);
 
 // ---- psi rotations ---------------------------------------------------------------
 
@@ -176,15 +192,29 @@ void Psi_From_Angles(const Vec3f& h, const Vec3f& z1, float omega, float chi, fl
                      float& psi, int& ierr);
 void Angles_For_Psi(const Vec3f& h, const Vec3f& z1, float psi, const Mat3f& ub, float& omega, float& chi,
                     float& phi, int& ierr);
-void Angles_Fixed_Axis(float lambda, const Vec3f& z1, const Mat3f& ub, Vec3f& uvw, float& psi, float& chi,
-                       float& phi, float& gamma, float& omega, float& nu, int& ierr);
+// The setting that holds a direct-lattice axis in the horizontal plane: psi,
+// the chi and phi of the axis, the normal-beam gamma, omega and nu.
+struct Fixed_Axis_Setting {
+    float psi = 0, chi = 0, phi = 0, gamma = 0, omega = 0, nu = 0;
+};
+void Angles_Fixed_Axis(float lambda, const Vec3f& z1, const Mat3f& ub, Vec3f& uvw, Fixed_Axis_Setting& setting,
+                       int& ierr);
 // limits: 2 x 3, row 0 the lower and row 1 the upper limits of omega, chi,
 // phi. Code -1 for n < 2 or arrays shorter than n; -3 when a setting could
 // not be decomposed (ERR_SXTGeom holds why; that step's elements zero).
-void Angles_Along_Rotation(const Vec3f& z, float mu, float start, float end, int n,
-                           const LTCX_Math::Matrix<float>& limits, std::span<float> angles,
-                           std::span<float> omega, std::span<float> chi, std::span<float> phi,
-                           std::span<bool> within, int& ierr, Mat3f* alignment = nullptr);
+// n steps from start to end of a rotation about the axis at mu from the
+// vertical in the plane normal to the beam, and per step its angle, the
+// omega, chi, phi that reach it and whether they lie within the limits.
+struct Rotation_Steps {
+    float mu = 0, start = 0, end = 0;
+    int n = 0;
+};
+struct Rotation_Settings {
+    std::span<float> angles, omega, chi, phi;
+    std::span<bool> within;
+};
+void Angles_Along_Rotation(const Vec3f& z, const Rotation_Steps& steps, const LTCX_Math::Matrix<float>& limits,
+                           const Rotation_Settings& out, int& ierr, Mat3f* alignment = nullptr);
 
 // ---- normal-beam and Laue settings ---------------------------------------------
 

@@ -156,8 +156,9 @@ void Angles_Bisecting_From_Z1(float lambda, const Vec3f& z1, float& tth, float& 
     tth = 2.0f * theta;
 }
 
-void Angles_From_HKL(const Vec3f& h, float& tth, float& omega, float& chi, float& phi, int& ierr,
-                     std::optional<float> lambda, const Mat3f* ub, std::optional<int> mode) {
+void Angles_From_HKL(const Vec3f& h, Four_Circle_Angles& angles, int& ierr, std::optional<float> lambda,
+                     const Mat3f* ub, std::optional<int> mode) {
+    auto& [tth, omega, chi, phi] = angles;
     const auto& st = LTCX_Vintor_Instrm_Data::Instrm_Data;
     const float wave = lambda ? *lambda : st.Current_Orient.Orient_Wave;
     const Mat3f& m = ub ? *ub : st.Current_Orient.UB;

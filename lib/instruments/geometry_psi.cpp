@@ -105,11 +105,12 @@ void Angles_For_Psi(const Vec3f& h, const Vec3f& z1, float psi, const Mat3f& ub,
     Angles_Of_Psi_Rotation(t1, t4, psi, z4, omega, chi, phi);
 }
 
-void Angles_Fixed_Axis(float lambda, const Vec3f& z1, const Mat3f& ub, Vec3f& uvw, float& psi, float& chi,
-                       float& phi, float& gamma, float& omega, float& nu, int& ierr) {
-    auto fail = [&](int code) {
+void Angles_Fixed_Axis(float lambda, const Vec3f& z1, const Mat3f& ub, Vec3f& uvw, Fixed_Axis_Setting& setting,
+                       int& ierr) {
+    auto& [psi, chi, phi, gamma, omega, nu] = setting;
+    auto fail = [&setting, &ierr](int code) {
         ierr = code;
-        psi = chi = phi = gamma = omega = nu = 0.0f;
+        setting = Fixed_Axis_Setting{};
     };
     Vec3f n = MV(LTCX_Math_3D::Invert_Sp(Tr(ub)), uvw);
     const float nn = Dot(n, n);
@@ -155,10 +156,10 @@ void Angles_Fixed_Axis(float lambda, const Vec3f& z1, const Mat3f& ub, Vec3f& uv
     if (ierr != 0) return fail(-1);
 }
 
-void Angles_Along_Rotation(const Vec3f& z, float mu, float start, float end, int n,
-                           const LTCX_Math::Matrix<float>& limits, std::span<float> angles,
-                           std::span<float> omega, std::span<float> chi, std::span<float> phi,
-                           std::span<bool> within, int& ierr, Mat3f* alignment) {
+void Angles_Along_Rotation(const Vec3f& z, const Rotation_Steps& steps, const LTCX_Math::Matrix<float>& limits,
+                           const Rotation_Settings& out, int& ierr, Mat3f* alignment) {
+    const auto [mu, start, end, n] = steps;
+    const auto [angles, omega, chi, phi, within] = out;
     std::fill(angles.begin(), angles.end(), 0.0f);
     std::fill(omega.begin(), omega.end(), 0.0f);
     std::fill(chi.begin(), chi.end(), 0.0f);

@@ -59,9 +59,10 @@ Vec3f Observed(float s, float t, float w) {
 }
 
 // UB from h (measured at omega) and v, both in the horizontal plane; the
-// sign of the Bragg-angle difference as the caller's geometry has it.
-void UB_Horizontal(float lambda, const Cell_Type& cell, const Vec3f& hm, const Vec3f& ho, float omega,
-                   bool measured_first, Mat3f& ub, bool& ok, std::string& mess) {
+// sign of the Bragg-angle difference as the caller's geometry has it. False
+// when the two give no matrix.
+bool UB_Horizontal(float lambda, const Cell_Type& cell, const Vec3f& hm, const Vec3f& ho, float omega,
+                   bool measured_first, Mat3f& ub) {
     const float sm = Reciprocal_Length(cell, hm), so = Reciprocal_Length(cell, ho);
     const float tm = Asind_sp(0.5f * lambda * sm), to = Asind_sp(0.5f * lambda * so);
     const float alpha = Acosd_sp(Dot(ho, MV(cell.GR, hm)) / (sm * so));
@@ -72,10 +73,12 @@ void UB_Horizontal(float lambda, const Cell_Type& cell, const Vec3f& hm, const V
         UB_From_Two_Vectors(cell.BL_M, hm, ho, um, uo, ub, ierr);
     else
         UB_From_Two_Vectors(cell.BL_M, ho, hm, uo, um, ub, ierr);
-    if (ierr != 0) {
-        ok = false;
-        mess = "Error in the calculation of UB-matrix ";
-    }
+    return ierr == 0;
+}
+
+void UB_Failed(bool& ok, std::string& mess) {
+    ok = false;
+    mess = "Error in the calculation of UB-matrix ";
 }
 
 }  // namespace
@@ -90,7 +93,7 @@ void UB_From_Two_Reflections(float lambda, const Cell_Type& cell, const Vec3f& h
         return;
     }
     // h1 turned by alpha + theta1 - theta2 from h2, which diffracts at omega
-    UB_Horizontal(lambda, cell, h2, h1, omega, false, ub, ok, mess);
+    if (!UB_Horizontal(lambda, cell, h2, h1, omega, false, ub)) UB_Failed(ok, mess);
 }
 
 void UB_From_Reflection_Plane(float lambda, const Cell_Type& cell, Zone_Axis_Type& zone, const Vec3f& h,
@@ -114,7 +117,7 @@ void UB_From_Reflection_Plane(float lambda, const Cell_Type& cell, Zone_Axis_Typ
     Vec3f v{float(zone.first_vector[0]), float(zone.first_vector[1]), float(zone.first_vector[2])};
     if (LTCX_Math_General::Co_Linear_R(v, h, 3))
         v = {float(zone.second_vector[0]), float(zone.second_vector[1]), float(zone.second_vector[2])};
-    UB_Horizontal(lambda, cell, h, v, omega, true, ub, ok, mess);
+    if (!UB_Horizontal(lambda, cell, h, v, omega, true, ub)) UB_Failed(ok, mess);
 }
 
 namespace {

@@ -312,16 +312,21 @@ void Read_Calibration_File_VR0(std::string_view file, Calibration_Detector_Type&
 
 using LTCX_Diffraction_Patterns::Diffraction_Pattern;
 
+// The calibration of a sum: the detector's (none for raw cells), whether the
+// pattern takes its cell positions, and whether it takes its cell order.
+struct Numor_Calibration {
+    const Calibration_Detector_Type* cal = nullptr;
+    bool positions = false, order = false;
+};
+
 // `active` has one flag per numor of `num` (n of them).
 void Adding_Numors_DiffPattern(std::span<const Powder_Numor> num, int n, std::span<const bool> active,
                                Diffraction_Pattern& pat, std::optional<float> vnorm = {},
-                               std::optional<int> bank = {}, const Calibration_Detector_Type* cal = nullptr,
-                               bool cal_positions = false, bool cal_order = false);
+                               std::optional<int> bank = {}, const Numor_Calibration& calibration = {});
 void Sum_Powder_Numors(std::span<const Powder_Numor> num, int n, std::span<const bool> active, Powder_Numor& sum,
                        const Calibration_Detector_Type* cal = nullptr);
 void Powder_Numor_To_DiffPattern(const Powder_Numor& sum, Diffraction_Pattern& pat,
-                                 std::optional<float> vnorm = {}, const Calibration_Detector_Type* cal = nullptr,
-                                 bool cal_positions = false, bool cal_order = false);
+                                 std::optional<float> vnorm = {}, const Numor_Calibration& calibration = {});
 void ADDING_NUMORS_VR5_DIFFPATTERN(std::span<const Powder_Numor> num, int n, std::span<const bool> active,
                                    Diffraction_Pattern& pat, std::optional<float> vnorm = {},
                                    std::optional<int> bank = {}, const Calibration_Detector_Type* cal = nullptr);

@@ -23,9 +23,9 @@ int Sign(float h) { return h > 0.0f ? 1 : h < 0.0f ? -1 : 0; }
 
 }  // namespace
 
-bool Contour_Lines(const Matrix<float>& d, int i1, int i2, int j1, int j2, std::span<const float> x,
-                   std::span<const float> y, std::span<const float> z, int nc, int& npoints,
-                   Matrix<float>& points) {
+bool Contour_Lines(const Matrix<float>& d, const Node_Range& nodes, std::span<const float> x,
+                   std::span<const float> y, std::span<const float> z, int nc, int& npoints, Matrix<float>& points) {
+    const int i1 = nodes.i1, i2 = nodes.i2, j1 = nodes.j1, j2 = nodes.j2;
     if (nc < 1 || i2 <= i1 || j2 <= j1) return true;
     const std::size_t ni = std::size_t(i2 - i1) + 1, nj = std::size_t(j2 - j1) + 1;
     if (d.rows() < ni || d.cols() < nj || x.size() < ni || y.size() < nj || z.size() < std::size_t(nc))

@@ -99,17 +99,21 @@ bool Map_Section(std::span<const float> Rho, const Vec3<int>& ngrid, int code, i
 // Contour_Case_Table[c + 1][b + 1][a + 1].
 extern const std::array<std::array<std::array<std::int8_t, 3>, 3>, 3> Contour_Case_Table;
 
+// The grid nodes (i, j) of a section, i1 <= i <= i2 and j1 <= j <= j2.
+struct Node_Range {
+    int i1 = 1, i2 = 1, j1 = 1, j2 = 1;
+};
+
 // Contour segments of d at the levels z[0..nc-1] (increasing), appended to
 // points from column npoints on: each segment is two columns (x, y, level
-// number from 1). d(i - i1, j - j1) is the value at grid node (i, j) for
-// i1 <= i <= i2, j1 <= j <= j2, at (x[i - i1], y[j - j1]). The points array
+// number from 1). d(i - i1, j - j1) is the value at grid node (i, j) of the
+// range, at (x[i - i1], y[j - j1]). The points array
 // holds at most Max_Points columns (fewer if it has fewer): the first segment
 // that does not fit ends the scan with ERR_Maps set and false returned; the
 // points stored stay a complete prefix. Arrays too small for the extents also
 // give false with ERR_Maps set.
-bool Contour_Lines(const Matrix<float>& d, int i1, int i2, int j1, int j2, std::span<const float> x,
-                   std::span<const float> y, std::span<const float> z, int nc, int& npoints,
-                   Matrix<float>& points);
+bool Contour_Lines(const Matrix<float>& d, const Node_Range& nodes, std::span<const float> x,
+                   std::span<const float> y, std::span<const float> z, int nc, int& npoints, Matrix<float>& points);
 
 // ---- Iso-surface mesh -----------------------------------------------------
 
@@ -139,10 +143,14 @@ inline constexpr std::array<int, 7> Mesh_Group_Size = {0, 3, 4, 7, 10, 4, 7};
 // that does not fit ends the mesh with ERR_Maps set and false returned, the
 // points stored being a complete prefix. The error state is not cleared on
 // entry. nlev < 1 returns true at once, touching nothing.
+// The cubes of a mesh: the box they cover and their size in grid steps.
+struct Mesh_Cubes {
+    std::optional<Map_Limits> limits;
+    std::optional<Vec3<int>> steps;
+};
 bool Calculate_Mesh(std::span<const float> Rho, const Vec3<int>& ngrid, int nlev, std::span<const float> levels,
                     std::string_view mode, std::span<int> points_per_level, Matrix<float>& points,
-                    const std::optional<Map_Limits>& limits = std::nullopt,
-                    const std::optional<Vec3<int>>& steps = std::nullopt);
+                    const Mesh_Cubes& cubes = {});
 
 // ---- Extended maps, peaks and statistics ----------------------------------
 

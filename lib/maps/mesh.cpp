@@ -55,7 +55,9 @@ std::string Overflow_Text(int size, int room) {
 
 bool Calculate_Mesh(std::span<const float> Rho, const Vec3<int>& ngrid, int nlev, std::span<const float> levels,
                     std::string_view mode, std::span<int> points_per_level, Matrix<float>& points,
-                    const std::optional<Map_Limits>& limits, const std::optional<Vec3<int>>& steps) {
+                    const Mesh_Cubes& cubes) {
+    const std::optional<Map_Limits>& limits = cubes.limits;
+    const std::optional<Vec3<int>>& steps = cubes.steps;
     if (nlev < 1) return true;
     if (levels.size() < std::size_t(nlev) || points_per_level.size() < std::size_t(nlev))
         return Set_Error(ERR_Maps, ERR_Maps_Mess, " Calculate_Mesh: fewer levels or counters than levels asked for");

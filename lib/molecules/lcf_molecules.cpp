@@ -51,7 +51,7 @@ bool Apply_Frame(std::string_view line, const Molecular_Crystal_Type& molcrys, M
     LTCX_Math::Mat3<float> frame{};
     LTCX_Distances_Angles::Init_Err_Geometry();
     const bool ok = LTCX_Distances_Angles::Get_Frame_Euler_Angles(
-        axis, plane, origin, molcrys.Crystal_Cell.Cr_Orth_cel, phi, theta, chi, &frame, "D");
+        {axis, plane, origin}, molcrys.Crystal_Cell.Cr_Orth_cel, phi, theta, chi, &frame, "D");
     if (!ok || LTCX_Distances_Angles::ERR_Geometry || !std::isfinite(phi) || !std::isfinite(theta) ||
         !std::isfinite(chi))
         return false;

@@ -458,7 +458,10 @@ void restart_after_limits(LSQ_Limits* limits, const int& info, int& nfev, const 
 }  // namespace
 
 void LM_Der(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_Conditions& c, LSQ_State_Vector& vs,
-            float& chi2, std::string& info_text, std::span<float> residuals, LSQ_Limits* limits) {
+            const LM_Output& out, LSQ_Limits* limits) {
+    float& chi2 = out.chi2;
+    std::string& info_text = out.info_text;
+    const std::span<float> residuals = out.residuals;
     const int n = c.nfree;
     if (!start_fit(c, m, state_vector_fits(vs, n), chi2, info_text)) return;
     State_Vector_Fit w(st, vs, m, n);
@@ -515,7 +518,10 @@ void LM_Der(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_C
 }
 
 void LM_DERV(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_Conditions& c, std::span<float> v,
-             std::span<float> sv, float& chi2, std::string& info_text, std::span<float> residuals) {
+             std::span<float> sv, const LM_Output& out) {
+    float& chi2 = out.chi2;
+    std::string& info_text = out.info_text;
+    const std::span<float> residuals = out.residuals;
     const int n = c.nfree;
     const bool vectors_fit = n >= 0 && v.size() >= std::size_t(std::max(n, 0)) && sv.size() >= std::size_t(std::max(n, 0));
     if (!start_fit(c, m, vectors_fit, chi2, info_text)) return;
@@ -612,8 +618,10 @@ void LM_DERV(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_
 }
 
 void LM_DIF(LSQ_Module_State& st, const Lmdif_Function<float>& fcn, int m, LSQ_Conditions& c, LSQ_State_Vector& vs,
-            float& chi2, std::string& info_text, std::span<float> residuals, std::ostream* listing,
-            LSQ_Limits* limits) {
+            const LM_Output& out, std::ostream* listing, LSQ_Limits* limits) {
+    float& chi2 = out.chi2;
+    std::string& info_text = out.info_text;
+    const std::span<float> residuals = out.residuals;
     const int n = c.nfree;
     if (!start_fit(c, m, state_vector_fits(vs, n), chi2, info_text)) return;
     State_Vector_Fit w(st, vs, m, n);

@@ -192,6 +192,15 @@ bool Enter_Limits(LSQ_Limits& l, LSQ_State_Vector& vs, std::vector<std::string>&
 // The held and idle parameters of a fit at its free values x (1 in either).
 std::vector<char> Without_Effect(LSQ_Limits& l, std::span<const float> x);
 
+// Where an LM fit leaves its outcome: the chi-square, the account of the
+// outcome (empty when there is none) and, when given, the residuals at the
+// values it leaves.
+struct LM_Output {
+    float& chi2;
+    std::string& info_text;
+    std::span<float> residuals = {};
+};
+
 // Levenberg-Marquardt fit of the free parameters of vs with analytic
 // derivatives; standard deviations from the inverse of the normalised
 // curvature matrix J^T J (diagonal raised to 1.00001) of the Jacobian at the
@@ -200,7 +209,7 @@ std::vector<char> Without_Effect(LSQ_Limits& l, std::span<const float> x);
 // With limits the free values are kept in their box (a start outside it is
 // moved onto it).
 void LM_Der(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_Conditions& c, LSQ_State_Vector& vs,
-            float& chi2, std::string& info_text, std::span<float> residuals = {}, LSQ_Limits* limits = nullptr);
+            const LM_Output& out, LSQ_Limits* limits = nullptr);
 
 // The same on a plain vector v of n free parameters (the curvature that of
 // the values left in v); a singular curvature matrix is regularised (SVD,
@@ -213,7 +222,7 @@ void LM_Der(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_C
 // With c.max_cycles >= 0 the fit stops when it would begin one cycle more
 // ("Convergence NOT reached: the fit ran its N cycles"), whatever c.maxfun.
 void LM_DERV(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_Conditions& c, std::span<float> v,
-             std::span<float> sv, float& chi2, std::string& info_text, std::span<float> residuals = {});
+             std::span<float> sv, const LM_Output& out);
 
 // Forward-difference Jacobian; normalised diagonal 1.0001; the deviations
 // from a difference Jacobian at the values the fit leaves, the model then
@@ -221,8 +230,7 @@ void LM_DERV(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_
 // listing of the intermediate matrices on `listing` when given.
 // With limits, as LM_Der: the free values kept in their box.
 void LM_DIF(LSQ_Module_State& st, const Lmdif_Function<float>& fcn, int m, LSQ_Conditions& c, LSQ_State_Vector& vs,
-            float& chi2, std::string& info_text, std::span<float> residuals = {}, std::ostream* listing = nullptr,
-            LSQ_Limits* limits = nullptr);
+            const LM_Output& out, std::ostream* listing = nullptr, LSQ_Limits* limits = nullptr);
 
 // One Marquardt cycle on the first nobs observations with n = c.nfree free
 // values a: curvature and gradient from the derivative pass (weights 1/yc

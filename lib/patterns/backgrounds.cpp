@@ -97,9 +97,12 @@ void Estimate_Background(Diffraction_Pattern& pat, int passes, int half_window, 
     std::copy(A.begin() + nw, A.begin() + nw + u, pat.bgr.begin() + p);
 }
 
-bool Interpolate_Background_Points(std::span<const float> x, int npts, float x_min, float x_max, float step,
-                                   bool constant_step, std::span<float> values, std::span<float> positions, int n,
+bool Interpolate_Background_Points(const Point_Axis& axis, std::span<float> values, std::span<float> positions, int n,
                                    std::span<float> bgr) {
+    const std::span<const float> x = axis.x;
+    const float x_min = axis.x_min, x_max = axis.x_max, step = axis.step;
+    const bool constant_step = axis.constant_step;
+    int npts = axis.npts;
     n = std::min({n, int(values.size()), int(positions.size())});
     npts = std::min({npts, int(x.size()), int(bgr.size())});
     if (n < 1) return false;
@@ -148,7 +151,7 @@ void Interpolate_Background(Diffraction_Pattern& pat, std::span<float> values, s
     if (std::min({n, int(values.size()), int(positions.size())}) < 1)
         return Fail("No background points are given for the interpolation");
     Ensure_Bgr(pat);
-    Interpolate_Background_Points(pat.x, pat.npts, pat.x_min, pat.x_max, pat.step, pat.constant_step, values,
+    Interpolate_Background_Points({pat.x, pat.npts, pat.x_min, pat.x_max, pat.step, pat.constant_step}, values,
                                   positions, n, pat.bgr);
 }
 
@@ -186,7 +189,7 @@ void READ_BACKGROUND_FILE(std::string_view filename, std::string_view mode, Diff
     const int n = int(positions.size());
     positions.push_back(0.0f), values.push_back(0.0f);  // room for the appended point
     Ensure_Bgr(pat);
-    Interpolate_Background_Points(pat.x, pat.npts, pat.x_min, pat.x_max, pat.step, pat.constant_step, values,
+    Interpolate_Background_Points({pat.x, pat.npts, pat.x_min, pat.x_max, pat.step, pat.constant_step}, values,
                                   positions, n, pat.bgr);
 }
 

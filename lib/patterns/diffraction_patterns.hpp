@@ -168,11 +168,19 @@ void Estimate_Background(Diffraction_Pattern& pat, int passes, int half_window, 
 // have room for element n, the point (x_max, last value) is appended there.
 void Interpolate_Background(Diffraction_Pattern& pat, std::span<float> values, std::span<float> positions, int n);
 
+// The abscissae of a pattern's points: x(0..npts-1) ascending over x_min to
+// x_max, with the step when it is constant.
+struct Point_Axis {
+    std::span<const float> x;
+    int npts = 0;
+    float x_min = 0, x_max = 0, step = 0;
+    bool constant_step = false;
+};
+
 // The same computation on bare arrays, for callers that keep their pattern
-// elsewhere: x(0..npts-1) ascending, bgr written from the first point at or
-// after the first position. False when n < 1.
-bool Interpolate_Background_Points(std::span<const float> x, int npts, float x_min, float x_max, float step,
-                                   bool constant_step, std::span<float> values, std::span<float> positions, int n,
+// elsewhere: bgr written from the first point at or after the first
+// position. False when n < 1.
+bool Interpolate_Background_Points(const Point_Axis& axis, std::span<float> values, std::span<float> positions, int n,
                                    std::span<float> bgr);
 
 // bgr(i) = sum_j coefs(j) (x(i)/x0 - 1)^j over the first n coefficients.

@@ -210,10 +210,19 @@ std::string Entry_Name(int code_name, const Atom_Type& atom) { return Entry_Name
 // (field `want`) keeps one new entry, the fields tied to it share it, and
 // numbers given to fields nobody asked for are withdrawn. Codes the routine
 // took away from earlier fields lose their entries when nothing holds them.
+// The fields of an atom that take one code each: the atom, the fields'
+// numbers in the code-name table and their values.
+template <std::size_t N>
+struct Atom_Fields {
+    std::string_view label;
+    int atom_number = 0;
+    std::array<int, N> names{};
+    std::array<float, N> values{};
+};
+
 template <std::size_t N>
 void Settle_New_Codes(int c0, std::array<int, N>& codes, std::array<float, N>& mult, std::size_t want,
-                      const std::array<int, N>& before, std::string_view label, int atom_number,
-                      const std::array<int, N>& names, const std::array<float, N>& values,
+                      const std::array<int, N>& before, const Atom_Fields<N>& fields,
                       const Refinement_Limits& limits) {
     Vectors.Num_Refined = c0;
     const int t = codes[want];
@@ -226,7 +235,9 @@ void Settle_New_Codes(int c0, std::array<int, N>& codes, std::array<float, N>& m
             mult[j] = 0.0f;
         }
     }
-    if (t > c0) Append_Refined_Param(values[want], Entry_Name(names[want], label), limits, atom_number);
+    if (t > c0)
+        Append_Refined_Param(fields.values[want], Entry_Name(fields.names[want], fields.label), limits,
+                             fields.atom_number);
     for (int c : before)
         if (std::find(codes.begin(), codes.end(), c) == codes.end()) Drop_If_Unused(c);
 }
@@ -242,7 +253,7 @@ void Detail::Vary_Site_Coordinate(std::size_t i, const Vec3<float>& x, std::arra
     const int c0 = Vectors.Num_Refined;
     int counter = c0;
     Set_Site_Position_Codes(x, group, counter, codes, mult);
-    Settle_New_Codes<3>(c0, codes, mult, i, before, label, object, {1, 2, 3}, x, limits);
+    Settle_New_Codes<3>(c0, codes, mult, i, before, {label, object, {1, 2, 3}, x}, limits);
 }
 
 namespace {
@@ -260,8 +271,8 @@ void Vary_Beta(std::size_t j, Atom_Type& a, int atom_number, const Refinement_Li
     const int c0 = Vectors.Num_Refined;
     int counter = c0;
     Set_Site_Beta_Codes(a.X, a.Aniso, group, counter, a.Aniso_Code, a.Aniso_Mult);
-    Settle_New_Codes<6>(c0, a.Aniso_Code, a.Aniso_Mult, j, before, a.Label, atom_number, {6, 7, 8, 9, 10, 11},
-                        a.Aniso, limits);
+    Settle_New_Codes<6>(c0, a.Aniso_Code, a.Aniso_Mult, j, before, {a.Label, atom_number, {6, 7, 8, 9, 10, 11}, a.Aniso},
+                        limits);
 }
 
 void Vary_All_Betas(Atom_Type& a, int atom_number, const Refinement_Limits& limits,

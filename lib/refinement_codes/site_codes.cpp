@@ -197,8 +197,8 @@ void Set_Site_Beta_Codes(const Vec3<float>& x, std::array<float, 6>& betas, cons
     std::string letters = "abcdef";
     const bool given = order > 0 && !ops.empty();
     const bool done = LTCX_Atom_Lists::Get_Site_Tensor_Constraints(
-        xr, betas, group, counter, codes, mult, given ? std::optional<int>(order) : std::nullopt,
-        given ? ops : std::span<const int>{}, nullptr, &total);
+        xr, betas, group, counter, codes, mult,
+        {given ? std::optional<int>(order) : std::nullopt, given ? ops : std::span<const int>{}, nullptr, &total});
     if (done) {
         letters = LTCX_Atom_Lists::Site_Tensor_Code_Text;
     } else {

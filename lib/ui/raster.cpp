@@ -76,10 +76,12 @@ void Outline_Box(Raster& r, Pixel_Box clip, Pixel_Box box, std::uint32_t value, 
 
 namespace {
 
-// Liang-Barsky: cuts the segment to the box [x0, x1] x [y0, y1]; false when
-// nothing is left. `start_moved` tells whether the first end was cut.
-bool Clip_Segment(double& ax, double& ay, double& bx, double& by, double x0, double y0, double x1, double y1,
-                  bool& start_moved) {
+// Liang-Barsky: cuts the segment to the box [x0, x1] x [y0, y1] (given as
+// its corners); false when nothing is left. `start_moved` tells whether the
+// first end was cut.
+bool Clip_Segment(Pixel_Segment& s, const Pixel_Segment& box, bool& start_moved) {
+    auto& [ax, ay, bx, by] = s;
+    const auto [x0, y0, x1, y1] = box;
     double t0 = 0, t1 = 1;
     const double dx = bx - ax, dy = by - ay;
     const double p[4] = {-dx, dx, -dy, dy};
@@ -105,15 +107,16 @@ bool Clip_Segment(double& ax, double& ay, double& bx, double& by, double x0, dou
 
 }  // namespace
 
-void Draw_Line(Raster& r, Pixel_Box clip, double x0, double y0, double x1, double y1, std::uint32_t value,
-               bool exclusive_or, bool skip_first) {
+void Draw_Line(Raster& r, Pixel_Box clip, Pixel_Segment s, Pixel_Pen pen, bool skip_first) {
+    const auto [value, exclusive_or] = pen;
     const Pixel_Box c = Intersect(clip, Whole(r));
     if (c.x0 >= c.x1 || c.y0 >= c.y1) return;
-    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
+    if (!std::isfinite(s.x0) || !std::isfinite(s.y0) || !std::isfinite(s.x1) || !std::isfinite(s.y1)) return;
     bool start_moved = false;
     // Clip to the box of pixel positions, the far edges just inside.
     const double eps = 1e-7;
-    if (!Clip_Segment(x0, y0, x1, y1, c.x0, c.y0, c.x1 - eps, c.y1 - eps, start_moved)) return;
+    if (!Clip_Segment(s, {double(c.x0), double(c.y0), c.x1 - eps, c.y1 - eps}, start_moved)) return;
+    const auto [x0, y0, x1, y1] = s;
     int ix = int(std::floor(x0)), iy = int(std::floor(y0));
     const int ex = int(std::floor(x1)), ey = int(std::floor(y1));
     const int dx = std::abs(ex - ix), dy = -std::abs(ey - iy);

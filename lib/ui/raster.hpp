@@ -37,8 +37,17 @@ void Outline_Box(Raster& r, Pixel_Box clip, Pixel_Box box, std::uint32_t value, 
 // A one-pixel line between two pixel positions (pixel k spans k to k + 1),
 // both end pixels included; with skip_first the first one is left out when
 // it lies within the clip (the joint of a polyline is drawn once).
-void Draw_Line(Raster& r, Pixel_Box clip, double x0, double y0, double x1, double y1, std::uint32_t value,
-               bool exclusive_or, bool skip_first = false);
+// A segment from (x0, y0) to (x1, y1) in pixel positions.
+struct Pixel_Segment {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+// What a line is drawn with: the pixel value, or with exclusive_or the
+// pixels flipped by it (drawing twice restores the raster).
+struct Pixel_Pen {
+    std::uint32_t value = 0;
+    bool exclusive_or = false;
+};
+void Draw_Line(Raster& r, Pixel_Box clip, Pixel_Segment s, Pixel_Pen pen, bool skip_first = false);
 
 // The pixels whose centres lie within radius r of the pixel position
 // (cx, cy), one span a row; a disc smaller than a pixel is the pixel

@@ -11,8 +11,8 @@ namespace LTCX_UI {
 // One line from (x0, y0) to (x1, y1) in pixel positions: `width` parallel
 // one-pixel lines about the centre line (across the line's steeper
 // direction), dashes of 6 pixels with gaps of 4 along it.
-void Draw_Styled_Line(Raster& r, Pixel_Box clip, double x0, double y0, double x1, double y1, std::uint32_t value,
-                      bool exclusive_or, const Line_Style& style, bool skip_first = false);
+void Draw_Styled_Line(Raster& r, Pixel_Box clip, Pixel_Segment s, Pixel_Pen pen, const Line_Style& style,
+                      bool skip_first = false);
 
 // A filled marker of the shapes after Cross in the pixel box: each pixel
 // whose centre lies inside the shape, once (exclusive-or twice restores).

@@ -125,7 +125,7 @@ TEST(Fit, SyntheticPatternRefinesBackToTheTruth) {
         [&](int mm, int nn, std::span<const float> x, std::span<float> f, LTCX_Math::Matrix<float>& J, int& iflag) {
             PDF_Model_Function(job, mm, nn, x, f, J, iflag);
         },
-        m, c, v, sv, chi2, info);
+        m, c, v, sv, {chi2, info});
     // As the run does: the fit's values and deviations into the model.
     for (int k = 0; k < n; ++k) RC::Vectors.Refined_Value[std::size_t(k)] = v[std::size_t(k)], RC::Vectors.Refined_Sigma[std::size_t(k)] = sv[std::size_t(k)];
     Apply_Cell_Constraints(job, "v");
@@ -342,7 +342,7 @@ TEST(Fit, MaxcycIsTheCountOfCycles) {
                 derivatives += iflag == 2;
                 PDF_Model_Function(job, mm, nn, x, f, J, iflag);
             },
-            Observation_Count(job), c, v, sv, chi2, info);
+            Observation_Count(job), c, v, sv, {chi2, info});
         if (maxcyc >= 0 && maxcyc < 50) {
             EXPECT_EQ(derivatives, maxcyc + 1);
             EXPECT_EQ(info, "Convergence NOT reached: the fit ran its " + std::to_string(maxcyc) + " cycles");
@@ -405,7 +405,7 @@ TEST(Fit, ACellStrainedBeyondTheMarginEndsWithTheFreshCalculationsG) {
             ++calls;
             PDF_Model_Function(job, mm, nn, x, f, J, iflag);
         },
-        m, c, v, sv, chi2, info);
+        m, c, v, sv, {chi2, info});
     for (int k = 0; k < n; ++k) RC::Vectors.Refined_Value[std::size_t(k)] = v[std::size_t(k)];
     Apply_Cell_Constraints(job, "v");
     // As the run ends: the final model's G(r).

@@ -50,11 +50,10 @@ Dialog_Item Integer_Spin(int id, int value, int lo, int hi, int x, int y, int wi
     return i;
 }
 
-Dialog_Item Real_Spin(int id, double value, double lo, double hi, double step, std::string format, int x, int y,
-                      int width, std::string blank) {
+Dialog_Item Real_Spin(int id, double value, Real_Range range, int x, int y, int width, std::string blank) {
     Dialog_Item i = Edit(id, Number_Text(value), x, y, width, std::move(blank));
     i.spin = Spin_Kind::Real;
-    i.minimum = lo, i.maximum = hi, i.step = step, i.format = std::move(format);
+    i.minimum = range.lo, i.maximum = range.hi, i.step = range.step, i.format = std::move(range.format);
     return i;
 }
 

@@ -18,8 +18,12 @@ Dialog_Item Radio(int id, std::string label, bool on, int x, int y, int width);
 Dialog_Item Group(int id, std::string label, int x, int y, int width, bool bold = true);
 Dialog_Item Button(Item_Kind kind, int id, int x = -4, int y = -4, int width = 0);
 Dialog_Item Integer_Spin(int id, int value, int lo, int hi, int x, int y, int width, std::string blank = "0");
-Dialog_Item Real_Spin(int id, double value, double lo, double hi, double step, std::string format, int x, int y,
-                      int width, std::string blank = "0.0");
+// The range, step and format of a real spin field.
+struct Real_Range {
+    double lo = 0, hi = 0, step = 0;
+    std::string format;
+};
+Dialog_Item Real_Spin(int id, double value, Real_Range range, int x, int y, int width, std::string blank = "0.0");
 Dialog_Item Scroll(int id, int value, int lo, int hi, int x, int y, int width, Item_Callback callback);
 
 // A fresh table for a dialog built at every call (form number, title,

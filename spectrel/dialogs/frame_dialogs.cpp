@@ -48,7 +48,7 @@ void dialog_box_frame_width(Session& s) {
     Plot_Values& pv = Plot_Of(s);
     Dialog_Table& d = Fresh(s, "dialog_box_frame_width", 3612, "", 150);
     d.items = {Text(1, "Frame width [0.2-0.8]:", 10, 10, 70, true),
-               Real_Spin(2, pv.frame_width_used, 0.2, 0.8, 0.01, "(F4.2)", 100, 10, 30),
+               Real_Spin(2, pv.frame_width_used, {0.2, 0.8, 0.01, "(F4.2)"}, 100, 10, 30),
                Button(Item_Kind::OK, 3, 25, 34), Button(Item_Kind::Cancel, 4, 75, 34)};
     d.items[1].label = "Frame width";
     st.dialog_ok = false;

@@ -83,7 +83,7 @@ void dialog_box_select_marker(Session& s, int pattern) {
     d.items.push_back(Group(1, "Select type of marker:", -4, -4, 80));
     for (int k = 0; k < 8; ++k) d.items.push_back(Radio(2 + k, Marker_Names[k], rec.marker == k + 1, 10, 21 + 11 * k, 80));
     d.items.push_back(Text(10, "Select size of marker:", 10, 120, 100, true));
-    d.items.push_back(Real_Spin(11, rec.size, 0.0, 5.0, 0.5, "(f4.1)", 10, 131, 30, st.same_for_all ? "0" : "0.0"));
+    d.items.push_back(Real_Spin(11, rec.size, {0.0, 5.0, 0.5, "(f4.1)"}, 10, 131, 30, st.same_for_all ? "0" : "0.0"));
     d.items.back().label = "marker size";
     d.items.push_back(Button(Item_Kind::OK, 12, 10, 153));
     d.items.push_back(Button(Item_Kind::Cancel, 13, 60, 153));

@@ -19,10 +19,16 @@ struct Row {
     double value;
 };
 
+// Where a rows dialog puts its parts: the width of the labels, the column
+// of the fields, and the places of OK and Cancel.
+struct Rows_Layout {
+    int label_width = 0, field_x = 0, ok_x = 0, cancel_x = 0, buttons_y = 0;
+};
+
 // A column of bold row labels and their fields, then OK and Cancel.
 Dialog_Table& Rows_Dialog(Session& s, const char* name, int form, std::string title, int width,
-                          std::initializer_list<Row> rows, int label_width, int field_x, int ok_x, int cancel_x,
-                          int buttons_y) {
+                          std::initializer_list<Row> rows, const Rows_Layout& at) {
+    const auto [label_width, field_x, ok_x, cancel_x, buttons_y] = at;
     Dialog_Table& d = Fresh(s, name, form, std::move(title), width);
     int id = 1, y = 10;
     for (const Row& r : rows) {
@@ -48,7 +54,7 @@ void dialog_box_zero_shifts(Session& s) {
                                   {{"Constant zero shift (z1):", st.zero_z1},
                                    {"Cos(Theta) dependent shift (z2):", st.zero_z2},
                                    {"Sin(Theta) dependent shift (z3):", st.zero_z3}},
-                                  150, 150, 83, 166, 54);
+                                  {150, 150, 83, 166, 54});
     st.dialog_ok = false;
     if (dialog_box(s, d) != 1) return;
     if (!Read_Numbers(s, d, {2, 4, 6}, {&st.zero_z1, &st.zero_z2, &st.zero_z3})) return;
@@ -67,7 +73,7 @@ void dialog_box_shifts(Session& s) {
     Spectrel_Params& st = s.st;
     Plot_Values& pv = Plot_Of(s);
     Dialog_Table& d = Rows_Dialog(s, "dialog_box_shifts", 3622, "Enter X and Y shift values:", 150,
-                                  {{"X shift:", st.shift_x}, {"Y shift:", st.shift_y}}, 50, 50, 50, 100, 43);
+                                  {{"X shift:", st.shift_x}, {"Y shift:", st.shift_y}}, {50, 50, 50, 100, 43});
     st.dialog_ok = false;
     if (dialog_box(s, d) != 1) {
         pv.shift_x_user = pv.shift_y_user = false;
@@ -93,7 +99,7 @@ void dialog_box_offsets(Session& s, int pattern) {
     Dialog_Table& d =
         Rows_Dialog(s, "dialog_box_offsets", 3623, title, 150,
                     {{"X offset:", all ? st.offset_x : At(st.offset_X, k)}, {"Y offset:", all ? st.offset_y : At(st.offset_Y, k)}},
-                    50, 50, 50, 100, 43);
+                    {50, 50, 50, 100, 43});
     st.dialog_ok = false;
     if (dialog_box(s, d) != 1) return;
     double x = 0, y = 0;
@@ -134,7 +140,7 @@ void dialog_box_tics_positions(Session& s) {
                                   {{"Tics shift (for phase #1):", st.prf_tics[0]},
                                    {"Tics interval:", st.prf_tics[1]},
                                    {"Prf diff. shift:", st.prf_diff_shift}},
-                                  150, 150, 83, 166, 54);
+                                  {150, 150, 83, 166, 54});
     st.dialog_ok = false;
     if (dialog_box(s, d) != 1) return;
     if (!Read_Numbers(s, d, {2, 4, 6}, {&st.prf_tics[0], &st.prf_tics[1], &st.prf_diff_shift})) return;

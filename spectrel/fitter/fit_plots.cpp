@@ -51,9 +51,16 @@ void Put(Session& s, int p, Curve c, const std::string& title, const std::string
     st.pattern[k] = f;
 }
 
+// The points of a fit: the abscissae, the observed and the calculated
+// values (as many of each).
+struct Fitted_Points {
+    std::span<const float> x, yobs, ycalc;
+};
+
 // The calculated curve, the difference and the peak positions (flag 0).
-bool Common_Curves(Session& s, const std::string& title, int& p, std::span<const float> x, std::span<const float> yobs,
-                   std::span<const float> ycalc, const std::vector<float>& positions, float lo, float hi, int picked) {
+bool Common_Curves(Session& s, const std::string& title, int& p, const Fitted_Points& fit,
+                   const std::vector<float>& positions, float lo, float hi, int picked) {
+    const std::span<const float> x = fit.x, yobs = fit.yobs, ycalc = fit.ycalc;
     Spectrel_Params& st = s.st;
     const std::filesystem::path dir = LTCX_Files::To_Path(st.working_directory);
     const float range = hi - lo;
@@ -130,7 +137,7 @@ bool cwl_fit_final_plot(Session& s, std::span<const float> x, std::span<const fl
             Put(s, ++p, std::move(c), file.string(), file.string(), {colour, 1, 0.0f, 1, 0});
         }
     }
-    if (flag == 0 && !Common_Curves(s, title, p, x, yobs, ycalc, positions, lo, hi, picked)) return false;
+    if (flag == 0 && !Common_Curves(s, title, p, {x, yobs, ycalc}, positions, lo, hi, picked)) return false;
     st.nb_patterns = p;
     return true;
 }
@@ -149,7 +156,7 @@ bool tof_fit_final_plot(Session& s, std::span<const float> x, std::span<const fl
         const float t = m.vs.pv[std::size_t(Tof_Globals + m.nb_bg + 6 * k)];
         if (t > m.TOF_init && t < m.TOF_fin) positions.push_back(t);
     }
-    if (flag == 0 && !Common_Curves(s, title, p, x, yobs, ycalc, positions, lo, hi, m.nb_peaks)) return false;
+    if (flag == 0 && !Common_Curves(s, title, p, {x, yobs, ycalc}, positions, lo, hi, m.nb_peaks)) return false;
     s.st.nb_patterns = p;
     return true;
 }

@@ -155,9 +155,17 @@ void Name_Empty_Peaks(Session& s, const LSQ::LSQ_State_Vector& vs, int first, in
 // limits of its parameters; the fitted range joins the excluded regions on
 // convergence when there is room. The chi-square of the last fit (that of
 // the values it leaves).
+// The range a fit covers and the title of its messages.
+struct Fit_Range {
+    float lo = 0, hi = 0;
+    const char* title = "";
+};
+
 template <class Job, class Sub>
-float Fit_Loop(Session& s, Job& m, const LSQ::Curfit_Model_V1& model, Fit_Points& f, std::ostream& o, float lo,
-               float hi, const char* title, LSQ::LSQ_Limits& limits, Sub&& sub) {
+float Fit_Loop(Session& s, Job& m, const LSQ::Curfit_Model_V1& model, Fit_Points& f, std::ostream& o,
+               const Fit_Range& range, LSQ::LSQ_Limits& limits, Sub&& sub) {
+    const float lo = range.lo, hi = range.hi;
+    const char* const title = range.title;
     Spectrel_Params& st = s.st;
     LSQ::LSQ_Module_State lsq;
     const bool batch = st.command_file_mode;
@@ -439,7 +447,7 @@ bool cwl_profile_fitting(Session& s) {
         return false;
     }
     std::vector<float> sub;
-    const float chi2 = Fit_Loop(s, m, Cw_Model(m), f, o, m.Ang_init, m.Ang_fin, fit_title, limits, [&] {
+    const float chi2 = Fit_Loop(s, m, Cw_Model(m), f, o, {m.Ang_init, m.Ang_fin, fit_title}, limits, [&] {
         if (m.nb_peaks > 15) return sub.clear();
         sub.assign(std::size_t(f.nobs) * std::size_t(m.nb_peaks), 0.0f);
         cwl_sub_profile(m, f.xx, m.nb_peaks, sub);
@@ -601,7 +609,7 @@ bool tof_profile_fitting(Session& s) {
         return false;
     }
     std::vector<float> sub;
-    const float chi2 = Fit_Loop(s, m, Tof_Model(m), f, o, m.TOF_init, m.TOF_fin, fit_title, limits, [&] {
+    const float chi2 = Fit_Loop(s, m, Tof_Model(m), f, o, {m.TOF_init, m.TOF_fin, fit_title}, limits, [&] {
         if (m.nb_peaks > 15) return sub.clear();
         sub.assign(std::size_t(f.nobs) * std::size_t(m.nb_peaks), 0.0f);
         tof_sub_profile_jorgensen_vondreele(m, f.xx, m.nb_peaks, sub);

@@ -54,10 +54,18 @@ void Status(Session& s, const char* text) {
     set_status_bar(s);
 }
 
+// A click of a pick: its number in the sequence and where it fell.
+struct Pick_Click {
+    int n = 0;
+    float x = 0, y = 0;
+};
+
 // The two background clicks; true when the click was one of them.
 template <class Job>
-bool Background_Click(Session& s, Job& m, int n, float x, float y, float& lo, float& hi, int first_height,
+bool Background_Click(Session& s, Job& m, const Pick_Click& click, float& lo, float& hi, int first_height,
                       const char* second_text) {
+    const int n = click.n;
+    const float x = click.x, y = click.y;
     Pick_State& k = Pick_Of(s);
     m.nb_bg = 2;
     if (n == 1) {
@@ -96,7 +104,7 @@ void cwl_quenta_proc(Session& s) {
         float x = 0, y = 0;
         const int n = Next_Click(s, m.nb_peaks, "spectrel message: Profile fitting procedure", x, y);
         if (n == 0) return;
-        if (Background_Click(s, m, n, x, y, m.Ang_init, m.Ang_fin, Cw_Globals,
+        if (Background_Click(s, m, {n, x, y}, m.Ang_init, m.Ang_fin, Cw_Globals,
                              "Mouse: Left : select intensity / Right: cancel"))
             return void(s.kit.Redraw_Window(LTCX_UI::Main_Window));
         const int peak = m.nb_peaks;  // from 0
@@ -146,7 +154,7 @@ void tof_quenta_proc(Session& s) {
         float x = 0, y = 0;
         const int n = Next_Click(s, m.nb_peaks, "Spectrel message: Profile fitting procedure", x, y);
         if (n == 0) return;
-        if (!Background_Click(s, m, n, x, y, m.TOF_init, m.TOF_fin, Tof_Globals,
+        if (!Background_Click(s, m, {n, x, y}, m.TOF_init, m.TOF_fin, Tof_Globals,
                               "Mouse: Left: select intensity and position / Right: cancel") &&
             n == m.nb_peaks + 3) {
             const std::size_t at = std::size_t(Tof_Globals + 2 + 6 * m.nb_peaks);

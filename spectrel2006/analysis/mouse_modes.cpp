@@ -178,8 +178,9 @@ void MouseMovement_Graph3D(Kit& kit, S_State& s) {
         if (p.Plot_Mode == "graph3dsurf")
             Plot_Graph3DSurf(kit, s, p.Rotation_3D, p.Elevation_3D);
         else
-            Plot_Graph3D(kit, s, s.store.nperfiles, p.Plot_Limits.xmin, p.Plot_Limits.xmax, p.Data_Range.ymin,
-                         p.Data_Range.ymax, p.Rotation_3D, p.Elevation_3D);
+            Plot_Graph3D(kit, s, s.store.nperfiles,
+                         {p.Plot_Limits.xmin, p.Plot_Limits.xmax, p.Data_Range.ymin, p.Data_Range.ymax}, p.Rotation_3D,
+                         p.Elevation_3D);
     }
 }
 

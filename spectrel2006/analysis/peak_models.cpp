@@ -317,9 +317,37 @@ void Quenta_Point(Peak_Fit_Work& w, int i, float x, float& yc, LSQ_State_Vector&
     Quenta_Model(w, i, x, yc, v, der);
 }
 
+// A fit of the peaks: its model of a point, the work vector it keeps from
+// call to call, the best chi-square so far, and whether its iterations also
+// go to the console.
+struct Point_Fit {
+    Point_Model model;
+    LSQ_State_Vector& wv;
+    float& best;
+    bool to_console;
+};
+
+// One call of the least-squares driver: m residuals of n free parameters at
+// x, into fvec (iflag 1) or into the Jacobian (iflag 2).
+struct Residual_Call {
+    int m, n;
+    std::span<const float> x;
+    std::span<float> fvec;
+    LTCX_Math::Matrix<float>& fjac;
+    int& iflag;
+};
+
 // The residual routine of both fits on the model given.
-void Residuals(Kit& kit, S_State& s, Point_Model model, LSQ_State_Vector& wv, float& best, bool to_console, int m,
-               int n, std::span<const float> x, std::span<float> fvec, LTCX_Math::Matrix<float>& fjac, int& iflag) {
+void Residuals(Kit& kit, S_State& s, const Point_Fit& fit, const Residual_Call& call) {
+    const Point_Model model = fit.model;
+    LSQ_State_Vector& wv = fit.wv;
+    float& best = fit.best;
+    const bool to_console = fit.to_console;
+    const int m = call.m, n = call.n;
+    const std::span<const float> x = call.x;
+    const std::span<float> fvec = call.fvec;
+    LTCX_Math::Matrix<float>& fjac = call.fjac;
+    int& iflag = call.iflag;
     Peak_Fit_Work& w = s.peakfit;
     const LSQ_State_Vector& fv = s.fit.Fit_State;
     if (iflag != 1 && iflag != 2) return;
@@ -376,12 +404,13 @@ void Residuals(Kit& kit, S_State& s, Point_Model model, LSQ_State_Vector& wv, fl
 
 void Quenta_Fcn(Kit& kit, S_State& s, int m, int n, std::span<const float> x, std::span<float> fvec,
                 LTCX_Math::Matrix<float>& fjac, int& iflag) {
-    Residuals(kit, s, Quenta_Point, s.peakfit.work_cw, s.peakfit.best_chi2_cw, true, m, n, x, fvec, fjac, iflag);
+    Residuals(kit, s, {Quenta_Point, s.peakfit.work_cw, s.peakfit.best_chi2_cw, true}, {m, n, x, fvec, fjac, iflag});
 }
 
 void Quentor_Fcn(Kit& kit, S_State& s, int m, int n, std::span<const float> x, std::span<float> fvec,
                  LTCX_Math::Matrix<float>& fjac, int& iflag) {
-    Residuals(kit, s, Quentor_Model, s.peakfit.work_tof, s.peakfit.best_chi2_tof, false, m, n, x, fvec, fjac, iflag);
+    Residuals(kit, s, {Quentor_Model, s.peakfit.work_tof, s.peakfit.best_chi2_tof, false},
+              {m, n, x, fvec, fjac, iflag});
 }
 
 float PV_Eta_Residual(const Peak_Fit_Work& w, float q) {

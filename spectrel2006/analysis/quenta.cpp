@@ -374,7 +374,7 @@ std::string Fit_With_Continuation(Kit& kit, S_State& s, int m, Fit_Residuals res
                            "values, whatever the values refined: no fit is made");
         return text;
     }
-    LTCX_Optimization_LSQ::LM_Der(w.lsq, fcn, m, c, v, w.Fit_Chi2, text, {}, &limits);
+    LTCX_Optimization_LSQ::LM_Der(w.lsq, fcn, m, c, v, {w.Fit_Chi2, text}, &limits);
     float prev = 1.0e8f;
     // A failed fit (a parameter without effect) would fail again: its
     // message is the answer, not a question.
@@ -383,7 +383,7 @@ std::string Fit_With_Continuation(Kit& kit, S_State& s, int m, Fit_Residuals res
         prev = w.Fit_Chi2;
         if (Ask_Yes_No(kit, s.messages, "Convergence not reached!. Do you want continue?") != LTCX_UI::Answer::Yes)
             break;
-        LTCX_Optimization_LSQ::LM_Der(w.lsq, fcn, m, c, v, w.Fit_Chi2, text, {}, &limits);
+        LTCX_Optimization_LSQ::LM_Der(w.lsq, fcn, m, c, v, {w.Fit_Chi2, text}, &limits);
     }
     return text;
 }

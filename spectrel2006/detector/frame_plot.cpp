@@ -45,7 +45,7 @@ void Frame_Contour_Lines(Kit& kit, Detector2D_State& d, const Preferences& pr, i
     colours[0] = Colour_From_RGB(pr.Contour_Colours[2]);
     colours[1] = Colour_From_RGB(pr.Contour_Colours[3]);
     std::vector<LTCX_UI::Contour_Level> sets;
-    Plot_Contour_Lines(kit, d.Plot_Block, nx, ny, d.Plot_Block_X, d.Plot_Block_Y, d.Plot_Levels, colours, width,
+    Plot_Contour_Lines(kit, {d.Plot_Block, nx, ny, d.Plot_Block_X, d.Plot_Block_Y}, d.Plot_Levels, colours, width,
                        d.Contour_Points, sets);
 }
 

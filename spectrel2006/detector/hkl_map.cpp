@@ -189,7 +189,7 @@ bool Build_HKL_Map(Detector2D_State& d, std::ostream& out, std::string& mess) {
             std::int32_t* cell = cell_of.data() + std::size_t(k) * npix;
             float g, o, c, p;
             Frame_Setting(num, f0 + k, g, o, c, p);
-            if (!Frame_Pixel_Vectors(lay, lambda, g, o, c, p, gammas, nus, z1)) {
+            if (!Frame_Pixel_Vectors(lay, lambda, {g, o, c, p}, gammas, nus, z1)) {
                 std::fill(cell, cell + npix, -1);
                 continue;
             }

@@ -112,8 +112,8 @@ void Line_Contours(Kit& kit, S_State& s, const LTCX_UI::Grid_Values& v, int widt
     g.Level_Values.resize(n);
     for (std::size_t k = 0; k < n; ++k) g.Level_Values[k] = float(g.Levels[k]);
     const LTCX_Math::Matrix<float>& z = v.nx == int(g.Grid_Z.rows()) ? g.Grid_Z : g.Reduced_Z;
-    Plot_Contour_Lines(kit, z, v.nx, v.ny, g.Reduced_X, g.Grid_Y, g.Level_Values, g.Colours, width, g.Contour_Points,
-                       g.Contours);
+    Plot_Contour_Lines(kit, {z, v.nx, v.ny, g.Reduced_X, g.Grid_Y}, g.Level_Values, g.Colours, width,
+                       g.Contour_Points, g.Contours);
 }
 
 // Band colours from one colour to another.
@@ -162,15 +162,14 @@ void Block_Max_Grid(const LTCX_Math::Matrix<float>& z, std::span<const float> x,
 int Custom_Contour_Levels(int levels) { return std::clamp(levels, 4, 20) / 4 * 4; }
 int Custom_Contour_Granularity(int granularity) { return std::clamp(granularity, 3, 50); }
 
-void Plot_Contour_Lines(Kit& kit, const LTCX_Math::Matrix<float>& z, int nx, int ny, std::span<const float> xs,
-                        std::span<const float> ys, std::span<const float> values,
+void Plot_Contour_Lines(Kit& kit, const Contour_Grid& grid, std::span<const float> values,
                         std::span<const LTCX_UI::Colour> colours, int width, LTCX_Math::Matrix<float>& points,
                         std::vector<LTCX_UI::Contour_Level>& sets) {
     namespace M = LTCX_Maps_Calculations;
     const std::size_t n = std::min(values.size(), colours.size());
     if (points.rows() != 3 || points.cols() != std::size_t(M::Max_Points)) points.resize(3, std::size_t(M::Max_Points));
     int npoints = 0;
-    M::Contour_Lines(z, 1, nx, 1, ny, xs, ys, values, int(n), npoints, points);
+    M::Contour_Lines(grid.z, {1, grid.nx, 1, grid.ny}, grid.xs, grid.ys, values, int(n), npoints, points);
     sets.resize(n);
     for (std::size_t k = 0; k < n; ++k) {
         sets[k].value = values[k];
@@ -340,8 +339,8 @@ void Prepare_Grid_Multi(S_State& s, double xmin, double xmax, int first, int las
     error = false;
 }
 
-void Plot_Graph3D(Kit& kit, S_State& s, int n, double xmin, double xmax, double zmin, double zmax, double rotation,
-                  double elevation) {
+void Plot_Graph3D(Kit& kit, S_State& s, int n, const Stack_Limits& limits, double rotation, double elevation) {
+    const double xmin = limits.xmin, xmax = limits.xmax, zmin = limits.zmin, zmax = limits.zmax;
     const Plot_State& p = s.plot;
     const Preferences& pr = s.prefs;
     Grid_State& g = s.grid;

@@ -20,8 +20,11 @@ void Get_XRange_Trimmed(const S_State& s, double& xmin, double& xmax, bool& empt
 void Prepare_Grid_Multi(S_State& s, double xmin, double xmax, int first, int last, bool& error, std::string& message,
                         std::string_view mode = {});
 // The three pictures into the plot bitmap, shown in the main window.
-void Plot_Graph3D(Kit& kit, S_State& s, int n, double xmin, double xmax, double zmin, double zmax, double rotation,
-                  double elevation);
+// The x range of the stacked patterns and the range of their heights.
+struct Stack_Limits {
+    double xmin = 0, xmax = 0, zmin = 0, zmax = 0;
+};
+void Plot_Graph3D(Kit& kit, S_State& s, int n, const Stack_Limits& limits, double rotation, double elevation);
 void Plot_Graph3DSurf(Kit& kit, S_State& s, double rotation, double elevation);
 void plot_graph2dcontour(Kit& kit, S_State& s, double xmin, double xmax, int first, int last);
 
@@ -40,11 +43,16 @@ int Custom_Contour_Granularity(int granularity);
 // 1 in its three rows, two points a segment) added to the sets of their
 // levels; segments of other level numbers are left out.
 void Segments_To_Levels(const LTCX_Math::Matrix<float>& points, int npoints, std::span<LTCX_UI::Contour_Level> sets);
-// The contour lines of grid z (nodes 1..nx by 1..ny at xs, ys) at the
-// levels `values`, level k in colours[k] and `width` pixels; `points` and
-// `sets` keep their storage between drawings.
-void Plot_Contour_Lines(Kit& kit, const LTCX_Math::Matrix<float>& z, int nx, int ny, std::span<const float> xs,
-                        std::span<const float> ys, std::span<const float> values,
+// A grid to contour: z at nodes 1..nx by 1..ny, at xs and ys.
+struct Contour_Grid {
+    const LTCX_Math::Matrix<float>& z;
+    int nx = 0, ny = 0;
+    std::span<const float> xs, ys;
+};
+// The contour lines of the grid at the levels `values`, level k in
+// colours[k] and `width` pixels; `points` and `sets` keep their storage
+// between drawings.
+void Plot_Contour_Lines(Kit& kit, const Contour_Grid& grid, std::span<const float> values,
                         std::span<const LTCX_UI::Colour> colours, int width, LTCX_Math::Matrix<float>& points,
                         std::vector<LTCX_UI::Contour_Level>& sets);
 // The key of the custom fill right of the plot frame (its right edge fx2,

@@ -286,7 +286,7 @@ TEST_F(Bump_Test, CustomFillFollowsTheKeyOutwardsFromThePeak) {
 TEST_F(Grid_Test, StackDrawsTheShortestProfileLengthOfEach) {
     Set_Default_Preferences(s->prefs);
     for (int n : {500, 480, 510}) Add_Slot("2theta", "DATA", n, 10, 0);
-    Plot_Graph3D(gk, *s, 3, 10, 520, 0, 600, 0, 22);
+    Plot_Graph3D(gk, *s, 3, {10, 520, 0, 600}, 0, 22);
     // The box's twelve edges, then one line of 479 segments a profile, each
     // in the colour of its style.
     ASSERT_EQ(gk.segment_calls.size(), 4u);

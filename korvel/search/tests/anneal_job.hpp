@@ -105,7 +105,7 @@ struct Anneal_Job {
         Search_Cost sc;
         SETUP_SEARCH_COST(*job, sc, 1, 1, t->Slot(1), t->Slot(t->nref), 0);
         float c = 0.0f;
-        CALC_COST(*job, sc, 1, 1, 0, t->Slot(1), t->Slot(t->nref), 1.0f, c);
+        CALC_COST(*job, sc, {1, 1, 0, t->Slot(1), t->Slot(t->nref)}, 1.0f, c);
         std::mt19937 g(noise_seed);
         std::normal_distribution<double> noise(0.0, 0.02);
         auto& R = job->work.refl;

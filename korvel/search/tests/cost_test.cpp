@@ -191,7 +191,7 @@ TEST_F(Cost_Table, RefusalsAndTheWarningOfAnOpenCluster) {
     EXPECT_EQ(s->Cost(sum_obs, outside), before);
     // An empty range: cost 0, no plot points.
     float empty = -1.0f;
-    CALC_COST(*s->job, s->sc, 1, 1, 0, s->Lo() - 1, s->Lo(), sum_obs, empty, true);
+    CALC_COST(*s->job, s->sc, {1, 1, 0, s->Lo() - 1, s->Lo()}, sum_obs, empty, true);
     EXPECT_EQ(empty, 0.0f);
     EXPECT_EQ(s->job->setup.pattern[0].NPTS, 0);
 }
@@ -358,7 +358,7 @@ TEST(CalcCostMagnetic, DomainsWeightTheClosedForms) {
         Search_Cost sc;
         SETUP_SEARCH_COST(job, sc, 1, 1, 5, 1, 0);
         float cost = 0.0f;
-        CALC_COST(job, sc, 1, 1, 0, 5, 1, 50.0f, cost);
+        CALC_COST(job, sc, {1, 1, 0, 5, 1}, 50.0f, cost);
         for (std::size_t n = 0; n < hs.size(); ++n) {
             const double want = domains ? 0.6 * closed(hs[n], 2) + 0.4 * closed(hs[n], 1) : closed(hs[n], 2);
             EXPECT_NEAR(R.FF(n, 0), want, 1e-5 * 3 * (p * m) * (p * m)) << n;
@@ -427,7 +427,7 @@ TEST(CalcCostReference, AgreesWithCctbxAndNumpy) {
     const float sum_obs = float(result.at("sum_obs"));
     float cost = 0.0f;
     SETUP_SEARCH_COST(job, sc, 1, 1, hi, lo, nre);
-    CALC_COST(job, sc, 1, 1, 0, hi, lo, sum_obs, cost);
+    CALC_COST(job, sc, {1, 1, 0, hi, lo}, sum_obs, cost);
     double big = 0.0;
     for (const Row& r : rows) big = std::max(big, r.f2);
     for (int j = 1; j <= 30; ++j)
@@ -437,12 +437,12 @@ TEST(CalcCostReference, AgreesWithCctbxAndNumpy) {
     SETUP_SEARCH_COST(job, sc, 1, 1, hi, lo, nre);
     for (int iwg : {0, 1, 2, 3}) {
         job.patt.pattern[0].Iwg = iwg;
-        CALC_COST(job, sc, 1, 1, 0, hi, lo, sum_obs, cost);
+        CALC_COST(job, sc, {1, 1, 0, hi, lo}, sum_obs, cost);
         const double want = result.at("chi2_iwg" + std::to_string(iwg));
         EXPECT_NEAR(cost, want, 2e-5 * want) << iwg;
     }
     job.closing.search.Nscalef = 1;
-    CALC_COST(job, sc, 1, 1, 0, hi, lo, sum_obs, cost);
+    CALC_COST(job, sc, {1, 1, 0, hi, lo}, sum_obs, cost);
     EXPECT_NEAR(t.Param(1) / scale, result.at("scale_ratio"), 1e-5 * result.at("scale_ratio"));
 }
 

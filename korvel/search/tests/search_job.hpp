@@ -63,7 +63,7 @@ struct Search_Job {
     void Setup(int nre = 0) { SETUP_SEARCH_COST(*job, sc, 1, 1, Hi(), Lo(), nre); }
     float Cost(float sum_obs, std::span<const int> moved = {}, bool plot = false) {
         float c = 0.0f;
-        CALC_COST(*job, sc, 1, 1, 0, Hi(), Lo(), sum_obs, c, plot, moved);
+        CALC_COST(*job, sc, {1, 1, 0, Hi(), Lo()}, sum_obs, c, plot, moved);
         return c;
     }
     // The observed total the search forms (FOBS > 0 and >= RMub sigma).

@@ -415,7 +415,7 @@ struct Search {
     bool Run() {
         std::ostringstream o;
         const bool ok =
-            Search_Valence_Combinations(elements, index, atoms, {}, sites, {}, cell, o, non_integer);
+            Search_Valence_Combinations(elements, index, atoms, {}, sites, cell, o, non_integer);
         out = o.str();
         return ok;
     }
@@ -528,7 +528,7 @@ TEST(SearchValenceCombinations, EqualPenaltiesAreRankedByEnergy) {
     const std::vector<int> entry_site = {1, 2, 3, 4, 5, 6, 7};
     const std::vector<float> site_occ = {1, 1, 5, 5, 5, 5, 5};
     std::ostringstream o;
-    ASSERT_TRUE(Search_Valence_Combinations(s.elements, s.index, s.atoms, entry_site, s.sites, site_occ,
+    ASSERT_TRUE(Search_Valence_Combinations(s.elements, s.index, s.atoms, {entry_site, site_occ}, s.sites,
                                             s.cell, o, s.non_integer))
         << ERR_Charges_Mess;
     auto energy = [&](float fe, float co) {

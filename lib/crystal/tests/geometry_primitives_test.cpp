@@ -155,8 +155,7 @@ TEST(Rotations, FrameEulerAngles) {
     const Cell_Type c = Make({5, 6, 7}, {90, 100, 90});
     Mat3<float> frame;
     float phi, theta, chi;
-    ASSERT_TRUE(Get_Frame_Euler_Angles({0.3f, 0.1f, 0.4f}, {0.1f, 0.5f, 0.2f}, {0.1f, 0.1f, 0.1f},
-                                       c.Cr_Orth_cel, phi, theta, chi, &frame));
+    ASSERT_TRUE(Get_Frame_Euler_Angles({{0.3f, 0.1f, 0.4f}, {0.1f, 0.5f, 0.2f}, {0.1f, 0.1f, 0.1f}}, c.Cr_Orth_cel, phi, theta, chi, &frame));
     const auto m = Matrix_From_PhiTheChi(phi, theta, chi);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) EXPECT_NEAR(m[i][j], frame[i][j], 1e-5);

@@ -79,7 +79,7 @@ TEST(SiteTensorConstraints, NewCodesComeFromTheCounterAndTheListing) {
     int counter = 10;
     std::ostringstream out;
     ASSERT_TRUE(
-        Get_Site_Tensor_Constraints({0, 0, 0.3f}, t, g, counter, codes, mult, std::nullopt, {}, &out));
+        Get_Site_Tensor_Constraints({0, 0, 0.3f}, t, g, counter, codes, mult, {std::nullopt, {}, &out}));
     // Components 11, 22, 33, 13 got 11, 12, 13, 14; the fourfold ties 22 to 11.
     EXPECT_EQ(counter, 14);
     EXPECT_EQ(codes, (std::array<int, 6>{11, 11, 13, 0, 0, 0}));
@@ -101,10 +101,10 @@ TEST(SiteTensorConstraints, GivenStabiliserIsUsedAndCheckedAgainstTheGroup) {
     int counter = 6;
     // Only the identity: the site is treated as general whatever x is.
     const std::array<int, 1> identity{1};
-    ASSERT_TRUE(Get_Site_Tensor_Constraints({0, 0, 0}, t, g, counter, codes, mult, 1, identity));
+    ASSERT_TRUE(Get_Site_Tensor_Constraints({0, 0, 0}, t, g, counter, codes, mult, {1, identity}));
     EXPECT_EQ(Site_Tensor_Code_Text, "abcdef");
     const std::array<int, 2> bad{1, 9};
-    EXPECT_FALSE(Get_Site_Tensor_Constraints({0, 0, 0}, t, g, counter, codes, mult, 2, bad));
+    EXPECT_FALSE(Get_Site_Tensor_Constraints({0, 0, 0}, t, g, counter, codes, mult, {2, bad}));
     EXPECT_TRUE(ERR_Atoms);
     EXPECT_EQ(t, Generic);
     Init_Err_Atoms();

@@ -43,7 +43,7 @@ TEST(GridExport, VtsOfATwoByTwoByTwoGrid) {
     Cell_Type cell;
     ASSERT_TRUE(Set_Crystal_Cell({4, 5, 6}, {90, 90, 90}, cell));
     const std::vector<float> v{1, 2, 3, 4, 5, 6, 7, 8};
-    Write_VTS_File({v, 2, 2, 2}, cell, 0.0f, 1.0f, 0.0f, 1.0f, 0.5f, 1.0f, tmp / "g  ");
+    Write_VTS_File({v, 2, 2, 2}, cell, {0.0f, 1.0f, 0.0f, 1.0f, 0.5f, 1.0f}, tmp / "g  ");
     ASSERT_FALSE(ERR_Grid_Export);
     const std::string b = Read(tmp / "g.vts");
     EXPECT_NE(b.find("<StructuredGrid WholeExtent=\"0 1 0 1 0 1\">\n<Piece Extent=\"0 1 0 1 0 1\">\n"),
@@ -60,7 +60,7 @@ TEST(GridExport, VtsOfATwoByTwoByTwoGrid) {
     for (int k = 0; k < 8; ++k) EXPECT_EQ(R32(b, u + 105 + 4 * std::size_t(k)), float(k + 1));
     EXPECT_EQ(b.substr(u + 137), "\n</AppendedData>\n</VTKFile>\n");
 
-    Write_VTS_File({{}, 0, 3, 3}, cell, 0, 1, 0, 1, 0, 1, tmp / "e");
+    Write_VTS_File({{}, 0, 3, 3}, cell, {}, tmp / "e");
     const std::string e = Read(tmp / "e.vts");
     EXPECT_NE(e.find("WholeExtent=\"0 -1 0 2 0 2\""), std::string::npos);
     EXPECT_NE(e.find("offset=\"4\""), std::string::npos);
@@ -174,7 +174,7 @@ TEST(GridExport, OpenFailureReportedAndClearedBySuccess) {
     Write_Grid_File({v, 1, 1, 1}, cell, "t", tmp / "g", "P");
     EXPECT_FALSE(ERR_Grid_Export);
     // A grid smaller than its extents is refused, not read past its end.
-    Write_VTS_File({v, 2, 2, 2}, cell, 0, 1, 0, 1, 0, 1, tmp / "short");
+    Write_VTS_File({v, 2, 2, 2}, cell, {}, tmp / "short");
     EXPECT_TRUE(ERR_Grid_Export);
     EXPECT_FALSE(fs::exists(tmp / "short.vts"));
 }

@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
         const auto s = Writer_Structures::All()[2];
         std::vector<float> v(60);
         for (std::size_t k = 0; k < v.size(); ++k) v[k] = 0.5f * float(k) - 3.0f;
-        LTCX_Grid_Export::Write_VTS_File({v, 3, 4, 5}, s.cell, 0.1f, 0.7f, -0.2f, 0.6f, 0.0f, 1.0f, dir + "/grid");
+        LTCX_Grid_Export::Write_VTS_File({v, 3, 4, 5}, s.cell, {0.1f, 0.7f, -0.2f, 0.6f, 0.0f, 1.0f}, dir + "/grid");
         LTCX_Grid_Export::Write_Grid_File({v, 3, 4, 5}, s.cell, "Bond Valence Map", dir + "/grid", "P");
         json += "{\"name\": \"grid\", \"n\": [3, 4, 5], \"from\": [0.1, -0.2, 0.0], \"to\": [0.7, 0.6, 1.0], "
                 "\"cell\": " + List(s.cell.lengths) + ", \"angles\": " + List(s.cell.angles) + ", \"values\": " +

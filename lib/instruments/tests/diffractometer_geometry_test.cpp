@@ -268,18 +268,20 @@ TEST(Angles, FromHKLModesAndChiReductions) {
     for (auto c : {Case{20, 2, 160}, Case{-10, 2, 190}, Case{-20, 2, -160}, Case{-10, 1, -10}, Case{20, 1, 20}}) {
         const Vec3f h{0.3f * float(cosd(c.elevation)) * float(cosd(30)), 0.3f * float(cosd(c.elevation)) * float(sind(30)),
                       0.3f * float(sind(c.elevation))};
-        float tth = 0, om = 0, ch = 0, ph = 0;
+        Four_Circle_Angles a;
+        const auto& [tth, om, ch, ph] = a;
         int ierr = -9;
-        Angles_From_HKL(h, tth, om, ch, ph, ierr, 1.0f, &ub, c.mode);
+        Angles_From_HKL(h, a, ierr, 1.0f, &ub, c.mode);
         EXPECT_EQ(ierr, 0);
         EXPECT_NEAR(ch, c.chi, 1e-3) << c.elevation << " mode " << c.mode;
         EXPECT_NEAR(ph, c.mode == 2 ? -150 : 30, 1e-3);
         EXPECT_NEAR(tth, 2 * asind(0.15), 1e-3);
     }
     // mode 5: chi and phi exactly as passed in
-    float tth = 0, om = 0, ch = 12.5f, ph = -7.25f;
+    Four_Circle_Angles a{.chi = 12.5f, .phi = -7.25f};
+    auto& [tth, om, ch, ph] = a;
     int ierr = -9;
-    Angles_From_HKL({0.1f, 0.2f, 0.05f}, tth, om, ch, ph, ierr, 1.5f, &ub, 5);
+    Angles_From_HKL({0.1f, 0.2f, 0.05f}, a, ierr, 1.5f, &ub, 5);
     EXPECT_EQ(ierr, 0);
     EXPECT_EQ(ch, 12.5f);
     EXPECT_EQ(ph, -7.25f);
@@ -287,7 +289,7 @@ TEST(Angles, FromHKLModesAndChiReductions) {
     // modes 3 and 4 put the vector in diffraction position too
     for (int mode : {3, 4}) {
         const Vec3f h{0.12f, -0.21f, 0.17f};
-        Angles_From_HKL(h, tth, om, ch, ph, ierr, 1.5f, &ub, mode);
+        Angles_From_HKL(h, a, ierr, 1.5f, &ub, mode);
         ASSERT_EQ(ierr, 0);
         Vec3f z4;
         Z4_From_Z1(h, om - tth / 2, ch, ph, z4);  // bisecting position: z4 along x at omega - theta
@@ -296,11 +298,11 @@ TEST(Angles, FromHKLModesAndChiReductions) {
     }
     // out of reach, then outside the 2theta limits: angles not computed kept
     tth = om = ch = ph = 3;
-    Angles_From_HKL({2, 0, 0}, tth, om, ch, ph, ierr, 1.5f, &ub, 1);
+    Angles_From_HKL({2, 0, 0}, a, ierr, 1.5f, &ub, 1);
     EXPECT_EQ(ierr, 1);
     EXPECT_EQ(tth + om + ch + ph, 12.0f);
     ci.Ang_Limits[0] = {0, 20};
-    Angles_From_HKL({0.3f, 0, 0}, tth, om, ch, ph, ierr, 1.5f, &ub, 1);
+    Angles_From_HKL({0.3f, 0, 0}, a, ierr, 1.5f, &ub, 1);
     EXPECT_EQ(ierr, 1);
     EXPECT_EQ(ch + ph, 6.0f);
     // defaults from the current orientation
@@ -308,7 +310,7 @@ TEST(Angles, FromHKLModesAndChiReductions) {
     Instrm_Data.Current_Orient.UB = ub;
     ci.Igeom = 1;
     ci.Ang_Limits[0] = {0, 180};
-    Angles_From_HKL({0.25f, 0, 0}, tth, om, ch, ph, ierr);
+    Angles_From_HKL({0.25f, 0, 0}, a, ierr);
     EXPECT_EQ(ierr, 0);
     EXPECT_NEAR(tth, 2 * asind(0.125), 1e-4);
     ci = saved;
@@ -437,17 +439,17 @@ TEST(DetectorPixels, CentreAndTheRowAbove) {
     for (int layout : {1, 2, 3}) {
         Use_Detector(layout);
         const float c0 = 50, r0 = 40;
-        float gamma = 0, nu = 0, x, z, col = c0, row = r0;
+        Detector_Pixel p{.column = c0, .row = r0};
         int ierr = 5;
-        Detector_Pixel_Angles(0, 35.0f, gamma, nu, x, z, col, row, ierr);
+        Detector_Pixel_Angles(0, 35.0f, p, ierr);
         EXPECT_EQ(ierr, 0);
-        EXPECT_NEAR(gamma, 35, 1e-5);
-        EXPECT_NEAR(nu, 0, 1e-5);
-        row = layout == 2 ? r0 + 1 : r0 - 1;  // rows run upwards only on the flat detector
-        Detector_Pixel_Angles(0, 35.0f, gamma, nu, x, z, col, row, ierr);
+        EXPECT_NEAR(p.gamma, 35, 1e-5);
+        EXPECT_NEAR(p.nu, 0, 1e-5);
+        p.row = layout == 2 ? r0 + 1 : r0 - 1;  // rows run upwards only on the flat detector
+        Detector_Pixel_Angles(0, 35.0f, p, ierr);
         const double expected = layout == 1 ? 1.5 / 500 / Deg : atan2d(1.5, 500);
-        EXPECT_NEAR(nu, expected, 1e-5) << layout;
-        EXPECT_GT(nu, 0);
+        EXPECT_NEAR(p.nu, expected, 1e-5) << layout;
+        EXPECT_GT(p.nu, 0);
     }
 }
 
@@ -456,20 +458,20 @@ TEST(DetectorPixels, PixelToAnglesToPixelForEachLayout) {
         Use_Detector(layout, 3.0f, -4.0f, 2.5f);
         for (float col : {1.0f, 12.5f, 50.0f, 77.0f, 99.0f})
             for (float row : {1.0f, 20.0f, 40.0f, 79.0f}) {
-                float gamma = 0, nu = 0, x, z, c = col, r = row;
+                Detector_Pixel p{.column = col, .row = row};
                 int ierr = 0;
-                Detector_Pixel_Angles(1, -20.0f, gamma, nu, x, z, c, r, ierr);
-                c = r = -5;
-                Detector_Pixel_Angles(-1, -20.0f, gamma, nu, x, z, c, r, ierr);
+                Detector_Pixel_Angles(1, -20.0f, p, ierr);
+                p.column = p.row = -5;
+                Detector_Pixel_Angles(-1, -20.0f, p, ierr);
                 EXPECT_EQ(ierr, 0);
-                EXPECT_NEAR(c, col, 2e-3) << layout << " " << col << " " << row;
-                EXPECT_NEAR(r, row, 2e-3) << layout << " " << col << " " << row;
+                EXPECT_NEAR(p.column, col, 2e-3) << layout << " " << col << " " << row;
+                EXPECT_NEAR(p.row, row, 2e-3) << layout << " " << col << " " << row;
             }
         // the border row is refused in the angles-to-pixel direction
-        float gamma = 0, nu = 0, x, z, c = 30, r = 0;
+        Detector_Pixel p{.column = 30, .row = 0};
         int ierr = 0;
-        Detector_Pixel_Angles(1, 0, gamma, nu, x, z, c, r, ierr);
-        Detector_Pixel_Angles(-1, 0, gamma, nu, x, z, c, r, ierr);
+        Detector_Pixel_Angles(1, 0, p, ierr);
+        Detector_Pixel_Angles(-1, 0, p, ierr);
         EXPECT_EQ(ierr, -1);
     }
 }
@@ -477,22 +479,22 @@ TEST(DetectorPixels, PixelToAnglesToPixelForEachLayout) {
 TEST(DetectorPixels, UndescribedDetectorIsAnError) {
     SXTGeom.Detector_Layout = Detector_Layout_Type{};
     SXTGeom.Detector_Layout.Layout_Code = 2;  // a code but no distance or pixels
-    float gamma = 1, nu = 2, x = 3, z = 4, col = 5, row = 6;
+    Detector_Pixel p{1, 2, 3, 4, 5, 6};
     int ierr = 0;
-    Detector_Pixel_Angles(1, 10, gamma, nu, x, z, col, row, ierr);
+    Detector_Pixel_Angles(1, 10, p, ierr);
     EXPECT_EQ(ierr, -2);
-    EXPECT_EQ(gamma + nu + x + z + col + row, 21.0f);
-    Detector_Pixel_Angles(-1, 10, gamma, nu, x, z, col, row, ierr);
+    EXPECT_EQ(p.gamma + p.nu + p.x + p.z + p.column + p.row, 21.0f);
+    Detector_Pixel_Angles(-1, 10, p, ierr);
     EXPECT_EQ(ierr, -2);
     ierr = 0;
-    Pixel_Angles_Curved_Central(1, gamma, nu, col, row, ierr);
+    Pixel_Angles_Curved_Central(1, p.gamma, p.nu, p.column, p.row, ierr);
     EXPECT_EQ(ierr, -2);
     LTCX_Vintor_Instrm_Data::SXTAL_Numor num;
     Vec3f z1{9, 9, 9};
     Get_Pixel_Angles(1, 1, 1, num, z1);
     EXPECT_EQ(z1, (Vec3f{0, 0, 0}));
     std::vector<float> g(4), n(4), v(12);
-    EXPECT_FALSE(Frame_Pixel_Vectors(SXTGeom.Detector_Layout, 1, 0, 0, 0, 0, g, n, v));
+    EXPECT_FALSE(Frame_Pixel_Vectors(SXTGeom.Detector_Layout, 1, {}, g, n, v));
 }
 
 TEST(DetectorPixels, CurvedCentralColumn) {
@@ -541,11 +543,11 @@ TEST(DetectorPixels, FrameAnglesFollowTheScanType) {
     num.Per_Frame_Values.Allocate(7, 2);
     for (int k = 4; k <= 7; ++k) num.Per_Frame_Values(k, 2) = float(5 * k);  // gamma 20, omega 25, chi 30, phi 35
     auto expected = [&](float phi, float chi, float omega, float gamma) {
-        float g = 0, nu = 0, x, z, c = 17, r = 63;
+        Detector_Pixel p{.column = 17, .row = 63};
         int ierr;
-        Detector_Pixel_Angles(0, gamma, g, nu, x, z, c, r, ierr);
+        Detector_Pixel_Angles(0, gamma, p, ierr);
         Vec3f z1;
-        Z1_From_NB_Eulerian_Angles(1.3f, chi, phi, g, omega, nu, z1);
+        Z1_From_NB_Eulerian_Angles(1.3f, chi, phi, p.gamma, omega, p.nu, z1);
         return z1;
     };
     Vec3f z1;
@@ -563,23 +565,23 @@ TEST(DetectorPixels, FrameAnglesFollowTheScanType) {
     const auto& d = SXTGeom.Detector_Layout;
     const std::size_t n = std::size_t(d.Np_H) * d.Np_V;
     std::vector<float> g(n), nu(n), v(3 * n);
-    ASSERT_TRUE(Frame_Pixel_Vectors(d, 1.3f, 40, 30, 20, 10, g, nu, v));
+    ASSERT_TRUE(Frame_Pixel_Vectors(d, 1.3f, {40, 30, 20, 10}, g, nu, v));
     const std::size_t k = 63 * std::size_t(d.Np_H) + 17;
     const Vec3f e = expected(10, 20, 30, 40);
     Expect_Vec({v[3 * k], v[3 * k + 1], v[3 * k + 2]}, e, 2e-6);
-    EXPECT_FALSE(Frame_Pixel_Vectors(d, 1.3f, 40, 30, 20, 10, g, nu, std::span<float>(v).first(5)));
+    EXPECT_FALSE(Frame_Pixel_Vectors(d, 1.3f, {40, 30, 20, 10}, g, nu, std::span<float>(v).first(5)));
     // and its angles are those of every pixel, on each layout
     for (int layout : {1, 2, 3}) {
         Use_Detector(layout, 30, -40, 25);
-        ASSERT_TRUE(Frame_Pixel_Vectors(d, 1.3f, 40, 30, 20, 10, g, nu, v));
+        ASSERT_TRUE(Frame_Pixel_Vectors(d, 1.3f, {40, 30, 20, 10}, g, nu, v));
         double worst = 0;
         for (int row = 0; row < d.Np_V; ++row)
             for (int col = 0; col < d.Np_H; ++col) {
-                float ga = 0, na = 0, x, z, c = float(col), r = float(row);
+                Detector_Pixel p{.column = float(col), .row = float(row)};
                 int ierr;
-                Detector_Pixel_Angles(0, 40, ga, na, x, z, c, r, ierr);
+                Detector_Pixel_Angles(0, 40, p, ierr);
                 const std::size_t q = std::size_t(row) * d.Np_H + col;
-                worst = std::max({worst, std::fabs(double(ga) - g[q]), std::fabs(double(na) - nu[q])});
+                worst = std::max({worst, std::fabs(double(p.gamma) - g[q]), std::fabs(double(p.nu) - nu[q])});
             }
         EXPECT_LT(worst, 2e-5) << layout;
     }
@@ -587,9 +589,9 @@ TEST(DetectorPixels, FrameAnglesFollowTheScanType) {
 
 TEST(DetectorPixels, TimeOfFlightDetectorNeedsItsDescription) {
     SXTGeom.TOF_Detector_Set = false;
-    float lambda = 1, nu = 0, gamma = 0, x, z, col = 0, tof = 1000, row = 0;
+    TOF_Pixel p{.lambda = 1, .tof = 1000};
     int ierr = 0;
-    TOF_Detector_Pixel(1, 0, lambda, nu, gamma, x, z, col, tof, row, ierr);
+    TOF_Detector_Pixel(1, 0, p, ierr);
     EXPECT_EQ(ierr, -2);
     EXPECT_FALSE(Set_TOF_Detector(TOF_Detector_Type{}));
     TOF_Detector_Type t;
@@ -597,23 +599,24 @@ TEST(DetectorPixels, TimeOfFlightDetectorNeedsItsDescription) {
     t.Tof_T0 = 12, t.Tof_Factor = 3.956f, t.Tof_Np_H = 5, t.Tof_Np_V = 4;
     ASSERT_TRUE(Set_TOF_Detector(t));
     for (float c : {-2.0f, -1.0f, 0.0f, 1.0f, 2.0f}) {
-        ierr = 0, col = c, row = -1, tof = 2500;
-        TOF_Detector_Pixel(1, 30, lambda, nu, gamma, x, z, col, tof, row, ierr);
+        ierr = 0, p.column = c, p.row = -1, p.tof = 2500;
+        TOF_Detector_Pixel(1, 30, p, ierr);
         EXPECT_EQ(ierr, 0) << c;
         const double L = std::sqrt((5 + c * 100.0) * (5 + c * 100.0) + 800.0 * 800 + 100.0 * 100);
-        EXPECT_NEAR(lambda, (12 + 2500) * 3.956 / (L + 10000), 1e-5);
-        float c2 = 9, r2 = 9, t2 = 0;
-        TOF_Detector_Pixel(-1, 30, lambda, nu, gamma, x, z, c2, t2, r2, ierr);
+        EXPECT_NEAR(p.lambda, (12 + 2500) * 3.956 / (L + 10000), 1e-5);
+        TOF_Pixel back = p;
+        back.column = 9, back.row = 9, back.tof = 0;
+        TOF_Detector_Pixel(-1, 30, back, ierr);
         EXPECT_EQ(ierr, 0);
-        EXPECT_NEAR(c2, c, 1e-3);
-        EXPECT_NEAR(r2, -1, 1e-3);
-        EXPECT_NEAR(t2, 2500, 0.05);
+        EXPECT_NEAR(back.column, c, 1e-3);
+        EXPECT_NEAR(back.row, -1, 1e-3);
+        EXPECT_NEAR(back.tof, 2500, 0.05);
     }
-    ierr = 0, col = 3;
-    TOF_Detector_Pixel(1, 30, lambda, nu, gamma, x, z, col, tof, row, ierr);
+    ierr = 0, p.column = 3;
+    TOF_Detector_Pixel(1, 30, p, ierr);
     EXPECT_EQ(ierr, -1);
-    ierr = 0, gamma = 125;
-    TOF_Detector_Pixel(-1, 30, lambda, nu, gamma, x, z, col, tof, row, ierr);
+    ierr = 0, p.gamma = 125;
+    TOF_Detector_Pixel(-1, 30, p, ierr);
     EXPECT_EQ(ierr, -1);
     SXTGeom.TOF_Detector_Set = false;
 }
@@ -706,9 +709,10 @@ TEST(PsiRotations, FixedAxisFlipsAnAxisPointingAway) {
     const Vec3f h{1, 1, 0};
     const Vec3f z1 = Mul(ub, h);
     Vec3f uvw{-1, 0, 0};
-    float psi, chi, phi, gamma, omega, nu;
+    Fixed_Axis_Setting s;
+    const auto& [psi, chi, phi, gamma, omega, nu] = s;
     int ierr = 9;
-    Angles_Fixed_Axis(1.0f, z1, ub, uvw, psi, chi, phi, gamma, omega, nu, ierr);
+    Angles_Fixed_Axis(1.0f, z1, ub, uvw, s, ierr);
     EXPECT_EQ(uvw, (Vec3f{1, 0, 0}));  // h . [100] > 0
     EXPECT_NE(ierr, 9);
     // the reflection diffracts at (gamma, nu) with the axis held in the horizontal plane
@@ -717,7 +721,7 @@ TEST(PsiRotations, FixedAxisFlipsAnAxisPointingAway) {
         for (const Vec3f& axis : {Vec3f{0, 0, 1}, Vec3f{1, 0, 0}, Vec3f{1, 1, 1}}) {
             const Vec3f z = Mul(ub, hh);
             uvw = axis;
-            Angles_Fixed_Axis(1.0f, z, ub, uvw, psi, chi, phi, gamma, omega, nu, ierr);
+            Angles_Fixed_Axis(1.0f, z, ub, uvw, s, ierr);
             ASSERT_EQ(ierr, 0);
             Vec3f a, b, n4;
             Z4_From_Z1(z, omega, chi, phi, a);
@@ -727,7 +731,7 @@ TEST(PsiRotations, FixedAxisFlipsAnAxisPointingAway) {
             EXPECT_NEAR(n4[2], 0, 1e-4);
         }
     uvw = {0, 0, 0};
-    Angles_Fixed_Axis(1.0f, z1, ub, uvw, psi, chi, phi, gamma, omega, nu, ierr);
+    Angles_Fixed_Axis(1.0f, z1, ub, uvw, s, ierr);
     EXPECT_EQ(ierr, -1);
     EXPECT_EQ(psi + chi + phi + gamma + omega + nu, 0.0f);
 }
@@ -739,10 +743,10 @@ TEST(PsiRotations, AlongARotation) {
     std::array<bool, 5> in{};
     int ierr = 0;
     const Vec3f z{0.2f, -0.1f, 0.4f};
-    Angles_Along_Rotation(z, 30, 10, 50, 1, lim, t, om, ch, ph, in, ierr);
+    Angles_Along_Rotation(z, {30, 10, 50, 1}, lim, {t, om, ch, ph, in}, ierr);
     EXPECT_EQ(ierr, -1);
     Mat3f m0;
-    Angles_Along_Rotation(z, 30, 10, 50, 5, lim, t, om, ch, ph, in, ierr, &m0);
+    Angles_Along_Rotation(z, {30, 10, 50, 5}, lim, {t, om, ch, ph, in}, ierr, &m0);
     EXPECT_EQ(ierr, 0);
     EXPECT_FLOAT_EQ(t[0], 10);
     EXPECT_FLOAT_EQ(t[4], 50);
@@ -756,7 +760,7 @@ TEST(PsiRotations, AlongARotation) {
     // limits that exclude chi > 0 take the equivalent setting
     lim(1, 1) = 0;
     lim(0, 1) = -180;
-    Angles_Along_Rotation(z, 30, 10, 50, 2, lim, t, om, ch, ph, in, ierr);
+    Angles_Along_Rotation(z, {30, 10, 50, 2}, lim, {t, om, ch, ph, in}, ierr);
     for (int i = 0; i < 2; ++i) {
         if (in[i]) {
             EXPECT_LE(ch[i], 0);

@@ -577,7 +577,7 @@ TEST(AddingNumors, CalibratedSumsCorrectInTheRecordsDirection) {
     EXPECT_FLOAT_EQ(sum.Counts(2, 1), 0);
     EXPECT_FLOAT_EQ(sum.Counts(3, 1), 60);
     Diffraction_Pattern p;
-    Adding_Numors_DiffPattern(v, 1, act, p, {}, {}, &cal, true);
+    Adding_Numors_DiffPattern(v, 1, act, p, {}, {}, {&cal, true});
     EXPECT_FLOAT_EQ(p.x[1], 5 + 15);  // cells in the order of their positions
     EXPECT_FLOAT_EQ(p.y[1], 60);
     EXPECT_FLOAT_EQ(p.x_min, 5);

@@ -158,7 +158,7 @@ Contour_Run Contours(const Matrix<float>& d, std::vector<float> levels, std::siz
     for (std::size_t j = 0; j < y.size(); ++j) y[j] = float(j);
     Contour_Run r;
     r.points.resize(3, room);
-    r.ok = Contour_Lines(d, 1, int(d.rows()), 1, int(d.cols()), x, y, levels, int(levels.size()), r.n, r.points);
+    r.ok = Contour_Lines(d, {1, int(d.rows()), 1, int(d.cols())}, x, y, levels, int(levels.size()), r.n, r.points);
     return r;
 }
 
@@ -214,13 +214,13 @@ TEST(ContourLines, OverflowStopsWithAMessageAndKeepsACompletePrefix) {
     std::vector<float> x(40), y(40);
     for (int i = 0; i < 40; ++i) x[i] = y[i] = float(i);
     Init_Err_Maps();
-    EXPECT_FALSE(Contour_Lines(d, 1, 40, 1, 40, x, y, levels, 3, r.n, r.points));
+    EXPECT_FALSE(Contour_Lines(d, {1, 40, 1, 40}, x, y, levels, 3, r.n, r.points));
     EXPECT_EQ(r.n, Max_Points - 1);
     EXPECT_EQ(Message(), "The number of points (ntr+2) is higher than Max_Points: 500000!");
     // Extents beyond the arrays are refused.
     Init_Err_Maps();
     r.n = 0;
-    EXPECT_FALSE(Contour_Lines(d, 1, 41, 1, 40, x, y, levels, 3, r.n, r.points));
+    EXPECT_FALSE(Contour_Lines(d, {1, 41, 1, 40}, x, y, levels, 3, r.n, r.points));
     EXPECT_TRUE(ERR_Maps);
     EXPECT_EQ(r.n, 0);
 }
@@ -285,7 +285,7 @@ Mesh_Run Mesh(const Map3& map, std::vector<float> levels, std::string_view mode,
     Mesh_Run r;
     r.counts.assign(levels.size(), -1);
     r.points.resize(4, room);
-    r.ok = Calculate_Mesh(map.v, map.n, int(levels.size()), levels, mode, r.counts, r.points, limits, steps);
+    r.ok = Calculate_Mesh(map.v, map.n, int(levels.size()), levels, mode, r.counts, r.points, {limits, steps});
     return r;
 }
 
@@ -437,7 +437,7 @@ TEST(CalculateMesh, RefusesBadArguments) {
     EXPECT_TRUE(Calculate_Mesh(map.v, map.n, 0, level, "", counts, points));
     EXPECT_EQ(counts[0], 5);  // nothing touched
     Init_Err_Maps();
-    EXPECT_FALSE(Calculate_Mesh(map.v, map.n, 1, level, "", counts, points, std::nullopt, Vec3<int>{1, 0, 1}));
+    EXPECT_FALSE(Calculate_Mesh(map.v, map.n, 1, level, "", counts, points, {std::nullopt, Vec3<int>{1, 0, 1}}));
     EXPECT_TRUE(ERR_Maps);
     Init_Err_Maps();
     EXPECT_FALSE(Calculate_Mesh(map.v, map.n, 2, std::vector<float>{0.1f, 0.2f}, "", counts, points));
@@ -488,7 +488,7 @@ TEST(MapBounds, LimitsAndWindowsThatAreNotFiniteOrFarOutAreRefused) {
         EXPECT_FALSE(LOAD_EXTENDEDMAP(map.v, map.n, limits, ext)) << bad;
         EXPECT_TRUE(ERR_Maps);
         Init_Err_Maps();
-        EXPECT_FALSE(Calculate_Mesh(map.v, map.n, 1, level, "", counts, points, limits)) << bad;
+        EXPECT_FALSE(Calculate_Mesh(map.v, map.n, 1, level, "", counts, points, {limits, std::nullopt})) << bad;
         EXPECT_TRUE(ERR_Maps);
         Init_Err_Maps();
         EXPECT_FALSE(Map_Section(map.v, map.n, 1, 1, {{{bad, 1.0f}, {0.0f, 1.0f}}}, {2, 2}, section)) << bad;

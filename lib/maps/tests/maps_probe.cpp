@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
         for (std::size_t k = 4; k < a.size(); ++k) levels.push_back(F(k));
         Matrix<float> points(3, Max_Points);
         int n = 0;
-        if (!Contour_Lines(d, 1, ni, 1, nj, x, y, levels, int(levels.size()), n, points)) return Fail();
+        if (!Contour_Lines(d, {1, ni, 1, nj}, x, y, levels, int(levels.size()), n, points)) return Fail();
         for (int p = 0; p < n; p += 2)
             Put({points(0, p), points(1, p), points(0, p + 1), points(1, p + 1), points(2, p)});
         return 0;

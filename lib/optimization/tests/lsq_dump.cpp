@@ -144,9 +144,9 @@ void sigmas(const std::string& dir) {
             float chi2 = 0;
             std::string text;
             if (driver == 0)
-                LM_Der(st, LSQ_Test::Lmder_Model<float>(p), p.m, c, vs, chi2, text);
+                LM_Der(st, LSQ_Test::Lmder_Model<float>(p), p.m, c, vs, {chi2, text});
             else
-                LM_DIF(st, LSQ_Test::Lmdif_Model<float>(p), p.m, c, vs, chi2, text);
+                LM_DIF(st, LSQ_Test::Lmdif_Model<float>(p), p.m, c, vs, {chi2, text});
             std::printf("%s %s %.9g", driver == 0 ? "LM_Der" : "LM_DIF", name, double(chi2));
             print_values("", vs.pv, p.n);
             print_values("sigma", vs.spv, p.n);
@@ -180,7 +180,7 @@ void rankdef() {
     std::vector<float> v = {1.0f, 1.0f, 0.7f}, sv(n);
     float chi2 = 0;
     std::string text;
-    LM_DERV(st, model, m, c, v, sv, chi2, text);
+    LM_DERV(st, model, m, c, v, sv, {chi2, text});
     print_values("t", t, m);
     print_values("y", y, m);
     std::printf("chi2 %.9g err %d\n", double(chi2), ERR_Lsq ? 1 : 0);

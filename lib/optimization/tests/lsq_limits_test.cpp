@@ -76,7 +76,7 @@ Result fit_line(int kind, const Falling_Line& line, LSQ_Limits* limits, float a,
     std::string text;
     std::ostringstream out;
     if (kind == 0) {
-        LM_Der(st, line.lmder(), line.m(), c, vs, r.chi2, text, {}, limits);
+        LM_Der(st, line.lmder(), line.m(), c, vs, {r.chi2, text}, limits);
         Info_LSQ_LM_VS(st, r.chi2, out, c, vs);
     } else {
         std::vector<float> w(line.t.size(), 1.0f), yc(line.t.size());
@@ -155,7 +155,7 @@ TEST(LsqLimits, LimitsNeverMetLeaveTheFitAsItWas) {
             std::string text;
             std::ostringstream out;
             if (kind == 0) {
-                LM_Der(st, lmder, p.m, c, vs, chi2, text, {}, with ? &far : nullptr);
+                LM_Der(st, lmder, p.m, c, vs, {chi2, text}, with ? &far : nullptr);
             } else {
                 std::vector<float> x(p.xs.begin(), p.xs.end()), y(p.ys.begin(), p.ys.end()), w(x.size(), 1.0f),
                     yc(x.size());
@@ -199,7 +199,7 @@ TEST(LsqLimits, PointsThatAreNotFeasibleAreNeverEvaluated) {
                 if (iflag == 1 && x[0] + x[1] < 9.2f) ++outside;
                 inner(m, n, x, fv, j, iflag);
             };
-            LM_Der(st, f, line.m(), c, vs, chi2, text, {}, &l);
+            LM_Der(st, f, line.m(), c, vs, {chi2, text}, &l);
         } else {
             const Curfit_Model_V1 inner = watched.curfit();
             const Curfit_Model_V1 f = [&](int i, float x, float& yc, std::span<const float> a, std::span<float> d) {
@@ -243,7 +243,7 @@ TEST(LsqLimits, AValueThatALimitLeavesWithoutEffectIsNoFault) {
     LSQ_State_Vector vs = vector_of({1.0f, 3.5f, 4.0f});
     float chi2 = 0;
     std::string text;
-    LM_Der(st, f, int(t.size()), c, vs, chi2, text, {}, &l);
+    LM_Der(st, f, int(t.size()), c, vs, {chi2, text}, &l);
     EXPECT_EQ(vs.pv[0], 0.0f);
     EXPECT_NEAR(vs.pv[2], sum_of(y) / 8.0, 1e-5);
     EXPECT_EQ(vs.spv[0], 0.0f);

@@ -53,13 +53,13 @@ Fit fit(int driver, const Problem& p, std::size_t start, LSQ_Module_State& st) {
     if (driver == 1) {
         r.x.assign(p.starts[start].begin(), p.starts[start].end());
         r.sigma.assign(p.n, 0.0f);
-        LM_DERV(st, LSQ_Test::Lmder_Model<float>(p), p.m, c, r.x, r.sigma, r.chi2, r.text);
+        LM_DERV(st, LSQ_Test::Lmder_Model<float>(p), p.m, c, r.x, r.sigma, {r.chi2, r.text});
     } else {
         LSQ_State_Vector vs = plain_vector(p.starts[start]);
         if (driver == 0)
-            LM_Der(st, LSQ_Test::Lmder_Model<float>(p), p.m, c, vs, r.chi2, r.text);
+            LM_Der(st, LSQ_Test::Lmder_Model<float>(p), p.m, c, vs, {r.chi2, r.text});
         else
-            LM_DIF(st, LSQ_Test::Lmdif_Model<float>(p), p.m, c, vs, r.chi2, r.text);
+            LM_DIF(st, LSQ_Test::Lmdif_Model<float>(p), p.m, c, vs, {r.chi2, r.text});
         r.x.assign(vs.pv.begin(), vs.pv.end());
         r.sigma.assign(vs.spv.begin(), vs.spv.end());
     }
@@ -148,8 +148,8 @@ TEST(LsqFits, AStartNoStepImprovesIsNotConvergence) {
             float chi2 = 0;
             std::string text;
             const auto& f = bad ? wrong : right;
-            if (driver == 0) LM_Der(st, f, 4, c, vs, chi2, text);
-            else LM_DERV(st, f, 4, c, v, sv, chi2, text);
+            if (driver == 0) LM_Der(st, f, 4, c, vs, {chi2, text});
+            else LM_DERV(st, f, 4, c, v, sv, {chi2, text});
             const std::string tag = std::string(Driver_Names[driver]) + (bad ? " wrong" : " right") + ": " + text;
             EXPECT_EQ(c.reached, !bad) << tag;
             EXPECT_EQ(c.failed, bad) << tag;
@@ -187,8 +187,8 @@ TEST(LsqFits, AStartAtTheMinimumOfARoughSumIsConvergence) {
         std::vector<float> v = {a, b}, sv = {0.0f, 0.0f};
         float chi2 = 0;
         std::string text;
-        if (driver == 0) LM_Der(st, rough, 4, c, vs, chi2, text);
-        else LM_DERV(st, rough, 4, c, v, sv, chi2, text);
+        if (driver == 0) LM_Der(st, rough, 4, c, vs, {chi2, text});
+        else LM_DERV(st, rough, 4, c, v, sv, {chi2, text});
         const std::string tag = std::string(Driver_Names[driver]) + ": " + text;
         EXPECT_TRUE(c.reached) << tag;
         EXPECT_NE(text.find("Convergence reached"), std::string::npos) << tag;
@@ -214,9 +214,9 @@ TEST(LsqFits, ImproperInputGivesTheTextAndChangesNothing) {
             std::vector<float> v = {1.0f, 1.0f}, sv = {7.0f, 7.0f};
             float chi2 = 0;
             std::string text;
-            if (driver == 0) LM_Der(st, model.lmder(), k.m, c, vs, chi2, text);
-            if (driver == 1) LM_DERV(st, model.lmder(), k.m, c, v, sv, chi2, text);
-            if (driver == 2) LM_DIF(st, model.lmdif(), k.m, c, vs, chi2, text);
+            if (driver == 0) LM_Der(st, model.lmder(), k.m, c, vs, {chi2, text});
+            if (driver == 1) LM_DERV(st, model.lmder(), k.m, c, v, sv, {chi2, text});
+            if (driver == 2) LM_DIF(st, model.lmdif(), k.m, c, vs, {chi2, text});
             EXPECT_EQ(text, std::string("Improper input parameters in LM-optimization (n,m,tol): nb of free (refined) "
                                         "parameters: ") +
                                 k.tail)
@@ -247,8 +247,8 @@ TEST(LsqFits, CodesThatDoNotNameTheFreeParametersAreImproper) {
             for (int i = 0; i < 3; ++i) vs.code[i] = k.codes[i];
             float chi2 = 0;
             std::string text;
-            if (driver == 0) LM_Der(st, model.lmder(), 4, c, vs, chi2, text);
-            if (driver == 2) LM_DIF(st, model.lmdif(), 4, c, vs, chi2, text);
+            if (driver == 0) LM_Der(st, model.lmder(), 4, c, vs, {chi2, text});
+            if (driver == 2) LM_DIF(st, model.lmdif(), 4, c, vs, {chi2, text});
             EXPECT_TRUE(text.starts_with("Improper input parameters")) << Driver_Names[driver] << " " << text;
             EXPECT_EQ(vs.pv, (std::vector<float>{1.0f, 1.0f, 5.0f}));
         }
@@ -272,8 +272,8 @@ TEST(LsqFits, NumberedCodesMoveSharedParametersByTheirMultipliers) {
         vs.spv = {9, 9, 9, 9};
         float chi2 = 0;
         std::string text;
-        if (driver == 0) LM_Der(st, model.lmder(), 4, c, vs, chi2, text);
-        if (driver == 2) LM_DIF(st, model.lmdif(), 4, c, vs, chi2, text);
+        if (driver == 0) LM_Der(st, model.lmder(), 4, c, vs, {chi2, text});
+        if (driver == 2) LM_DIF(st, model.lmdif(), 4, c, vs, {chi2, text});
         // Least-squares line through the four points: a = 1.15, b = 1.94
         // (forward differences in single precision: 1e-3).
         const float tol = driver == 0 ? 1e-4f : 1e-3f;
@@ -295,7 +295,7 @@ TEST(LsqFits, LmDerOnAZeroColumnAndTheChi2Rules) {
     LSQ_State_Vector vs = plain_vector({1.0, 1.0, 0.5});
     float chi2 = 0;
     std::string text;
-    LM_Der(st, model.lmder(), 4, c, vs, chi2, text);
+    LM_Der(st, model.lmder(), 4, c, vs, {chi2, text});
     EXPECT_NEAR(vs.spv[2], std::sqrt(1.0 / 1.00001), 1e-6);
     EXPECT_EQ(vs.pv[2], 0.5f);
     EXPECT_FALSE(ERR_Lsq);
@@ -320,7 +320,7 @@ TEST(LsqFits, LmDerOnAZeroColumnAndTheChi2Rules) {
         };
         LSQ_Conditions c1 = conditions(1);
         LSQ_State_Vector v1 = plain_vector({1.0});
-        LM_Der(st, constant, 1, c1, v1, chi2, text);
+        LM_Der(st, constant, 1, c1, v1, {chi2, text});
         EXPECT_FLOAT_EQ(chi2, k.chi2) << k.f;
     }
 }
@@ -360,9 +360,9 @@ TEST(LsqFits, AParameterWithoutEffectIsNoConvergence) {
                 for (int i = 0; i < n; ++i) st.Free_Names.push_back(LTCX_Text::Fixed_Text("b" + std::to_string(i + 1), 40));
             float chi2 = 0;
             std::string text;
-            if (driver == 0) LM_Der(st, n == 3 ? model.lmder() : none, 4, c, vs, chi2, text);
-            else if (driver == 1) LM_DERV(st, n == 3 ? model.lmder() : none, 4, c, v, sv, chi2, text);
-            else LM_DIF(st, n == 3 ? model.lmdif() : none_dif, 4, c, vs, chi2, text);
+            if (driver == 0) LM_Der(st, n == 3 ? model.lmder() : none, 4, c, vs, {chi2, text});
+            else if (driver == 1) LM_DERV(st, n == 3 ? model.lmder() : none, 4, c, v, sv, {chi2, text});
+            else LM_DIF(st, n == 3 ? model.lmdif() : none_dif, 4, c, vs, {chi2, text});
             const std::string tag = std::string(Driver_Names[driver]) + " " + k.name + ": " + text;
             EXPECT_FALSE(c.reached) << tag;
             EXPECT_TRUE(c.failed) << tag;
@@ -393,7 +393,7 @@ TEST(LsqFits, LmDerWithAnUnusableCurvatureMatrix) {
     LSQ_State_Vector vs = plain_vector({1.0, 1.0});
     float chi2 = 0;
     std::string text;
-    LM_Der(st, broken, 4, c, vs, chi2, text);
+    LM_Der(st, broken, 4, c, vs, {chi2, text});
     EXPECT_EQ(text, "Final Singular Matrix!, problem with parameter #  2: b2");
     EXPECT_TRUE(ERR_Lsq);
     EXPECT_EQ(LTCX_Text::Trimmed(ERR_Lsq_Mess),
@@ -413,7 +413,7 @@ TEST(LsqFits, MessagesByTermination) {
     LSQ_State_Vector vs = plain_vector({1.0, 1.0});
     float chi2 = 0;
     std::string text;
-    LM_Der(st, model.lmder(), 4, c, vs, chi2, text);
+    LM_Der(st, model.lmder(), 4, c, vs, {chi2, text});
     EXPECT_TRUE(c.reached);
     EXPECT_TRUE(text.starts_with("Initial Chi2:")) << text;
     // Initial residuals of a = b = 1: -1.1 -1.9 -3.2 -3.8 -> chi2 = 29.5 / 2.
@@ -425,7 +425,7 @@ TEST(LsqFits, MessagesByTermination) {
     c = conditions(4);
     c.maxfun = 3;
     vs = plain_vector(p.starts[0]);
-    LM_Der(st, LSQ_Test::Lmder_Model<float>(p), p.m, c, vs, chi2, text);
+    LM_Der(st, LSQ_Test::Lmder_Model<float>(p), p.m, c, vs, {chi2, text});
     EXPECT_FALSE(c.reached);
     EXPECT_EQ(text, "Convergence NOT reached: Number of calls to model function with iflag=1 has reached      3");
     EXPECT_EQ(c.maxfun, 3);
@@ -433,14 +433,14 @@ TEST(LsqFits, MessagesByTermination) {
     c = conditions(2);
     c.maxfun = 0;
     std::vector<float> v = {1.0f, 1.0f}, sv(5, 3.0f);
-    LM_DERV(st, model.lmder(), 4, c, v, sv, chi2, text);
+    LM_DERV(st, model.lmder(), 4, c, v, sv, {chi2, text});
     EXPECT_EQ(c.maxfun, 300);
     EXPECT_EQ(sv[2], 0.0f);  // beyond n: cleared
     EXPECT_EQ(sv[4], 0.0f);
     c = conditions(2);
     c.maxfun = 0;
     vs = plain_vector({1.0, 1.0});
-    LM_DIF(st, model.lmdif(), 4, c, vs, chi2, text);
+    LM_DIF(st, model.lmdif(), 4, c, vs, {chi2, text});
     EXPECT_EQ(c.maxfun, 600);
 }
 
@@ -454,7 +454,7 @@ TEST(LsqFits, ErrorStateIsClearedByTheNextFit) {
     std::vector<float> v = {1.0f, 1.0f, 0.3f}, sv(3);
     float chi2 = 0;
     std::string text;
-    LM_DERV(st, model.lmder(), 4, c, v, sv, chi2, text);
+    LM_DERV(st, model.lmder(), 4, c, v, sv, {chi2, text});
     EXPECT_TRUE(ERR_Lsq);
     EXPECT_EQ(LTCX_Text::Trimmed(ERR_Lsq_Mess),
               "Regularization (SVD,Tikhonov) of the final Curvature Matrix OK! ... bigger Standard Deviations");
@@ -465,7 +465,7 @@ TEST(LsqFits, ErrorStateIsClearedByTheNextFit) {
 
     c = conditions(2);
     v = {1.0f, 1.0f};
-    LM_DERV(st, model.lmder(), 4, c, v, sv, chi2, text);
+    LM_DERV(st, model.lmder(), 4, c, v, sv, {chi2, text});
     EXPECT_FALSE(ERR_Lsq);
     EXPECT_TRUE(text.starts_with("Tikhonov regularization:  0.0000    ")) << text;
 }
@@ -478,7 +478,7 @@ TEST(LsqFits, LmDifListing) {
     float chi2 = 0;
     std::string text;
     std::ostringstream out;
-    LM_DIF(st, model.lmdif(), 4, c, vs, chi2, text, {}, &out);
+    LM_DIF(st, model.lmdif(), 4, c, vs, {chi2, text}, &out);
     const auto l = lines_of(out.str());
     ASSERT_EQ(l.size(), 18u);
     EXPECT_EQ(l[0], "  Output pseudo-Jacobian for     2 free parameters");
@@ -489,7 +489,7 @@ TEST(LsqFits, LmDifListing) {
     EXPECT_EQ(l[11], "  Diagonal of the Inverse Correlation matrix for     2 free parameters");
     EXPECT_EQ(l[15], "  Variances for     2 free parameters");
     std::vector<float> residuals(4, 9.0f);
-    LM_DIF(st, model.lmdif(), 4, c, vs, chi2, text, residuals);
+    LM_DIF(st, model.lmdif(), 4, c, vs, {chi2, text, residuals});
     EXPECT_NEAR(residuals[0], vs.pv[0] + vs.pv[1] - 3.1f, 1e-5f);
 }
 
@@ -603,7 +603,7 @@ TEST(LsqReports, InfoLsqLmVsAfterLmDer) {
             }
         }
     };
-    LM_Der(st, model_13, 4, c, vs, chi2, text);
+    LM_Der(st, model_13, 4, c, vs, {chi2, text});
     std::ostringstream out;
     c.corrmax = 50;
     Info_LSQ_LM_VS(st, chi2, out, c, vs);

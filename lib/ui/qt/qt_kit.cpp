@@ -959,8 +959,7 @@ void Qt_Kit::Line(double x1, double y1, double x2, double y2) {
     if (!Open_Canvas(*d_, "Line", c)) return;
     const Point a = state_.Graphics_To_Pixel({x1, y1}, c.size),
                 b = state_.Graphics_To_Pixel({x2, y2}, c.size);
-    Draw_Styled_Line(c.raster, Whole(c.raster), a.x, a.y, b.x, b.y, Pixel_Value(state_.colour), state_.exclusive_or,
-                     line_style_);
+    Draw_Styled_Line(c.raster, Whole(c.raster), {a.x, a.y, b.x, b.y}, {Pixel_Value(state_.colour), state_.exclusive_or}, line_style_);
     d_->Drawn();
 }
 
@@ -1033,17 +1032,16 @@ void Qt_Kit::Plot_Data(const Data_Set& set) {
         for (std::size_t k = 0; k < n; ++k) {
             const double e = k < ne ? set.error_scale * set.error[k] : 0.0, px = m.X(set.x[k]);
             const double y0 = m.Y(set.y[k] - e), y1 = m.Y(set.y[k] + e);
-            Draw_Styled_Line(r, clip, px, y0, px, y1, value, xor_mode, line_style_);
+            Draw_Styled_Line(r, clip, {px, y0, px, y1}, {value, xor_mode}, line_style_);
             if (set.error_cap > 0) {
                 const double a = m.X(set.x[k] - set.error_cap), b = m.X(set.x[k] + set.error_cap);
-                Draw_Styled_Line(r, clip, a, y0, b, y0, value, xor_mode, line_style_);
-                Draw_Styled_Line(r, clip, a, y1, b, y1, value, xor_mode, line_style_);
+                Draw_Styled_Line(r, clip, {a, y0, b, y0}, {value, xor_mode}, line_style_);
+                Draw_Styled_Line(r, clip, {a, y1, b, y1}, {value, xor_mode}, line_style_);
             }
         }
     } else if (set.style == Plot_Style::Lines) {
         for (std::size_t k = 1; k < n; ++k)
-            Draw_Styled_Line(r, clip, m.X(set.x[k - 1]), m.Y(set.y[k - 1]), m.X(set.x[k]), m.Y(set.y[k]), value,
-                             xor_mode, line_style_, k > 1);
+            Draw_Styled_Line(r, clip, {m.X(set.x[k - 1]), m.Y(set.y[k - 1]), m.X(set.x[k]), m.Y(set.y[k])}, {value, xor_mode}, line_style_, k > 1);
     } else {
         const double area_w = std::fabs(state_.area_x2 - state_.area_x1) * c.size.width;
         const double area_h = std::fabs(state_.area_y2 - state_.area_y1) * c.size.height;
@@ -1065,8 +1063,10 @@ void Qt_Kit::Plot_Data(const Data_Set& set) {
                     Fill_Box(r, clip, {cx, cy + 1, cx + 1, box.y1}, value, xor_mode);
                     break;
                 case Marker_Shape::Cross:
-                    Draw_Line(r, clip, box.x0, box.y0, box.x1 - 1, box.y1 - 1, value, xor_mode);
-                    Draw_Line(r, clip, box.x1 - 1, box.y0, box.x0, box.y1 - 1, value, xor_mode);
+                    Draw_Line(r, clip, {double(box.x0), double(box.y0), double(box.x1 - 1), double(box.y1 - 1)},
+                              {value, xor_mode});
+                    Draw_Line(r, clip, {double(box.x1 - 1), double(box.y0), double(box.x0), double(box.y1 - 1)},
+                              {value, xor_mode});
                     break;
                 default:  // the filled shapes of the plot preferences
                     Fill_Marker(r, clip, box, set.marker, value, xor_mode);
@@ -1098,7 +1098,7 @@ void Qt_Kit::Plot_Segments(std::span<const Segment> segments) {
         } else {
             have_last = false;
         }
-        Draw_Styled_Line(c.raster, c.plot_box, x1, y1, x2, y2, value, state_.exclusive_or, line_style_);
+        Draw_Styled_Line(c.raster, c.plot_box, {x1, y1, x2, y2}, {value, state_.exclusive_or}, line_style_);
     }
     d_->Drawn();
 }
@@ -1119,8 +1119,8 @@ void Qt_Kit::Plot_Axes(const Axes& axes) {
     const std::uint32_t value = Pixel_Value(state_.colour);
     const Drawing_State& s = state_;
     const double ax_y = m.Y(axes.x_axis_at), ax_x = m.X(axes.y_axis_at);
-    Draw_Line(r, Whole(r), m.X(s.user_x1), ax_y, m.X(s.user_x2), ax_y, value, false);
-    Draw_Line(r, Whole(r), ax_x, m.Y(s.user_y1), ax_x, m.Y(s.user_y2), value, false);
+    Draw_Line(r, Whole(r), {m.X(s.user_x1), ax_y, m.X(s.user_x2), ax_y}, {value, false});
+    Draw_Line(r, Whole(r), {ax_x, m.Y(s.user_y1), ax_x, m.Y(s.user_y2)}, {value, false});
     if (axes.style == Axis_Style::Line_Only) return d_->Drawn();
 
     const int tick = d_->Tick_Length(c.size);
@@ -1131,14 +1131,14 @@ void Qt_Kit::Plot_Axes(const Axes& axes) {
     double step = 0;
     for (double v : Axis_Ticks(s.user_x1, s.user_x2, 8, step)) {
         const double x = m.X(v);
-        Draw_Line(r, Whole(r), x, ax_y, x, ax_y + tick, value, false);
+        Draw_Line(r, Whole(r), {x, ax_y, x, ax_y + tick}, {value, false});
         if (!numbers) continue;
         const QString label = Q(Tick_Label(v, step));
         p.drawText(QPointF(x - fm.horizontalAdvance(label) / 2.0, ax_y + tick + fm.ascent() + 1), label);
     }
     for (double v : Axis_Ticks(s.user_y1, s.user_y2, 6, step)) {
         const double y = m.Y(v);
-        Draw_Line(r, Whole(r), ax_x - tick, y, ax_x, y, value, false);
+        Draw_Line(r, Whole(r), {ax_x - tick, y, ax_x, y}, {value, false});
         if (!numbers) continue;
         const QString label = Q(Tick_Label(v, step));
         p.drawText(QPointF(ax_x - tick - 3 - fm.horizontalAdvance(label), y + fm.ascent() / 2.0 - 1), label);

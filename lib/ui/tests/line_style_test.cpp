@@ -17,10 +17,10 @@ struct Canvas_40 {
 
 TEST(Line_Style, WidthCoversParallelRowsAndColumns) {
     Canvas_40 c;
-    Draw_Styled_Line(c.r, {0, 0, 40, 40}, 5.5, 20.5, 34.5, 20.5, 0, false, {3, Line_Pattern::Solid});
+    Draw_Styled_Line(c.r, {0, 0, 40, 40}, {5.5, 20.5, 34.5, 20.5}, {0, false}, {3, Line_Pattern::Solid});
     for (int y = 17; y <= 23; ++y) EXPECT_EQ(c.Set(20, y), y >= 19 && y <= 21) << y;
     Canvas_40 v;  // a steep line widens across x
-    Draw_Styled_Line(v.r, {0, 0, 40, 40}, 20.5, 5.5, 20.5, 34.5, 0, false, {2, Line_Pattern::Solid});
+    Draw_Styled_Line(v.r, {0, 0, 40, 40}, {20.5, 5.5, 20.5, 34.5}, {0, false}, {2, Line_Pattern::Solid});
     int across = 0;
     for (int x = 15; x <= 25; ++x) across += v.Set(x, 20);
     EXPECT_EQ(across, 2);
@@ -28,13 +28,13 @@ TEST(Line_Style, WidthCoversParallelRowsAndColumns) {
 
 TEST(Line_Style, DashesOfSixWithGapsOfFourAndExclusiveOrRestores) {
     Canvas_40 c;
-    Draw_Styled_Line(c.r, {0, 0, 40, 40}, 0.5, 10.5, 39.5, 10.5, 0, false, {1, Line_Pattern::Dashed});
+    Draw_Styled_Line(c.r, {0, 0, 40, 40}, {0.5, 10.5, 39.5, 10.5}, {0, false}, {1, Line_Pattern::Dashed});
     std::string row;
     for (int x = 0; x < 20; ++x) row += c.Set(x, 10) ? '#' : '.';
     EXPECT_EQ(row, "######....######....");
     const auto before = c.data;
     for (int k = 0; k < 2; ++k)
-        Draw_Styled_Line(c.r, {0, 0, 40, 40}, 3.5, 2.5, 30.5, 37.5, 0x00FF0000u, true, {3, Line_Pattern::Dashed});
+        Draw_Styled_Line(c.r, {0, 0, 40, 40}, {3.5, 2.5, 30.5, 37.5}, {0x00FF0000u, true}, {3, Line_Pattern::Dashed});
     EXPECT_EQ(c.data, before);
 }
 

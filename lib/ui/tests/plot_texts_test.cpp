@@ -14,7 +14,7 @@ namespace {
 TEST(Plot_Texts, DotsOfTwoWithGapsOfThree) {
     std::vector<std::uint32_t> data(40 * 5, 0xFFFFFFFFu);
     Raster r{data.data(), 40, 5, 40};
-    Draw_Styled_Line(r, {0, 0, 40, 5}, 0.5, 2.5, 39.5, 2.5, 0, false, {1, Line_Pattern::Dotted});
+    Draw_Styled_Line(r, {0, 0, 40, 5}, {0.5, 2.5, 39.5, 2.5}, {0, false}, {1, Line_Pattern::Dotted});
     std::string row;
     for (int x = 0; x < 15; ++x) row += data[std::size_t(2 * 40 + x)] != 0xFFFFFFFFu ? '#' : '.';
     EXPECT_EQ(row, "##...##...##...");

@@ -61,10 +61,10 @@ TEST(Raster, ExclusiveOrTwiceRestoresEveryByte) {
     auto draw = [&] {
         Outline_Box(b.r, clip, {2, 3, 50, 45}, Red, true);
         Fill_Box(b.r, clip, {10, 10, 20, 30}, 0xFF00FF00u, true);
-        Draw_Line(b.r, clip, -5.0, 2.0, 70.0, 47.0, 0xFF123456u, true);
-        Draw_Line(b.r, clip, 30.5, 30.5, 30.5, 30.5, Red, true);
+        Draw_Line(b.r, clip, {-5.0, 2.0, 70.0, 47.0}, {0xFF123456u, true});
+        Draw_Line(b.r, clip, {30.5, 30.5, 30.5, 30.5}, {Red, true});
         for (int k = 0; k < 5; ++k)
-            Draw_Line(b.r, clip, 8.0 * k, 20.0 + 3 * k, 8.0 * (k + 1), 20.0 - 3 * k, Red, true, k > 0);
+            Draw_Line(b.r, clip, {8.0 * k, 20.0 + 3 * k, 8.0 * (k + 1), 20.0 - 3 * k}, {Red, true}, k > 0);
     };
     draw();
     EXPECT_GT(b.Changed(before), 0);
@@ -92,13 +92,13 @@ TEST(Raster, LinesIncludeBothEndsAndPolylineJointsOnce) {
                           Case{0, 0, 9, 3, 10}, Case{-1e6, 5, 1e6, 5, 40}, Case{-5, -5, -1, -1, 0}}) {
         Buffer b(40, 30);
         const auto before = b.data;
-        Draw_Line(b.r, Whole(b.r), c.x0, c.y0, c.x1, c.y1, Red, true);
+        Draw_Line(b.r, Whole(b.r), {c.x0, c.y0, c.x1, c.y1}, {Red, true});
         EXPECT_EQ(b.Changed(before), c.pixels) << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1;
     }
     Buffer b(40, 30);
     const auto before = b.data;
-    Draw_Line(b.r, Whole(b.r), 0, 0, 4, 0, Red, true);
-    Draw_Line(b.r, Whole(b.r), 4, 0, 4, 4, Red, true, true);
+    Draw_Line(b.r, Whole(b.r), {0, 0, 4, 0}, {Red, true});
+    Draw_Line(b.r, Whole(b.r), {4, 0, 4, 4}, {Red, true}, true);
     EXPECT_EQ(b.Changed(before), 9);  // the corner flipped once, not twice
 }
 
