@@ -308,9 +308,10 @@ struct Exact_Powers<double> {
 // they are beyond what Exact_Powers makes exact (then read the text).
 template <class Number>
 [[gnu::always_inline]] inline bool Checked_Value(const Checked_Field& c, Number& v) {
-    // An integer of up to nine digits lies within any integer type of 32
-    // bits or more.
-    if constexpr (std::is_integral_v<Number> && std::numeric_limits<Number>::digits10 >= 9) {
+    // An integer of up to nine digits lies within any signed integer type
+    // of 32 bits or more.
+    if constexpr (std::is_integral_v<Number> && std::is_signed_v<Number> &&
+                  std::numeric_limits<Number>::digits10 >= 9) {
         if (c.digits <= 9) [[likely]] {
             const long long m = (long long)c.mantissa;
             v = Number(c.negative ? -m : m);
