@@ -446,32 +446,26 @@ TEST(FindFMT, IntegersAtTheEdgesOfTheirTypesReadAsFromChars) {
                            "-999999999", "1000000000",  "-1000000000", "2147483647",  "-2147483648",
                            "2147483648", "-2147483649", "9999999999",  "9223372036854775807",
                            "-9223372036854775808",      "9223372036854775808",        "-9223372036854775809"};
+    // The text read into v (alone, or after a real) as from_chars reads it.
+    const auto check = [](const char* t, const std::string& before, auto v) {
+        decltype(v) expect = 0;
+        const std::string_view s(t);
+        const bool ok = std::from_chars(s.data(), s.data() + s.size(), expect).ec == std::errc();
+        std::string line = before + t, fmt, err;
+        float x = 0;
+        ASSERT_EQ(Find(line, before.empty() ? "i" : "fi", fmt), 0) << line;
+        EXPECT_EQ(before.empty() ? LTCX_Format::Read_Formatted(line, fmt, err, v)
+                                 : LTCX_Format::Read_Formatted(line, fmt, err, x, v),
+                  ok)
+            << line;
+        if (ok) {
+            EXPECT_EQ(v, expect) << line;
+        }
+    };
     for (const char* t : texts)
         for (const std::string& before : {std::string(), std::string("1.5 ")}) {
-            std::string line = before + t, fmt, err;
-            int i = -7;
-            long long l = -7;
-            int expect_i = 0;
-            long long expect_l = 0;
-            const std::string_view s(t);
-            const bool int_ok = std::from_chars(s.data(), s.data() + s.size(), expect_i).ec == std::errc();
-            const bool long_ok = std::from_chars(s.data(), s.data() + s.size(), expect_l).ec == std::errc();
-            float x = 0;
-            const char* model = before.empty() ? "i" : "fi";
-            ASSERT_EQ(Find(line, model, fmt), 0) << line;
-            const bool read_i = before.empty() ? LTCX_Format::Read_Formatted(line, fmt, err, i)
-                                               : LTCX_Format::Read_Formatted(line, fmt, err, x, i);
-            EXPECT_EQ(read_i, int_ok) << line;
-            if (int_ok) {
-                EXPECT_EQ(i, expect_i) << line;
-            }
-            ASSERT_EQ(Find(line, model, fmt), 0) << line;
-            const bool read_l = before.empty() ? LTCX_Format::Read_Formatted(line, fmt, err, l)
-                                               : LTCX_Format::Read_Formatted(line, fmt, err, x, l);
-            EXPECT_EQ(read_l, long_ok) << line;
-            if (long_ok) {
-                EXPECT_EQ(l, expect_l) << line;
-            }
+            check(t, before, int(-7));
+            check(t, before, -7LL);
         }
 }
 
