@@ -308,6 +308,16 @@ struct Exact_Powers<double> {
 // they are beyond what Exact_Powers makes exact (then read the text).
 template <class Number>
 [[gnu::always_inline]] inline bool Checked_Value(const Checked_Field& c, Number& v) {
+    // An integer of up to nine digits lies within any signed integer type
+    // of 32 bits or more.
+    if constexpr (std::is_integral_v<Number> && std::is_signed_v<Number> &&
+                  std::numeric_limits<Number>::digits10 >= 9) {
+        if (c.digits <= 9) [[likely]] {
+            const long long m = (long long)c.mantissa;
+            v = Number(c.negative ? -m : m);
+            return true;
+        }
+    }
     if (c.digits > 18) return false;
     if constexpr (std::is_floating_point_v<Number>) {
         using P = Exact_Powers<Number>;

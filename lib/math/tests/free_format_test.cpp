@@ -389,7 +389,8 @@ TEST(FindFMT, ReadFormattedOnTheCheckedLineReadsAsTheGeneralReader) {
     const std::string words[] = {"O1", "Fe2+", "Cu", "abcdefghijkl", "x"};
     const std::string numbers[] = {"0",     "7",       "-3",      "+2",          "1.5",        "-0.25", "1e3",
                                    "2.d-1", "16777217", "3000000000", "9007199254740993", "0.1234567890123", "5.",
-                                   "-0",    "123456789012345678901"};
+                                   "-0",    "123456789012345678901", "999999999", "-999999999", "2147483647",
+                                   "-2147483648", "2147483648", "-12"};
     struct Values {
         std::string a = "?", b = "??";
         int i = -7;
@@ -417,7 +418,7 @@ TEST(FindFMT, ReadFormattedOnTheCheckedLineReadsAsTheGeneralReader) {
     for (int trial = 0; trial < 6000; ++trial) {
         std::string line = words[rng() % std::size(words)] + std::string(1 + rng() % 3, ' ') +
                            words[rng() % std::size(words)];
-        for (int k = int(rng() % 7); k > 0; --k) line += std::string(1 + rng() % 3, ' ') + numbers[rng() % 15];
+        for (int k = int(rng() % 7); k > 0; --k) line += std::string(1 + rng() % 3, ' ') + numbers[rng() % std::size(numbers)];
         std::string fmt;
         if (Find(line, "6aiffif", fmt) != 0) continue;
         for (int pass = 0; pass < 2; ++pass) {
@@ -435,6 +436,37 @@ TEST(FindFMT, ReadFormattedOnTheCheckedLineReadsAsTheGeneralReader) {
     }
     EXPECT_GT(fast, 500);
     EXPECT_GT(resumed, 500);
+}
+
+TEST(FindFMT, IntegersAtTheEdgesOfTheirTypesReadAsFromChars) {
+    // An integer the checked line holds is taken from its digits: into int
+    // and long long it must read as std::from_chars reads it, and one
+    // beyond the type must be refused, by itself and after other fields.
+    const char* texts[] = {"7",          "-7",          "42",          "-42",         "999999999",
+                           "-999999999", "1000000000",  "-1000000000", "2147483647",  "-2147483648",
+                           "2147483648", "-2147483649", "9999999999",  "9223372036854775807",
+                           "-9223372036854775808",      "9223372036854775808",        "-9223372036854775809"};
+    // The text read into v (alone, or after a real) as from_chars reads it.
+    const auto check = [](const char* t, const std::string& before, auto v) {
+        decltype(v) expect = 0;
+        const std::string_view s(t);
+        const bool ok = std::from_chars(s.data(), s.data() + s.size(), expect).ec == std::errc();
+        std::string line = before + t, fmt, err;
+        float x = 0;
+        ASSERT_EQ(Find(line, before.empty() ? "i" : "fi", fmt), 0) << line;
+        EXPECT_EQ(before.empty() ? LTCX_Format::Read_Formatted(line, fmt, err, v)
+                                 : LTCX_Format::Read_Formatted(line, fmt, err, x, v),
+                  ok)
+            << line;
+        if (ok) {
+            EXPECT_EQ(v, expect) << line;
+        }
+    };
+    for (const char* t : texts)
+        for (const std::string& before : {std::string(), std::string("1.5 ")}) {
+            check(t, before, int(-7));
+            check(t, before, -7LL);
+        }
 }
 
 TEST(FindFMT, NumberLinesReadAsByTheGeneralReader) {
