@@ -76,14 +76,14 @@ template <>
 struct Record_Of<Search_Params> {
     static constexpr Kvc_Holder holder = Kvc_Holder::Search;
     template <class R>
-    static auto* Of(const R& r) { return r.search; }
+    static auto* Of(const R& r) { return &r.closing->search; }
 };
 
 template <>
 struct Record_Of<Sxtal_Calc_Params> {
     static constexpr Kvc_Holder holder = Kvc_Holder::Sxtal;
     template <class R>
-    static auto* Of(const R& r) { return r.sxtal; }
+    static auto* Of(const R& r) { return &r.closing->sxtal; }
 };
 
 template <class M>
@@ -120,7 +120,7 @@ template <int K>
 struct UB_Entry {
     static constexpr Kvc_Holder holder = Kvc_Holder::Sxtal;
     template <class R>
-    static auto& Of(const R& r) { return r.sxtal->UB[std::size_t(r.item)][K]; }
+    static auto& Of(const R& r) { return r.closing->sxtal.UB[std::size_t(r.item)][K]; }
 };
 // Global parameter k (plus the row's item) of the pattern, and its code.
 template <int K>
@@ -648,8 +648,8 @@ constexpr Kvc_Field Monte_Carlo_Rows[] = {
     Count8<&Search_Params::Nscalef>("Nscalef", Nscalef_Meaning),
 };
 // The acceptance is held as its magnitude, a negative one marked.
-int Accept_Sign(const Kvc_Held& r) { return r.search->Accept_Negative ? -1 : 1; }
-bool Seed_Given(const Kvc_Held& r, Kvc_Line) { return r.search->Seed_Random[0] != 0; }
+int Accept_Sign(const Kvc_Held& r) { return r.closing->search.Accept_Negative ? -1 : 1; }
+bool Seed_Given(const Kvc_Held& r, Kvc_Line) { return r.closing->search.Seed_Random[0] != 0; }
 constexpr Kvc_Field Anneal_Rows[] = {
     Field<Member<&Search_Params::T_ini>>("T_ini", 9, 5, "the starting temperature"),
     Field<Member<&Search_Params::Anneal>>("Anneal", 9, 4, "the factor of the temperature from one step to the next"),
@@ -682,7 +682,7 @@ constexpr Kvc_Field Swap_Rows[] = {
 // count reading as 0.
 template <int K>
 bool Switch_Given(const Kvc_Held& r, Kvc_Line) {
-    return K < r.search->Var_Real_Imag;
+    return K < r.closing->search.Var_Real_Imag;
 }
 template <int K>
 constexpr Kvc_Field Switch_Coeff() {
@@ -1223,8 +1223,7 @@ Records Records_In(Job& job, int n, int p, int item) {
     r.job = &job.kvc;
     r.pattern = &job.patt.pattern[std::size_t(n - 1)];
     r.globals = &job.globals;
-    r.search = &job.closing.search;
-    r.sxtal = &job.closing.sxtal;
+    r.closing = &job.closing;
     if (p > 0) {
         r.profile = &job.phase_params;
         r.p = p;

@@ -37,8 +37,7 @@ struct Profile_Pattern_Entry;
 struct Profile_Phase_Entry;
 struct Phase_Pattern_Entry;
 struct Run_Scalars;
-struct Search_Params;
-struct Sxtal_Calc_Params;
+struct Closing_Blocks;
 struct Stfac_Codes;
 
 // A text field is read as the line's next word, of at most its width; a
@@ -151,7 +150,7 @@ inline constexpr Kvc_Block Kvc_Blocks[] = {
 };
 
 // The records a row's value is held in, for pattern n and phase p: the
-// job's (its scalars and its search), the pattern's (its entry and its
+// job's (its scalars and its closing block), the pattern's (its entry and its
 // global parameters), the phase's (its entry and its codes) and the phase's
 // in the pattern (its entry and the profile parameters), the models of
 // the phase's profile (its size and strain models) and of its crystal (its
@@ -169,8 +168,7 @@ struct Kvc_Records_Of {
     Ref<Phase_Entry> phase = nullptr;
     Ref<Stfac_Codes> codes = nullptr;
     Ref<Phase_Pattern_Entry> in_pattern = nullptr;
-    Ref<Search_Params> search = nullptr;
-    Ref<Sxtal_Calc_Params> sxtal = nullptr;
+    Ref<Closing_Blocks> closing = nullptr;  // its search and its single-crystal calculation
     Ref<Phase_Params> profile = nullptr;
     Ref<Profile_Phase_Entry> models = nullptr;
     Ref<Phase_Crystal_Entry> crystal = nullptr;
@@ -180,7 +178,7 @@ struct Kvc_Records_Of {
     operator Kvc_Records_Of<true>() const
         requires(!Const)
     {
-        return {job, pattern, globals, phase, codes, in_pattern, search, sxtal, profile, models, crystal, profile_in_pattern, n, p, item};
+        return {job, pattern, globals, phase, codes, in_pattern, closing, profile, models, crystal, profile_in_pattern, n, p, item};
     }
 };
 using Kvc_Records = Kvc_Records_Of<false>;  // as the reader and the editor change them
