@@ -146,10 +146,9 @@ Forms Background_Forms() { return {Background_Form()}; }
 Forms Instrumental_Forms() { return {Instrumental_Form(0, 0, 1)}; }
 Forms Microabs_Forms() { return {Microabs_Form(1)}; }
 
-using Korvel::Kvc_Block;
 constexpr Kvc_Block Job = Kvc_Block::Job_Line, Out = Kvc_Block::Output_Flags;
 constexpr Kvc_Block Wave = Kvc_Block::Wavelength_Line, Tof = Kvc_Block::Tof_Line;
-constexpr Kvc_Block Range = Kvc_Block::Range_Angle, Range_E = Kvc_Block::Range_Energy, Range_T = Kvc_Block::Range_Tof;
+constexpr Kvc_Block Range_E = Kvc_Block::Range_Energy, Range_T = Kvc_Block::Range_Tof;
 constexpr Kvc_Block Zero = Kvc_Block::Zero_Angle, Zero_T = Kvc_Block::Zero_Tof, Zero_E = Kvc_Block::Zero_Energy;
 constexpr Row_Edit Control = Row_Edit::Control, Count = Row_Edit::Count, Kept = Row_Edit::Kept;
 
