@@ -221,9 +221,19 @@ struct Field_Cell {
     Korvel::Kvc_Block block;
     std::string_view field;
     int id;
+    // A field the dialog shows with a format of its own (fewer decimals than
+    // the file keeps; a value read back unchanged keeps the file's): that
+    // format, the row's it departs from (a change of the row fails the
+    // editor's test), and why. None: the row's format.
+    std::string_view own_format = {}, row_format = {}, why = {};
 };
 // "(f5.2)" for a real of F5.2.
 std::string Field_Format(const Korvel::Kvc_Field& f);
+// The format a binding shows its value with: its own, or its row's.
+std::string Bound_Format(const Field_Cell& c);
+// The real a binding shows for pattern `pattern`, where its row holds it in
+// `entry` (the job's entry of the pattern, or a dialog's copy of it).
+float& Cell_Real(Korvel::Job_State& job, int pattern, Korvel::Pattern_Entry& entry, const Field_Cell& c);
 // Puts the values of pattern `pattern` (a job's field whatever it is) in
 // their fields, and reads back those that read (the others keep the model's).
 void Put_Field_Cells(LTCX_UI::Kit& kit, Korvel::Job_State& job, int pattern, std::span<const Field_Cell> cells);
@@ -235,6 +245,18 @@ void Get_Field_Cells(LTCX_UI::Kit& kit, Korvel::Job_State& job, int pattern, std
 // line's of each pattern's page.
 extern const std::array<Field_Cell, 6> Cycle_Cells;
 extern const std::array<Field_Cell, 1> Pattern_Page_Cells;
+// The fields of a pattern's data dialog (its wavelengths, peak range and
+// range, by the pattern's lines) and of its geometry dialog.
+extern const std::array<Field_Cell, 4> Wavelength_Cells;
+extern const std::array<Field_Cell, 1> Tof_Cells;
+extern const std::array<Field_Cell, 4> Range_Angle_Cells;
+extern const std::array<Field_Cell, 3> Range_Energy_Cells, Range_Tof_Cells;
+extern const std::array<Field_Cell, 5> Geometry_Cells;
+// The polarisation field of the geometry dialog for the special
+// polarisation correction (Ilo 3); Geometry_Cells has the field's binding.
+extern const Field_Cell Synchrotron_Polarisation_Cell;
+// Those of the range line of a pattern of `uni` (0: 2theta, 1: time of flight, 2: energy).
+std::span<const Field_Cell> Range_Cells(int uni);
 // Every binding of a dialog to a row, of all the arrays above.
 std::vector<Field_Cell> Bound_Field_Cells();
 

@@ -1,5 +1,7 @@
 // The fields of the control file's described lines shown in a dialog: each
 // binding names its row, which gives the value's place and its format.
+#include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,63 @@ const Korvel::Kvc_Field& Row(const Field_Cell& c) {
 
 std::string Field_Format(const Korvel::Kvc_Field& f) {
     return (f.g_form ? "(g" : "(f") + std::to_string(f.width) + "." + std::to_string(f.decimals) + ")";
+}
+
+std::string Bound_Format(const Field_Cell& c) { return c.own_format.empty() ? Field_Format(Row(c)) : std::string(c.own_format); }
+
+float& Cell_Real(Korvel::Job_State& job, int pattern, Korvel::Pattern_Entry& entry, const Field_Cell& c) {
+    Korvel::Kvc_Records r = Korvel::Kvc_Records_In(job, pattern);
+    r.pattern = &entry;
+    // A binding of these dialogs names a real of the pattern's entry: its own test holds them to that.
+    return *Row(c).place(r).real;
+}
+
+namespace {
+using Korvel::Kvc_Block;
+constexpr std::string_view Four_Decimals = "the dialog shows four decimals; a value read back unchanged keeps the file's";
+}  // namespace
+
+const std::array<Field_Cell, 4> Wavelength_Cells = {{
+    {Kvc_Block::Wavelength_Line, "Lambda1", 1159},
+    {Kvc_Block::Wavelength_Line, "Lambda2", 1160},
+    {Kvc_Block::Wavelength_Line, "Ratio", 1161, "(f8.4)", "(f9.5)", Four_Decimals},
+    {Kvc_Block::Wavelength_Line, "Wdt", 1168},
+}};
+const std::array<Field_Cell, 1> Tof_Cells = {{
+    {Kvc_Block::Tof_Line, "Wdt", 1168, "(f8.4)", "(f8.2)", "the dialog shows the range of a peak alike for every pattern"},
+}};
+const std::array<Field_Cell, 4> Range_Angle_Cells = {{
+    {Kvc_Block::Range_Angle, "PSD", 1169},
+    {Kvc_Block::Range_Angle, "Thmin", 1165},
+    {Kvc_Block::Range_Angle, "Thmax", 1166},
+    {Kvc_Block::Range_Angle, "Step", 1167, "(f11.4)", "(f11.6)", Four_Decimals},
+}};
+const std::array<Field_Cell, 3> Range_Energy_Cells = {{
+    {Kvc_Block::Range_Energy, "Thmin", 1165},
+    {Kvc_Block::Range_Energy, "Thmax", 1166},
+    {Kvc_Block::Range_Energy, "Step", 1167, "(f11.4)", "(f11.6)", Four_Decimals},
+}};
+constexpr std::string_view Range_Width = "the dialog shows every pattern's range in one width";
+const std::array<Field_Cell, 3> Range_Tof_Cells = {{
+    {Kvc_Block::Range_Tof, "Thmin", 1165, "(f11.4)", "(f12.4)", Range_Width},
+    {Kvc_Block::Range_Tof, "Thmax", 1166, "(f11.4)", "(f12.4)", Range_Width},
+    {Kvc_Block::Range_Tof, "Step", 1167, "(f11.4)", "(f12.4)", Range_Width},
+}};
+const std::array<Field_Cell, 5> Geometry_Cells = {{
+    {Kvc_Block::Range_Angle, "Sent0", 1183},
+    {Kvc_Block::Wavelength_Line, "Rpolarz", 1095},
+    {Kvc_Block::Wavelength_Line, "Cthm", 1096},
+    {Kvc_Block::Wavelength_Line, "muR", 1036},
+    {Kvc_Block::Wavelength_Line, "AsyLim", 1037},
+}};
+
+const Field_Cell Synchrotron_Polarisation_Cell = {Kvc_Block::Wavelength_Line, "Rpolarz", 1095, "(g12.5)", "(f9.4)",
+                                                  "a synchrotron's polarisation factor is shown in general notation"};
+
+std::span<const Field_Cell> Range_Cells(int uni) {
+    if (uni == 1) return Range_Tof_Cells;
+    if (uni == 2) return Range_Energy_Cells;
+    return Range_Angle_Cells;
 }
 
 void Put_Field_Cells(LTCX_UI::Kit& kit, Korvel::Job_State& job, int pattern, std::span<const Field_Cell> cells) {
@@ -87,10 +146,9 @@ Forms Background_Forms() { return {Background_Form()}; }
 Forms Instrumental_Forms() { return {Instrumental_Form(0, 0, 1)}; }
 Forms Microabs_Forms() { return {Microabs_Form(1)}; }
 
-using Korvel::Kvc_Block;
 constexpr Kvc_Block Job = Kvc_Block::Job_Line, Out = Kvc_Block::Output_Flags;
 constexpr Kvc_Block Wave = Kvc_Block::Wavelength_Line, Tof = Kvc_Block::Tof_Line;
-constexpr Kvc_Block Range = Kvc_Block::Range_Angle, Range_E = Kvc_Block::Range_Energy, Range_T = Kvc_Block::Range_Tof;
+constexpr Kvc_Block Range_E = Kvc_Block::Range_Energy, Range_T = Kvc_Block::Range_Tof;
 constexpr Kvc_Block Zero = Kvc_Block::Zero_Angle, Zero_T = Kvc_Block::Zero_Tof, Zero_E = Kvc_Block::Zero_Energy;
 constexpr Row_Edit Control = Row_Edit::Control, Count = Row_Edit::Count, Kept = Row_Edit::Kept;
 
@@ -133,32 +191,12 @@ const Row_In_Editor Editor_Rows[] = {
     {Out, "Fou", Control, 1518, &Output_Forms, "the structure factor file page of the output dialog"},
     {Out, "Sho", Control, 1031, &Output_Forms, "the last cycle alone in the listing"},
     {Out, "Ana", Control, 1516, &Output_Forms, "the summary file page of the output dialog"},
-    {Wave, "Lambda1", Control, 1159, &Profile_Data_Forms, "the first wavelength of the pattern's data dialog"},
-    {Wave, "Lambda2", Control, 1160, &Profile_Data_Forms, "the second wavelength of the pattern's data dialog"},
-    {Wave, "Ratio", Control, 1161, &Profile_Data_Forms, "the ratio of the pattern's data dialog (its sign by the widths)"},
     {Wave, "Bkpos", Control, 1180, &Background_Forms, "the origin of the polynomial in the background dialog"},
-    {Wave, "Wdt", Control, 1168, &Profile_Data_Forms, "the range of a peak in the pattern's data dialog"},
-    {Wave, "Cthm", Control, 1096, &Geometry_Forms, "the monochromator's term of the geometry dialog"},
-    {Wave, "muR", Control, 1036, &Geometry_Forms, "the absorption of the geometry dialog"},
-    {Wave, "AsyLim", Control, 1037, &Geometry_Forms, "the asymmetry limit of the geometry dialog"},
-    {Wave, "Rpolarz", Control, 1095, &Geometry_Forms, "the polarisation of the geometry dialog"},
     {Wave, "2nd-muR", Kept, 0, nullptr, "a second absorption is one of the file alone; no dialog shows it"},
     {Tof, "Bkpos", Control, 1180, &Background_Forms, "the origin of the polynomial in the background dialog"},
-    {Tof, "Wdt", Control, 1168, &Profile_Data_Forms, "the range of a peak in the pattern's data dialog"},
     {Tof, "Iabscor", Control, 1109, &Geometry_Forms, "the absorption correction of the geometry dialog"},
-    {Range, "Thmin", Control, 1165, &Profile_Data_Forms, "the range of the pattern's data dialog"},
-    {Range, "Step", Control, 1167, &Profile_Data_Forms, "the range of the pattern's data dialog"},
-    {Range, "Thmax", Control, 1166, &Profile_Data_Forms, "the range of the pattern's data dialog"},
-    {Range, "PSD", Control, 1169, &Profile_Data_Forms, "the incidence angle of the pattern's data dialog"},
-    {Range, "Sent0", Control, 1183, &Geometry_Forms, "the angle of the counts' scaling in the geometry dialog"},
-    {Range_E, "Thmin", Control, 1165, &Profile_Data_Forms, "the range of the pattern's data dialog"},
-    {Range_E, "Step", Control, 1167, &Profile_Data_Forms, "the range of the pattern's data dialog"},
-    {Range_E, "Thmax", Control, 1166, &Profile_Data_Forms, "the range of the pattern's data dialog"},
     {Range_E, "PSD", Kept, 0, nullptr, "the dialogs show it for a 2theta pattern only; kept as read"},
     {Range_E, "Sent0", Kept, 0, nullptr, "the dialogs show it for a 2theta pattern only; kept as read"},
-    {Range_T, "Thmin", Control, 1165, &Profile_Data_Forms, "the range of the pattern's data dialog"},
-    {Range_T, "Step", Control, 1167, &Profile_Data_Forms, "the range of the pattern's data dialog"},
-    {Range_T, "Thmax", Control, 1166, &Profile_Data_Forms, "the range of the pattern's data dialog"},
     {Range_T, "PSD", Kept, 0, nullptr, "the dialogs show it for a 2theta pattern only; kept as read"},
     {Range_T, "Sent0", Kept, 0, nullptr, "the dialogs show it for a 2theta pattern only; kept as read"},
     {Zero, "Zero", Control, 1415, &Instrumental_Forms, "the grid of the instrumental dialog, with its code"},

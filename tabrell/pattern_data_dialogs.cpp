@@ -223,10 +223,22 @@ void Profile_Data_Dialog(Editor& e, int pattern) {
         kit.Form_Select(Kind_Page);
         for (int id : {1159, 1160, 1161, 1207}) on(id, enabled);
     };
+    // A bound field shows the pattern's value where its row holds it, in its
+    // binding's format; the ratio by its magnitude (its sign says whether the
+    // second wavelength has widths of its own).
+    const Field_Cell& ratio = Wavelength_Cells[2];
+    auto shown = [&](const Field_Cell& c) {
+        const float v = Cell_Real(job, pattern, p, c);
+        return &c == &ratio ? std::fabs(v) : v;
+    };
+    auto put = [&](const Field_Cell& c) { fields.Put(c.id, shown(c), Bound_Format(c)); };
+    auto get = [&](const Field_Cell& c, Korvel::Pattern_Entry& n) {
+        return fields.Get(c.id, shown(c), Cell_Real(job, pattern, n, c));
+    };
+    const Field_Cell& peak_range = uni == 0 ? Wavelength_Cells[3] : Tof_Cells[0];
+    const std::span<const Field_Cell> range = Range_Cells(uni);
     if (lambdas) {
-        fields.Put(1159, p.Lambda1, "(f9.6)");
-        fields.Put(1160, p.Lambda2, "(f9.6)");
-        fields.Put(1161, std::fabs(p.Ratio), "(f8.4)");
+        for (const Field_Cell& c : std::span(Wavelength_Cells).first(3)) put(c);
         kit.Form_Put_Option(1207, Anode_Option(p.Lambda1));
     }
     wavelengths(lambdas);
@@ -245,11 +257,9 @@ void Profile_Data_Dialog(Editor& e, int pattern) {
     ranges(uni == 0);
     if (unit.shown) kit.Form_Put_Radio(unit.shown);
     labels(unit.shown ? unit.shown : 1162);
-    if (uni == 0) fields.Put(1169, p.PSD, "(f8.3)");
-    fields.Put(1165, p.Thmin, "(f11.4)");
-    fields.Put(1166, p.Thmax, "(f11.4)");
-    fields.Put(1167, p.Step, "(f11.4)");
-    if (cry == 0) fields.Put(1168, p.Wdt, "(f8.4)");
+    // PSD on the range line of a 2theta pattern, then Thmin, Thmax and Step.
+    for (const Field_Cell& c : range) put(c);
+    if (cry == 0) put(peak_range);
     on(1168, cry == 0);
     on(1286, false), on(1288, false);
     const int shape = Option_Of(Npr_Values, p.Npr);
@@ -274,14 +284,12 @@ void Profile_Data_Dialog(Editor& e, int pattern) {
         } else if (id == 1207 && m.form == Kind_Page) {
             const int option = kit.Form_Get_Option(1207);
             if (option <= 1) {
-                kit.Form_Put_Real(1159, p.Lambda1, "(f9.6)");
-                kit.Form_Put_Real(1160, p.Lambda2, "(f9.6)");
-                kit.Form_Put_Real(1161, std::fabs(p.Ratio), "(f8.4)");
+                for (const Field_Cell& c : std::span(Wavelength_Cells).first(3)) kit.Form_Put_Real(c.id, shown(c), Bound_Format(c));
             } else {
                 const auto& line = LTCX_Element_Tables::Xray_Tube_Lines[std::size_t(option - 2)];
-                kit.Form_Put_Real(1159, line.Kalpha1, "(f9.6)");
-                kit.Form_Put_Real(1160, line.Kalpha2, "(f9.6)");
-                kit.Form_Put_Real(1161, 0.5, "(f8.4)");
+                const double tube[] = {line.Kalpha1, line.Kalpha2, 0.5};
+                for (std::size_t k = 0; k < 3; ++k)
+                    kit.Form_Put_Real(Wavelength_Cells[k].id, tube[k], Bound_Format(Wavelength_Cells[k]));
             }
         } else if (id == 1107 && m.form == Shape_Page) {
             const bool numerical = Numerical_Shape_Option(kit.Form_Get_Option(1107));
@@ -320,20 +328,14 @@ void Profile_Data_Dialog(Editor& e, int pattern) {
         kit.Form_Select(Kind_Page);
         if ((job_kind.shown || job_kind.picked) && Value_Of(Job_Radios, kit.Form_Get_Radio(1153), v)) n.Job = v;
         bool ok = true;
-        if (lambdas) {
-            ok = fields.Get(1159, p.Lambda1, n.Lambda1) && ok;
-            ok = fields.Get(1160, p.Lambda2, n.Lambda2) && ok;
-            ok = fields.Get(1161, std::fabs(p.Ratio), n.Ratio) && ok;
-        }
+        if (lambdas)
+            for (const Field_Cell& c : std::span(Wavelength_Cells).first(3)) ok = get(c, n) && ok;
         kit.Form_Select(Shape_Page);
         const int u = kit.Form_Get_Radio(1162);
         if ((unit.shown || unit.picked) && Value_Of(Unit_Radios, u, v)) n.Uni = v;
-        if (u == 1162 && kit.Form_Get_Field_State(1169) == Field_State::Enabled)
-            ok = fields.Get(1169, p.PSD, n.PSD) && ok;
-        ok = fields.Get(1165, p.Thmin, n.Thmin) && ok;
-        ok = fields.Get(1166, p.Thmax, n.Thmax) && ok;
-        ok = fields.Get(1167, p.Step, n.Step) && ok;
-        if (cry == 0) ok = fields.Get(1168, p.Wdt, n.Wdt) && ok;  // a disabled field is not stored
+        for (const Field_Cell& c : range)
+            if (c.id != 1169 || (u == 1162 && kit.Form_Get_Field_State(1169) == Field_State::Enabled)) ok = get(c, n) && ok;
+        if (cry == 0) ok = get(peak_range, n) && ok;  // a disabled field is not stored
         const int option = kit.Form_Get_Option(1107);
         if (option >= 1) n.Npr = Npr_Values[std::size_t(option - 1)];
         if (kit.Form_Read_Failed() || !ok) {
@@ -447,18 +449,24 @@ void Geometry_Dialog(Editor& e, int pattern) {
     kit.Form_Real_Range(1037, 0.0, 360.0, 0.1, 1.0);
     if (cor.shown) kit.Form_Put_Radio(cor.shown);
     if (nor.shown) kit.Form_Put_Radio(nor.shown);
-    if (uni == 0) fields.Put(1183, p.Sent0, "(f8.3)");
-    else on(1183, false);
+    // Sent0, then the polarisation, the monochromator's term, muR and the asymmetry limit.
+    const Field_Cell& sent0 = Geometry_Cells[0];
+    const Field_Cell& rpolarz = Geometry_Cells[1];
+    const std::span<const Field_Cell> corrections = std::span(Geometry_Cells).subspan(2);
+    auto put = [&](const Field_Cell& c) { fields.Put(c.id, Cell_Real(job, pattern, p, c), Bound_Format(c)); };
+    auto get = [&](const Field_Cell& c, Korvel::Pattern_Entry& n) {
+        return fields.Get(c.id, Cell_Real(job, pattern, p, c), Cell_Real(job, pattern, n, c));
+    };
+    if (uni == 0) put(sent0);
+    else on(sent0.id, false);
     const char* const Polarisation = "Polarisation factor (Synchroton):";
     if (cry != 0) {
         for (int id : {1095, 1096, 1036, 1037}) on(id, false);
     } else {
-        if (p.Ilo == 2) fields.Put(1095, p.Rpolarz, "(f9.4)");
-        else if (p.Ilo == 3) kit.Form_Put_Text(1184, Polarisation), fields.Put(1095, p.Rpolarz, "(g12.5)");
-        else on(1095, false);
-        fields.Put(1096, p.Cthm, "(f8.4)");
-        fields.Put(1036, p.muR, "(f8.4)");
-        fields.Put(1037, p.AsyLim, "(f8.2)");
+        if (p.Ilo == 2) put(rpolarz);
+        else if (p.Ilo == 3) kit.Form_Put_Text(1184, Polarisation), put(Synchrotron_Polarisation_Cell);
+        else on(rpolarz.id, false);
+        for (const Field_Cell& c : corrections) put(c);
     }
     if (uni != 0) kit.Form_Put_Option(1109, Option_Of(Iabscor_Values, p.Iabscor));
     else on(1109, false);
@@ -514,12 +522,10 @@ void Geometry_Dialog(Editor& e, int pattern) {
         if ((cor.shown || cor.picked) && Value_Of(Cor_Radios, kit.Form_Get_Radio(1291), v)) n.Cor = v;
         if ((nor.shown || nor.picked) && Value_Of(Nor_Radios, kit.Form_Get_Radio(1110), v)) n.Nor = v;
         bool ok = true;
-        if (uni == 0) ok = fields.Get(1183, p.Sent0, n.Sent0) && ok;
+        if (uni == 0) ok = get(sent0, n) && ok;
         if (cry == 0) {
-            if (kit.Form_Get_Field_State(1095) == Field_State::Enabled) ok = fields.Get(1095, p.Rpolarz, n.Rpolarz) && ok;
-            ok = fields.Get(1096, p.Cthm, n.Cthm) && ok;
-            ok = fields.Get(1036, p.muR, n.muR) && ok;
-            ok = fields.Get(1037, p.AsyLim, n.AsyLim) && ok;
+            if (kit.Form_Get_Field_State(rpolarz.id) == Field_State::Enabled) ok = get(rpolarz, n) && ok;
+            for (const Field_Cell& c : corrections) ok = get(c, n) && ok;
         }
         if (uni != 0) {
             const int a = kit.Form_Get_Option(1109);

@@ -93,7 +93,11 @@ const std::array<Field_Cell, 1> Pattern_Page_Cells = {{{Kvc_Block::Job_Line, "St
 
 std::vector<Field_Cell> Bound_Field_Cells() {
     std::vector<Field_Cell> cells(Cycle_Cells.begin(), Cycle_Cells.end());
-    cells.insert(cells.end(), Pattern_Page_Cells.begin(), Pattern_Page_Cells.end());
+    for (std::span<const Field_Cell> more : {std::span<const Field_Cell>(Pattern_Page_Cells), std::span<const Field_Cell>(Wavelength_Cells),
+                                             std::span<const Field_Cell>(Tof_Cells), std::span<const Field_Cell>(Range_Angle_Cells),
+                                             std::span<const Field_Cell>(Range_Energy_Cells), std::span<const Field_Cell>(Range_Tof_Cells),
+                                             std::span<const Field_Cell>(Geometry_Cells)})
+        cells.insert(cells.end(), more.begin(), more.end());
     return cells;
 }
 

@@ -191,13 +191,10 @@ bool Read_Search_Block(Job_State& job, Kvc_Lines& in) {
         if (s.Var_Real_Imag != 0 && job.stfac.phase[0].Isy == -2) {
             if (!Count_Fits(in, s.Var_Real_Imag, Max_Real_Imag_Coeff, "real/imaginary coefficients (Var-Real/Imag)"))
                 return false;
-            auto& c = s.Real_Imag_Coeff;
-            std::array<int, Max_Real_Imag_Coeff> r{};
             in.Expect("the line of \"! Coefficients for Real/Imag switch\"");
-            if (!in.Items("iiiiiiiiiiii", r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9], r[10], r[11]))
-                return false;
-            c = {};
-            std::copy_n(r.begin(), std::max(s.Var_Real_Imag, 0), c.begin());
+            if (!in.Read_Fields(Kvc_Block::Real_Imag_Line, Kvc_Line::Whole, Kvc_Records_In(job, 1))) return false;
+            // Only the first Var-Real/Imag are switches.
+            std::fill(s.Real_Imag_Coeff.begin() + std::max(s.Var_Real_Imag, 0), s.Real_Imag_Coeff.end(), 0);
         }
         const int ipr = job.patt.pattern[0].Ipr;
         if (ipr == -1 || ipr == -2) {
@@ -210,18 +207,15 @@ bool Read_Search_Block(Job_State& job, Kvc_Lines& in) {
         return true;
     }
     if (k.Cry == 4) {
-        Sxtal_Calc_Params& x = job.closing.sxtal;
-        int ub = 0;
         // A block appended to a file that a run wrote lands after its plot
         // range: the message says where the line was due.
         in.Expect("the line of \"! Lambda   itypd    ipow    Polarp    Polarm  UB_mat\" after the last phase (before "
                   "the plot range, \"!  2Th1/TOF1    2Th2/TOF2  Pattern to plot\", of a file a run wrote)");
-        if (!in.Items("fiiffi", x.Lambda, x.itypd, x.ipow, x.Polarp, x.Polarm, ub)) return false;
-        if (ub != 0) {
+        if (!in.Read_Fields(Kvc_Block::Sxtal_Line, Kvc_Line::Whole, Kvc_Records_In(job, 1))) return false;
+        if (job.closing.sxtal.UB_Given) {
             in.Expect("a row of the UB matrix (UB_mat 1: three rows)");
-            for (auto& row : x.UB)
-                if (!in.Items("fff", row[0], row[1], row[2])) return false;
-            x.UB_Given = true;
+            for (int row = 0; row < 3; ++row)
+                if (!in.Read_Fields(Kvc_Block::UB_Row, Kvc_Line::Whole, Kvc_Records_In(job, 1, 0, row))) return false;
         }
     }
     return true;
@@ -291,21 +285,12 @@ void WRITE_KVC_CLOSING(Job_State& job, std::ostream& out) {
         Write_Kvc_Block(out, Kvc_Block::Anneal_Line, records, false);
         Write_Kvc_Block(out, Kvc_Block::Anneal_Counts, records);
         Write_Kvc_Block(out, Kvc_Block::Swap_Line, records);
-        if (s.Var_Real_Imag != 0 && job.stfac.phase[0].Isy == -2) {
-            out << "! Coefficients for Real/Imag switch\n";
-            for (int i = 0; i < std::clamp(s.Var_Real_Imag, 0, Max_Real_Imag_Coeff); ++i)
-                out << Kvc_I(s.Real_Imag_Coeff[std::size_t(i)], 8);
-            out << '\n';
-        }
+        if (s.Var_Real_Imag != 0 && job.stfac.phase[0].Isy == -2) Write_Kvc_Block(out, Kvc_Block::Real_Imag_Line, records);
     } else if (k.Cry == 4) {
-        const Sxtal_Calc_Params& x = cb.sxtal;
-        out << "! Parameters for Single X-tal calculations\n! Lambda   itypd    ipow    Polarp    Polarm  UB_mat\n"
-            << Kvc_F(x.Lambda, 8, 4) << Kvc_I(x.itypd, 8) << Kvc_I(x.ipow, 8) << Kvc_F(x.Polarp, 10, 5)
-            << Kvc_F(x.Polarm, 10, 5) << Kvc_I(x.UB_Given ? 1 : 0, 5) << '\n';
-        if (x.UB_Given) {
-            out << "! UB_matrix\n";
-            for (const auto& row : x.UB) out << Kvc_F(row[0], 12, 6) << Kvc_F(row[1], 12, 6) << Kvc_F(row[2], 12, 6) << '\n';
-        }
+        out << "! Parameters for Single X-tal calculations\n";
+        Write_Kvc_Block(out, Kvc_Block::Sxtal_Line, records);
+        if (cb.sxtal.UB_Given)
+            for (int row = 0; row < 3; ++row) Write_Kvc_Block(out, Kvc_Block::UB_Row, Kvc_Records_In(job, 1, 0, row), row == 0);
     }
     if (cb.restraints.empty()) return;
     out << "!  Set of " << Fmt_I(int(cb.restraints.size()), 2) << " linear restraints:\n"

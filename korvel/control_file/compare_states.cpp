@@ -191,6 +191,7 @@ std::vector<std::string> Compare_Job_States(const Job_State& a, const Job_State&
                         Kvc_Records_In(a, n, p), Kvc_Records_In(b, n, p));
     }
     d.Described("closing.search", Kvc_Holder::Search, Kvc_Records_In(a, 1), Kvc_Records_In(b, 1));
+    d.Described("closing.sxtal", Kvc_Holder::Sxtal, Kvc_Records_In(a, 1), Kvc_Records_In(b, 1));
     d.Whole("closing", a.closing, b.closing);
     for (int p = 1; p <= NPHT; ++p) {
         const Phase_Crystal_Entry &ca = a.crystal.phase[std::size_t(p - 1)], &cb = b.crystal.phase[std::size_t(p - 1)];

@@ -129,6 +129,16 @@ bool Read_Places(std::string_view record, std::string_view format, std::string& 
 }  // namespace
 
 bool Kvc_Lines::Place_Items(const Kvc_Line_Places& places) {
+    if (places.flag_at) [[unlikely]] {
+        // The flag's integer read where it stands, then the flag set from it.
+        Kvc_Line_Places read = places;
+        int value = 0;
+        read.at[read.flag_slot] = {.integer = &value};
+        read.flag_at = nullptr;
+        if (!Place_Items(read)) return false;
+        *places.flag_at = value != 0;
+        return true;
+    }
     const std::span<const Kvc_Value_Place> items = places.All();
     if (!Data(places.Model(), line_, format_)) return false;
     std::string error;

@@ -186,6 +186,10 @@ struct Kvc_Line_Places {
     };
     std::size_t count = 0;
     bool words = false;  // a place of a text among them
+    // A flag among them (at most one a line): read as an integer at its
+    // slot, then set.
+    bool* flag_at = nullptr;
+    std::size_t flag_slot = 0;
     void Add(Kvc_Value_Place p) {
         model[count] = p.real ? 'f' : 'i';
         at[count++] = p;
@@ -201,6 +205,12 @@ struct Kvc_Line_Places {
         model[count++] = p.real ? 'f' : 'i';
         return p;
     }
+    // A flag, read in an integer field.
+    void Add_Flag(bool& flag) {
+        at[count] = {};
+        flag_at = &flag, flag_slot = count;
+        model[count++] = 'i';
+    }
     // A word of at most `width` characters.
     void Add_Word(std::string& text, int width) {
         at[count] = {};
@@ -209,6 +219,7 @@ struct Kvc_Line_Places {
         words = true;
     }
     void Add(const Kvc_Line_Places& more) {
+        if (more.flag_at) flag_at = more.flag_at, flag_slot = count + more.flag_slot;
         for (std::size_t k = 0; k < more.count; ++k) {
             at[count] = more.at[k];
             if (more.words) word_at[count] = more.word_at[k];

@@ -38,6 +38,7 @@ Kvc_Line_Places Fields_Places(const Kvc_Block_Description& d, Kvc_Line line, con
         if (line != Kvc_Line::Whole && !On_Line(f, line)) continue;
         if (!codes) {
             if (f.type == Kvc_Type::Text) [[unlikely]] p.Add_Word(*f.word_place(records), f.width);
+            else if (f.type == Kvc_Type::Flag) [[unlikely]] p.Add_Flag(*f.flag_place(records));
             else p.Add_Made([&] { return f.place(records); }).bound = f.bound;
         }
         if (f.Coded() && d.codes_below == codes) p.Add_Made([&] { return f.code_place(records); });

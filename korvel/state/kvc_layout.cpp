@@ -76,7 +76,14 @@ template <>
 struct Record_Of<Search_Params> {
     static constexpr Kvc_Holder holder = Kvc_Holder::Search;
     template <class R>
-    static auto* Of(const R& r) { return r.search; }
+    static auto* Of(const R& r) { return &r.closing->search; }
+};
+
+template <>
+struct Record_Of<Sxtal_Calc_Params> {
+    static constexpr Kvc_Holder holder = Kvc_Holder::Sxtal;
+    template <class R>
+    static auto* Of(const R& r) { return &r.closing->sxtal; }
 };
 
 template <class M>
@@ -107,6 +114,13 @@ struct Entry {
     static constexpr Kvc_Holder holder = Record::holder;
     template <class R>
     static auto& Of(const R& r) { return (Record::Of(r)->*M)[I]; }
+};
+// Column K of row `item` of the UB matrix.
+template <int K>
+struct UB_Entry {
+    static constexpr Kvc_Holder holder = Kvc_Holder::Sxtal;
+    template <class R>
+    static auto& Of(const R& r) { return r.closing->sxtal.UB[std::size_t(r.item)][K]; }
 };
 // Global parameter k (plus the row's item) of the pattern, and its code.
 template <int K>
@@ -187,6 +201,23 @@ constexpr Kvc_Field Field(std::string_view name, int width, int decimals, std::s
     else f.place = &Place_At<A>, f.held = &Held_At<A>;
     return f;
 }
+// A value held as a bool, written as 0 or 1 in an I<width> field.
+template <class A>
+bool* Flag_Place_At(const Kvc_Records& r) {
+    return &A::Of(r);
+}
+template <class A>
+double Flag_Held_At(const Kvc_Held& r) {
+    return A::Of(r) ? 1.0 : 0.0;
+}
+template <class A>
+constexpr Kvc_Field Flag_Field(std::string_view name, int width, std::string_view meaning) {
+    static_assert(std::is_same_v<Value_Of<A>, bool>);
+    Kvc_Field f{.name = name, .type = Kvc_Type::Flag, .holder = A::holder, .width = width, .decimals = 0, .meaning = meaning};
+    f.place = &No_Number, f.flag_place = &Flag_Place_At<A>, f.held = &Flag_Held_At<A>;
+    return f;
+}
+
 // The code of global parameter k beside a value.
 template <int K>
 constexpr Kvc_Field Coded(Kvc_Field f, int width, int decimals) {
@@ -617,8 +648,8 @@ constexpr Kvc_Field Monte_Carlo_Rows[] = {
     Count8<&Search_Params::Nscalef>("Nscalef", Nscalef_Meaning),
 };
 // The acceptance is held as its magnitude, a negative one marked.
-int Accept_Sign(const Kvc_Held& r) { return r.search->Accept_Negative ? -1 : 1; }
-bool Seed_Given(const Kvc_Held& r, Kvc_Line) { return r.search->Seed_Random[0] != 0; }
+int Accept_Sign(const Kvc_Held& r) { return r.closing->search.Accept_Negative ? -1 : 1; }
+bool Seed_Given(const Kvc_Held& r, Kvc_Line) { return r.closing->search.Seed_Random[0] != 0; }
 constexpr Kvc_Field Anneal_Rows[] = {
     Field<Member<&Search_Params::T_ini>>("T_ini", 9, 5, "the starting temperature"),
     Field<Member<&Search_Params::Anneal>>("Anneal", 9, 4, "the factor of the temperature from one step to the next"),
@@ -644,6 +675,42 @@ constexpr Kvc_Field Swap_Rows[] = {
     Count8<&Search_Params::ISwap>("ISwap", "not 0: atoms are swapped, every ISwap configurations"),
     Count8<&Search_Params::Var_Real_Imag>("Var-Real/Imag", "the number of real/imaginary switches of the basis "
                                                            "functions (their line follows)"),
+};
+
+// The coefficients of the real/imaginary switches: the first Var-Real/Imag
+// of them are written; the reader takes the whole line, those after the
+// count reading as 0.
+template <int K>
+bool Switch_Given(const Kvc_Held& r, Kvc_Line) {
+    return K < r.closing->search.Var_Real_Imag;
+}
+template <int K>
+constexpr Kvc_Field Switch_Coeff() {
+    constexpr std::string_view names[] = {"Coeff1", "Coeff2", "Coeff3",  "Coeff4",  "Coeff5",  "Coeff6",
+                                          "Coeff7", "Coeff8", "Coeff9", "Coeff10", "Coeff11", "Coeff12"};
+    static_assert(std::size(names) == Max_Real_Imag_Coeff);
+    return Written_When(Field<Entry<&Search_Params::Real_Imag_Coeff, K>>(
+                            names[K], 8, 0, "a coefficient of a real/imaginary switch (as many as Var-Real/Imag)"),
+                        &Switch_Given<K>);
+}
+constexpr Kvc_Field Real_Imag_Rows[] = {
+    Switch_Coeff<0>(), Switch_Coeff<1>(), Switch_Coeff<2>(), Switch_Coeff<3>(),  Switch_Coeff<4>(),  Switch_Coeff<5>(),
+    Switch_Coeff<6>(), Switch_Coeff<7>(), Switch_Coeff<8>(), Switch_Coeff<9>(), Switch_Coeff<10>(), Switch_Coeff<11>(),
+};
+static_assert(std::size(Real_Imag_Rows) == Max_Real_Imag_Coeff);
+
+constexpr Kvc_Field Sxtal_Rows[] = {
+    Field<Member<&Sxtal_Calc_Params::Lambda>>("Lambda", 8, 4, "the wavelength of the single-crystal calculation"),
+    Count8<&Sxtal_Calc_Params::itypd>("itypd", "the kind of data of the single-crystal calculation"),
+    Count8<&Sxtal_Calc_Params::ipow>("ipow", "the power of the structure factors given"),
+    Field<Member<&Sxtal_Calc_Params::Polarp>>("Polarp", 10, 5, "the polarisation of the beam, plus"),
+    Field<Member<&Sxtal_Calc_Params::Polarm>>("Polarm", 10, 5, "the polarisation of the beam, minus"),
+    Flag_Field<Member<&Sxtal_Calc_Params::UB_Given>>("UB_mat", 5, "1: the UB matrix follows, a row a line"),
+};
+constexpr Kvc_Field UB_Rows[] = {
+    Field<UB_Entry<0>>("UB1", 12, 6, "a row of the UB matrix, its first column"),
+    Field<UB_Entry<1>>("UB2", 12, 6, "its second column"),
+    Field<UB_Entry<2>>("UB3", 12, 6, "its third column"),
 };
 
 // ---- the profile block's lines of parameters ---------------------------------------
@@ -1007,6 +1074,11 @@ constexpr Kvc_Block_Description Block_Rows[] = {
      .head = {"!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf"}},
     {.line = "annealing counts", .rows = Anneal_Count_Rows, .head = {"! NCyclM   Nsolu Num_Ref Nscalef  NAlgor"}},
     {.line = "annealing swaps", .rows = Swap_Rows, .head = {"! ISwap     Var-Real/Imag"}},
+    {.line = "real/imaginary switches", .rows = Real_Imag_Rows, .head = {"! Coefficients for Real/Imag switch"}},
+    {.line = "single-crystal calculation",
+     .rows = Sxtal_Rows,
+     .head = {"! Lambda   itypd    ipow    Polarp    Polarm  UB_mat"}},
+    {.line = "UB matrix", .rows = UB_Rows, .head = {"! UB_matrix"}, .entries = true},
     {.line = "scale factors",
      .rows = Scale_Factor_Rows,
      .head = {"!   Sc1        Sc2         Sc3         Sc4         Sc5         Sc6"},
@@ -1151,7 +1223,7 @@ Records Records_In(Job& job, int n, int p, int item) {
     r.job = &job.kvc;
     r.pattern = &job.patt.pattern[std::size_t(n - 1)];
     r.globals = &job.globals;
-    r.search = &job.closing.search;
+    r.closing = &job.closing;
     if (p > 0) {
         r.profile = &job.phase_params;
         r.p = p;

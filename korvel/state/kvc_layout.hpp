@@ -37,19 +37,22 @@ struct Profile_Pattern_Entry;
 struct Profile_Phase_Entry;
 struct Phase_Pattern_Entry;
 struct Run_Scalars;
-struct Search_Params;
+struct Closing_Blocks;
 struct Stfac_Codes;
 
-// A text field is read as the line's next word, of at most its width.
-enum class Kvc_Type : std::uint8_t { Integer, Real, Text };
+// A text field is read as the line's next word, of at most its width; a
+// flag is held as a bool and stands in the file as an integer, 1 for true
+// (read: any integer but 0).
+enum class Kvc_Type : std::uint8_t { Integer, Real, Text, Flag };
 
 // Where a value is held: one per job (Run_Scalars), one per pattern (its
 // Pattern_Entry, or a global parameter of the pattern with its code), one
 // per phase (Phase_Entry or its structure-type codes), one per phase in a
 // pattern (its entry, or a profile parameter of the phase with its code),
-// or one per job in the search of the closing block (Search_Params).
-enum class Kvc_Holder : std::uint8_t { Job, Pattern, Pattern_Slot, Phase, Phase_Pattern, Search, Phase_Slot };
-inline constexpr int Kvc_Holder_Count = 7;
+// one per job in the search of the closing block (Search_Params), or one
+// per job in its single-crystal calculation (Sxtal_Calc_Params).
+enum class Kvc_Holder : std::uint8_t { Job, Pattern, Pattern_Slot, Phase, Phase_Pattern, Search, Phase_Slot, Sxtal };
+inline constexpr int Kvc_Holder_Count = 8;
 
 // The bound the reader holds a real to: that of any quantity of the file,
 // that of a value on the scale of the counts, or none (a limit a huge value
@@ -91,6 +94,9 @@ enum class Kvc_Block : std::uint8_t {
     Anneal_Line,           // "!  T_ini    Anneal   Accept ...": that of simulated annealing (|Cry| 3)
     Anneal_Counts,         // "! NCyclM   Nsolu Num_Ref Nscalef  NAlgor": its counts, after it
     Swap_Line,             // "! ISwap     Var-Real/Imag": its last line
+    Real_Imag_Line,        // "! Coefficients for Real/Imag switch": Var-Real/Imag of them, after it
+    Sxtal_Line,            // "! Lambda   itypd ...  UB_mat": the closing block of a single-crystal calculation (Cry 4)
+    UB_Row,                // "! UB_matrix": a row of its UB matrix a line each (UB_mat not 0)
     // The lines of a phase's profile block in a pattern, their codes on the
     // line below.
     Scale_Factors,         // "!   Sc1        Sc2 ...": the first line of the layout of scale factors
@@ -131,6 +137,7 @@ inline constexpr Kvc_Block Kvc_Blocks[] = {
     Kvc_Block::Symmetry_Counts,  Kvc_Block::Modulated_Counts,   Kvc_Block::Basis_Counts,
     Kvc_Block::Bond_Valence_Counts, Kvc_Block::Distance_Line,      Kvc_Block::Monte_Carlo_Line,
     Kvc_Block::Anneal_Line,      Kvc_Block::Anneal_Counts,      Kvc_Block::Swap_Line,
+    Kvc_Block::Real_Imag_Line,   Kvc_Block::Sxtal_Line,         Kvc_Block::UB_Row,
     Kvc_Block::Scale_Factors,    Kvc_Block::Scale_Factors_Counted, Kvc_Block::Scale_Factors_7,
     Kvc_Block::Scale_Factors_13, Kvc_Block::Scale_Factors_19,   Kvc_Block::Extinction_Line,
     Kvc_Block::Scale_Shape_Line, Kvc_Block::Scale_Shape_Tof,    Kvc_Block::Widths_Line,
@@ -143,7 +150,7 @@ inline constexpr Kvc_Block Kvc_Blocks[] = {
 };
 
 // The records a row's value is held in, for pattern n and phase p: the
-// job's (its scalars and its search), the pattern's (its entry and its
+// job's (its scalars and its closing block), the pattern's (its entry and its
 // global parameters), the phase's (its entry and its codes) and the phase's
 // in the pattern (its entry and the profile parameters), the models of
 // the phase's profile (its size and strain models) and of its crystal (its
@@ -161,7 +168,7 @@ struct Kvc_Records_Of {
     Ref<Phase_Entry> phase = nullptr;
     Ref<Stfac_Codes> codes = nullptr;
     Ref<Phase_Pattern_Entry> in_pattern = nullptr;
-    Ref<Search_Params> search = nullptr;
+    Ref<Closing_Blocks> closing = nullptr;  // its search and its single-crystal calculation
     Ref<Phase_Params> profile = nullptr;
     Ref<Profile_Phase_Entry> models = nullptr;
     Ref<Phase_Crystal_Entry> crystal = nullptr;
@@ -171,7 +178,7 @@ struct Kvc_Records_Of {
     operator Kvc_Records_Of<true>() const
         requires(!Const)
     {
-        return {job, pattern, globals, phase, codes, in_pattern, search, profile, models, crystal, profile_in_pattern, n, p, item};
+        return {job, pattern, globals, phase, codes, in_pattern, closing, profile, models, crystal, profile_in_pattern, n, p, item};
     }
 };
 using Kvc_Records = Kvc_Records_Of<false>;  // as the reader and the editor change them
@@ -204,6 +211,7 @@ struct Kvc_Field {
     // A text's place and the text as written (null for a number).
     std::string* (*word_place)(const Kvc_Records&) = nullptr;
     const std::string& (*held_word)(const Kvc_Held&) = nullptr;
+    bool* (*flag_place)(const Kvc_Records&) = nullptr;  // a flag's place (null for any other)
     // The refinement code of the value (null: none) and its field: beside
     // the value, or on the codes line of a block whose codes stand below.
     Kvc_Value_Place (*code_place)(const Kvc_Records&) = nullptr;

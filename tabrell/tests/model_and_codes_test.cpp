@@ -6,6 +6,7 @@
 #include <map>
 
 #include "model/kvc_model.hpp"
+#include "ui/frame.hpp"
 #include "state/run_scalars.hpp"
 #include "tabrell/tests/fixture.hpp"
 
@@ -262,12 +263,71 @@ TEST(Editor_Rows, EveryFieldOfTheJobAndPatternLinesIsEditedOrKeptOnPurpose) {
         ASSERT_NE(r.forms, nullptr);
         EXPECT_TRUE(has_control(r.forms(), r.id)) << "no control " << r.id << " in the dialog's forms";
     }
+    // A binding shows its row's format, or one of its own set beside the
+    // row's format it departs from: a row whose width or decimals change
+    // fails here by name until its dialog is looked at again.
+    std::vector<Field_Cell> bound = Bound_Field_Cells();
+    bound.push_back(Synchrotron_Polarisation_Cell);
+    for (const Field_Cell& c : bound) {
+        const Korvel::Kvc_Field* row = Korvel::Kvc_Field_Named(c.block, c.field);
+        ASSERT_NE(row, nullptr) << c.field;
+        if (c.own_format.empty()) {
+            EXPECT_EQ(Bound_Format(c), Field_Format(*row)) << c.field;
+            continue;
+        }
+        EXPECT_EQ(c.row_format, Field_Format(*row)) << c.field << ": its row's format is no longer the one its dialog's own was set beside";
+        EXPECT_NE(c.own_format, c.row_format) << c.field << ": a format of its own that is its row's";
+        EXPECT_EQ(Bound_Format(c), c.own_format) << c.field;
+        EXPECT_FALSE(c.why.empty()) << c.field;
+    }
     for (Kvc_Block block : {Kvc_Block::Job_Line, Kvc_Block::Output_Flags, Kvc_Block::Cycle_Line, Kvc_Block::Wavelength_Line,
                             Kvc_Block::Tof_Line, Kvc_Block::Range_Angle, Kvc_Block::Range_Energy, Kvc_Block::Range_Tof,
                             Kvc_Block::Zero_Angle, Kvc_Block::Zero_Tof, Kvc_Block::Zero_Energy})
         for (const Korvel::Kvc_Field& f : Korvel::Kvc_Fields(block)) {
             const int n = listed[{block, f.name}];
             EXPECT_EQ(n, 1) << f.name << (n == 0 ? ": neither bound nor listed in Rows_In_Editor" : ": listed twice");
+        }
+}
+
+// The data and geometry dialogs of a pattern show each bound field's value,
+// where its row holds it, in the binding's format, for a pattern of each
+// kind; read back unchanged, every value is kept to its last bit.
+TEST_F(Editor_Test, PatternDialogsShowTheirFieldsAsTheirBindingsSay) {
+    e.st.code = Here("corundum_xray");
+    Example("corundum_xray.kvc");
+    Load_KVC(e);
+    Korvel::Job_State& job = *e.job;
+    Korvel::Pattern_Entry& p = job.patt.pattern[0];
+    for (const int uni : {0, 1, 2})
+        for (const int ilo : {2, 3}) {
+            SCOPED_TRACE("Uni " + std::to_string(uni) + ", Ilo " + std::to_string(ilo));
+            p.Uni = uni, p.Ilo = ilo;
+            std::vector<const Field_Cell*> data, geometry;
+            if (uni == 0)
+                for (const Field_Cell& c : Wavelength_Cells) data.push_back(&c);
+            else data.push_back(&Tof_Cells[0]);
+            for (const Field_Cell& c : Range_Cells(uni)) data.push_back(&c);
+            for (const Field_Cell& c : Geometry_Cells)
+                if ((uni == 0 || c.id != 1183) && c.id != 1095) geometry.push_back(&c);
+            geometry.push_back(ilo == 2 ? &Geometry_Cells[1] : &Synchrotron_Polarisation_Cell);
+            // Values of more digits than any format shows, in the dialogs' ranges.
+            float v = 0.1234567f;
+            for (const auto* cells : {&data, &geometry})
+                for (const Field_Cell* c : *cells) Cell_Real(job, 1, p, *c) = (v += 1.0f);
+            const Korvel::Pattern_Entry before = p;
+            for (const auto* cells : {&data, &geometry}) {
+                kit.calls.clear();
+                kit.form_steps = {Button(cells == &data ? 300 : 302, 1)};
+                if (cells == &data) Profile_Data_Dialog(e, 1);
+                else Geometry_Dialog(e, 1);
+                for (const Field_Cell* c : *cells) {
+                    const std::string text = LTCX_UI::Real_Field_Text(Cell_Real(job, 1, p, *c), Bound_Format(*c));
+                    EXPECT_EQ(Count("Form_Put_Real(" + std::to_string(c->id) + ", \"" + text + "\")"), 1)
+                        << c->field << " not shown as " << Bound_Format(*c);
+                    EXPECT_EQ(Cell_Real(job, 1, p, *c), Cell_Real(job, 1, const_cast<Korvel::Pattern_Entry&>(before), *c))
+                        << c->field;
+                }
+            }
         }
 }
 

@@ -165,16 +165,24 @@ TEST(ClosingBlocks, ALineOfAnotherBlockNamesTheLineThatWasDue) {
     EXPECT_EQ(Testing::Report_Text().find("where the reader expected"), std::string::npos) << Testing::Report_Text();
 }
 
-// The search lines of the closing block: the reader takes each field where
-// the writer puts it, the writer gives the lines back as they were (the
-// seed and its name only where one is given), and the comparison of two
-// jobs names each field where they differ. A search block found in none of
-// the texts fails.
+// The search and single-crystal lines of the closing block: the reader
+// takes each field where the writer puts it, the writer gives the lines
+// back as they were (the seed and its name only where one is given, the
+// coefficients of the switches as many as their count, the UB matrix when
+// its flag is 1), and the comparison of two jobs names each field where
+// they differ. A block of the closing block found in none of the texts,
+// or a row of one that none of them writes, fails by its name.
 TEST(ClosingBlocks, EverySearchFieldIsReadWhereItIsWrittenWrittenBackAndCompared) {
     struct Case {
         int cry;
         std::string text;
+        int isy = 0;
     };
+    const std::string switches = "! NCyclM   Nsolu Num_Ref Nscalef  NAlgor\n      30       3     150       1       2\n"
+                                 "! ISwap     Var-Real/Imag\n       4      12\n! Coefficients for Real/Imag switch\n"
+                                 "       1       0       1       1       0       0       1       0       1       1       0       1\n";
+    const std::string sxtal = "! Parameters for Single X-tal calculations\n"
+                              "! Lambda   itypd    ipow    Polarp    Polarm  UB_mat\n";
     const std::string counts = "! NCyclM   Nsolu Num_Ref Nscalef  NAlgor\n      30       3     150       1       2\n"
                                "! ISwap     Var-Real/Imag\n       4       0\n";
     const Case cases[] = {
@@ -183,33 +191,61 @@ TEST(ClosingBlocks, EverySearchFieldIsReadWhereItIsWrittenWrittenBackAndCompared
             "  2.50000   0.9000 -0.25000       40        7        1        12345\n" + counts},
         {-3, "!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf\n"
              "  1.00000   0.9500  0.50000       10        5        0\n" + counts},
+        {3, "!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf\n"
+            "  1.00000   0.9500  0.50000       10        5        0\n" + switches, -2},
+        {4, sxtal + "  0.8000       2       1   0.25000  -0.50000    1\n! UB_matrix\n"
+                    "    0.125000    0.000000   -0.031250\n    0.000000    0.100000    0.000000\n"
+                    "    0.015625    0.000000    0.250000\n"},
+        {4, sxtal + "  1.5406       0       2   0.00000   0.00000    0\n"},
     };
     const auto search_block = [](Kvc_Block block) {
-        return std::all_of(Kvc_Fields(block).begin(), Kvc_Fields(block).end(),
-                           [](const Kvc_Field& f) { return f.holder == Kvc_Holder::Search; });
+        return std::all_of(Kvc_Fields(block).begin(), Kvc_Fields(block).end(), [](const Kvc_Field& f) {
+            return f.holder == Kvc_Holder::Search || f.holder == Kvc_Holder::Sxtal;
+        });
     };
     std::set<Kvc_Block> found;
+    std::set<const Kvc_Field*> written;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         auto a = Closing_Job(c.cry);
+        a->stfac.phase[0].Isy = c.isy;
         ASSERT_TRUE(Read_Closing(*a, c.text)) << Testing::Report_Text();
         std::ostringstream out;
         WRITE_KVC_CLOSING(*a, out);
         EXPECT_EQ(out.str(), c.text);
         for (Kvc_Block block : Kvc_Blocks) {
             if (!search_block(block)) continue;
-            const std::vector<std::string> line = Testing::Lines_Under(c.text, Kvc_Head(block, Kvc_Line::Whole), 1);
-            if (line.empty()) continue;
+            // A block of entries (the UB matrix's rows) a line each under one head.
+            const bool entries = Kvc_Block_Of(block).entries;
+            const std::vector<std::string> lines = Testing::Lines_Under(c.text, Kvc_Head(block, Kvc_Line::Whole), entries ? 3 : 1);
+            if (lines.empty()) continue;
             found.insert(block);
-            Testing::Expect_Numbers(block, line[0], 0, Testing::Numbers_Of(block, Kvc_Line::Whole, Kvc_Records_In(*a, 1)),
-                                    std::string(Kvc_Block_Of(block).line));
+            for (int item = 0; item < int(lines.size()); ++item) {
+                const Kvc_Held r = Kvc_Records_In(*a, 1, 0, item);
+                for (const Kvc_Field& f : Kvc_Fields(block))
+                    if (f.Written(r, Kvc_Line::Whole)) written.insert(&f);
+                Testing::Expect_Numbers(block, lines[std::size_t(item)], 0, Testing::Numbers_Of(block, Kvc_Line::Whole, r),
+                                        std::string(Kvc_Block_Of(block).line));
+            }
         }
         auto b = Closing_Job(c.cry);
+        b->stfac.phase[0].Isy = c.isy;
         ASSERT_TRUE(Read_Closing(*b, c.text));
         ASSERT_TRUE(Compare_Job_States(*a, *b).empty());
         for (Kvc_Block block : found)
             for (const Kvc_Field& f : Kvc_Fields(block)) {
-                const std::string name = "closing.search." + std::string(f.name) + ":";
+                // The matrix is compared whole, with the closing block.
+                if (Kvc_Block_Of(block).entries) {
+                    Sxtal_Calc_Params& x = b->closing.sxtal;
+                    const int k = int(&f - Kvc_Fields(block).data());
+                    const float kept = x.UB[1][std::size_t(k)];
+                    x.UB[1][std::size_t(k)] += 1.0f;
+                    EXPECT_FALSE(Compare_Job_States(*a, *b).empty()) << f.name;
+                    x.UB[1][std::size_t(k)] = kept;
+                    continue;
+                }
+                const std::string name = std::string(f.holder == Kvc_Holder::Sxtal ? "closing.sxtal." : "closing.search.") +
+                                         std::string(f.name) + ":";
                 const Testing::Stepped_Value step(*b, f, 1, 0);
                 const std::vector<std::string> diff = Compare_Job_States(*a, *b);
                 EXPECT_TRUE(std::any_of(diff.begin(), diff.end(), [&](const std::string& d) { return d.rfind(name, 0) == 0; }))
@@ -219,6 +255,7 @@ TEST(ClosingBlocks, EverySearchFieldIsReadWhereItIsWrittenWrittenBackAndCompared
     for (Kvc_Block block : Kvc_Blocks)
         if (search_block(block)) {
             EXPECT_TRUE(found.count(block)) << Kvc_Block_Of(block).line << " stands in no text";
+            for (const Kvc_Field& f : Kvc_Fields(block)) EXPECT_TRUE(written.count(&f)) << f.name << " is written in no text";
         }
 }
 

@@ -706,7 +706,7 @@ Read_Job Read_Each_Phase(const std::string& code) {
 bool Tested_Apart(Kvc_Block block) {
     for (const Kvc_Field& f : Kvc_Fields(block))
         if (f.holder == Kvc_Holder::Phase || f.holder == Kvc_Holder::Phase_Pattern || f.holder == Kvc_Holder::Phase_Slot ||
-            f.holder == Kvc_Holder::Search)
+            f.holder == Kvc_Holder::Search || f.holder == Kvc_Holder::Sxtal)
             return true;
     return false;
 }

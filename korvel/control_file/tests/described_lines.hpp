@@ -86,6 +86,11 @@ public:
     explicit Stepped_Value(const Kvc_Value_Place& v) { Step(v); }
     // A row's value for pattern n and phase p.
     Stepped_Value(Job_State& job, const Kvc_Field& f, int n, int p) {
+        if (f.type == Kvc_Type::Flag) {
+            flag_ = f.flag_place(Kvc_Records_In(job, n, p));
+            *flag_ = !*flag_;
+            return;
+        }
         if (f.type != Kvc_Type::Text) {
             Step(Kvc_Place(job, f, n, p));
             return;
@@ -96,7 +101,8 @@ public:
     Stepped_Value(const Stepped_Value&) = delete;
     Stepped_Value& operator=(const Stepped_Value&) = delete;
     ~Stepped_Value() {
-        if (text_) text_->pop_back();
+        if (flag_) *flag_ = !*flag_;
+        else if (text_) text_->pop_back();
         else if (v_.real) *v_.real = real_;
         else if (v_.integer) *v_.integer = integer_;
     }
@@ -109,6 +115,7 @@ private:
     }
     Kvc_Value_Place v_{};
     std::string* text_ = nullptr;
+    bool* flag_ = nullptr;
     float real_ = 0;
     int integer_ = 0;
 };

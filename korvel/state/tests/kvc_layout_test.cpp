@@ -56,6 +56,7 @@ TEST(KvcLayout, EveryRowHasANameOfItsOwnAndOnePlaceOfItsType) {
             EXPECT_EQ(v.real != nullptr, f.type == Kvc_Type::Real) << f.name;
             const std::string* word = Kvc_Word_Place(job, f, 1, 1);
             EXPECT_EQ(word != nullptr, f.type == Kvc_Type::Text) << f.name;
+            EXPECT_EQ(f.flag_place != nullptr, f.type == Kvc_Type::Flag) << f.name;
             // A text is no number: it has a word as written and no code.
             EXPECT_EQ(f.type == Kvc_Type::Text, f.held_word != nullptr && f.held == nullptr) << f.name;
             EXPECT_FALSE(f.type == Kvc_Type::Text && f.Coded()) << f.name;
@@ -141,6 +142,7 @@ std::string Held_Text(const Kvc_Field& f) {
                        : f.holder == Kvc_Holder::Pattern_Slot  ? "per pattern, a global parameter"
                        : f.holder == Kvc_Holder::Phase         ? "per phase"
                        : f.holder == Kvc_Holder::Search        ? "per job, its search"
+                       : f.holder == Kvc_Holder::Sxtal         ? "per job, its single-crystal calculation"
                        : f.holder == Kvc_Holder::Phase_Slot    ? "per phase and pattern, a profile parameter"
                                                                : "per phase and pattern";
     if (f.Coded()) held += ", with its code";
