@@ -488,12 +488,9 @@ TEST(Iter, SingularGaussianTermsOfAHeldWidthAreHeldNotRefused) {
     }
 }
 
-// A whole step of a time-of-flight Gaussian variance that would take a
-// reflection's width to several times its size is cut, as a
-// constant-wavelength width's is, to the share that doubles it: sigma^2
-// from (1/sqrt(8 ln 2))^2 by at most three times itself.
-TEST(Iter, TimeOfFlightWidthStepIsCutToItsLinearRange) {
-    Scripted s(1);
+// One cycle of a time-of-flight pattern whose only parameter is Sig-0 of
+// phase 1, its step whole.
+void Refine_Tof_Sig0(Scripted& s) {
     s.job->kvc.NCY = 1;
     s.job->kvc.R_pr = 1.0f;
     s.job->patt.pattern[0].Uni = 1;
@@ -501,6 +498,15 @@ TEST(Iter, TimeOfFlightWidthStepIsCutToItsLinearRange) {
     const std::size_t slot = Phase_Params::Index(1, Phase_Slot::Sig0, 1);
     s.job->phase_params.number[slot] = 1;
     s.job->phase_params.code[slot] = 1.0f;
+}
+
+// A whole step of a time-of-flight Gaussian variance that would take a
+// reflection's width to several times its size is cut, as a
+// constant-wavelength width's is, to the share that doubles it: sigma^2
+// from (1/sqrt(8 ln 2))^2 by at most three times itself.
+TEST(Iter, TimeOfFlightWidthStepIsCutToItsLinearRange) {
+    Scripted s(1);
+    Refine_Tof_Sig0(s);
     const float sigma2 = 1.0f / (2.35482f * 2.35482f);
     s.rhs = {{10.0f}};
     auto restraint = s.job->cycle_routines.DISTANCE_CONSTRAINTS;
@@ -530,13 +536,7 @@ TEST(Iter, StepTakesNoMoreHeldGaussianWidthsFarOffTheFloorThanThereAreRealOnes) 
     const float sigma2 = 1.0f / (2.35482f * 2.35482f);
     for (const int held : {1, 2}) {
         Scripted s(1);
-        s.job->kvc.NCY = 1;
-        s.job->kvc.R_pr = 1.0f;
-        s.job->patt.pattern[0].Uni = 1;
-        s.job->codes.Codes_Split = true;
-        const std::size_t slot = Phase_Params::Index(1, Phase_Slot::Sig0, 1);
-        s.job->phase_params.number[slot] = 1;
-        s.job->phase_params.code[slot] = 1.0f;
+        Refine_Tof_Sig0(s);
         for (int k = 0; k < held; ++k) s.Add_Reflection(1, 1, 22.0f + float(k), 1.0f);
         s.rhs = {{1.0f}};
         auto restraint = s.job->cycle_routines.DISTANCE_CONSTRAINTS;
