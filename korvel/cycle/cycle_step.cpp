@@ -37,6 +37,10 @@ namespace {
 
 constexpr float Held = 1.0e-9f;   // a width held at its floor
 
+// The rows of Width_Share are counted by the phase and pattern whose width
+// terms give them.
+constexpr int Width_Group(int p, int ph) { return (p - 1) * (NPHT + 1) + ph; }
+
 }  // namespace
 
 // Symmetric fill, singular test and solution; false on a singular matrix.
@@ -387,7 +391,8 @@ void Cycles::Tof_Width_Rows(int p, int nph, int nref, const Change& change, std:
         const double ds2 = s[S0] + (s[S1] + (s[S2] + s[Z1]) * d2) * d2, dl = s[G0] + (s[G1] + s[LS]) * d + s[G2] * d2;
         if (ds2 == 0.0 && dl == 0.0) continue;
         const float sigma2 = refl.HALFG(row, col), gamma = refl.HALFL(row, col);
-        rows.push_back({h, sigma2 > Held ? f2 * sigma2 : 0.0, gamma > Held ? double(gamma) : 0.0, f2 * ds2, dl, true});
+        rows.push_back({h, sigma2 > Held ? f2 * sigma2 : 0.0, gamma > Held ? double(gamma) : 0.0, f2 * ds2, dl, true,
+                        Width_Group(p, id.phase)});
     }
 }
 
@@ -400,7 +405,9 @@ void Cycles::Tof_Width_Rows(int p, int nph, int nref, const Change& change, std:
 // step is cut to the largest share (to a hundredth) that moves no
 // reflection's full width at half maximum beyond Width_Far times or a
 // Width_Far-th of its size, nor its real Gaussian width down by more than
-// that share of the full width, the widths taken from the same formulas as the
+// that share of the full width, nor more of a phase's reflections held at
+// the floor up beyond that share than it has off the floor, the widths
+// taken from the same formulas as the
 // pass with the step's changes of U, V, W, the Gaussian size, X and Y; of a
 // time-of-flight pattern, of its Sig and Gam terms (Tof_Width_Rows), whose
 // whole steps go as far. Returns the share of the step kept (1: the whole
@@ -466,7 +473,8 @@ double Cycles::Width_Share() const {
             const auto value = [&](int slot) { return double(Phase_Param(job_, id.phase, slot, p)); };
             const double held2 = std::min(0.0, value(su) * t * t + value(su + 1) * t + value(su + 2) +
                                                    value(Phase_Slot::G_Size) / cs2);
-            rows.push_back({h, hg > Held ? double(hg) * hg : held2, hl > Held ? double(hl) : 0.0, dg2, dl, tch});
+            rows.push_back({h, hg > Held ? double(hg) * hg : held2, hl > Held ? double(hl) : 0.0, dg2, dl, tch,
+                            Width_Group(p, id.phase)});
         }
     }
     if (rows.empty()) return 1.0;
@@ -482,10 +490,27 @@ double Cycles::Width_Share() const {
     // reflections held at the floor in turn, their full widths within the
     // factor all along). A Gaussian part that is a small share of the width
     // may go to 0 in one step, as a good fit may need.
+    // A reflection held at the floor gave the equations no derivative of its
+    // Gaussian width: the step knows the phase's Gaussian terms from the
+    // reflections off the floor alone, and may take no more of the held ones
+    // than it had of those to a Gaussian width beyond that share of the full
+    // width (from a state with 724 of the 790 PbSO4 X-ray reflections held,
+    // the 66 left sent U from 0.002 to 0.07 every four cycles or so, most
+    // of the held ones taken far off the floor at once and Chi2 up by a
+    // fifth, the next steps falling back to the floor; a few taken off, or
+    // many taken just off, the next cycle sees).
+    constexpr double Gauss_Share = 1.0 - 1.0 / Width_Far;
+    std::vector<int> real(std::size_t(Width_Group(npatt_ + 1, 0)), 0), lifted(real.size());
+    for (const Width_Row& w : rows) real[std::size_t(w.group)] += w.hg2 > 0.0;
     const auto within = [&](double share) {
+        std::fill(lifted.begin(), lifted.end(), 0);
         for (const Width_Row& w : rows) {
+            const double beyond = Gauss_Share * double(w.h);
+            if (w.hg2 <= 0.0 && w.hg2 + share * w.dg2 > beyond * beyond &&
+                ++lifted[std::size_t(w.group)] > real[std::size_t(w.group)])
+                return false;
             const double hg = std::sqrt(std::max(w.hg2 + share * w.dg2, 0.0));
-            if (w.hg2 > 0.0 && !(hg >= std::sqrt(w.hg2) - (1.0 - 1.0 / Width_Far) * double(w.h))) return false;
+            if (w.hg2 > 0.0 && !(hg >= std::sqrt(w.hg2) - Gauss_Share * double(w.h))) return false;
             const double hl = std::max(w.hl + share * w.dl, 0.0);
             float h = float(hg), eta = 0.0f;
             if (w.tch) TCH_FWHM_ETA(std::max(float(hg), 1.0e-10f), std::max(float(hl), 1.0e-10f), h, eta);

@@ -183,11 +183,13 @@ private:
     double Width_Share() const;
     // A reflection's width before the step and its parts: the Gaussian
     // width squared and the Lorentzian width, and their changes by the
-    // whole step; whether the two make a Voigt-like width.
+    // whole step; whether the two make a Voigt-like width; the phase and
+    // pattern whose width terms give it (Width_Group).
     struct Width_Row {
         float h;
         double hg2, hl, dg2, dl;
         bool tch;
+        int group;
     };
     template <class Change>
     void Tof_Width_Rows(int p, int nph, int nref, const Change& change, std::vector<Width_Row>& rows) const;

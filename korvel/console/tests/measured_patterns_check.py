@@ -33,10 +33,9 @@ widths reach their floor) run three times as it stands (NCY 20): every run
 starts at the Chi2 the one before wrote, within 0.2 % (where it ended worse
 and kept its control file, at the Chi2 it started at); no written intensity
 goes beyond the whole pattern's counts; the PbSO4 reflections that share
-one peak are said; the first run of the PbSO4 X-ray pattern does not end
-above its start (its widths' Gaussian part swung across 0 from cycle to
-cycle). Every
-pattern is run on in chains of NCY 1, 2 and 3, each run starting at the
+one peak are said; no run of the PbSO4 X-ray pattern ends above its start
+(its widths' Gaussian part swung across 0 from cycle to cycle, and later
+jumped off its floor every few cycles). Every pattern is run on in chains of NCY 1, 2 and 3, each run starting at the
 Chi2 the one before wrote (or, where it ended worse, at its own start); the
 tartrate's chains run until they say converged, against a long run: each
 ends within 0.5 % of the long run's lowest Chi2 and says converged there.
@@ -372,9 +371,13 @@ def matching(kv2k, phaseport, top, failures):
         if name.startswith("pbso4") and runs and "share one peak" not in runs[-1].screen:
             failures.append("%s matching: the reflections that share one peak are not said" % name)
         # Its widths' Gaussian part swung across 0 from cycle to cycle, and
-        # its first run ended above its start.
-        if name == "pbso4_xray" and runs and runs[0].chi2 and not runs[0].end() <= 1.002 * runs[0].chi2[0]:
-            failures.append("%s matching run 1 ends at %s above its start %s" % (name, runs[0].end(), runs[0].chi2[0]))
+        # its first run ended above its start; later, most of its
+        # reflections held at the floor, a step on the say of the few left
+        # took them far off it every few cycles, and the second run ended
+        # above its start.
+        for i, r in enumerate(runs if name == "pbso4_xray" else []):
+            if r.chi2 and not r.end() <= 1.002 * r.chi2[0]:
+                failures.append("%s matching run %d ends at %s above its start %s" % (name, i + 1, r.end(), r.chi2[0]))
         print("%-14s matching: Chi2 of the runs %s" % (name, ", ".join(
             "%.4g to %.4g" % (r.chi2[0], r.end()) for r in runs if r.chi2)))
         chains(kv2k, name, work, failures, meet=name in MEETS_LONG_RUN)

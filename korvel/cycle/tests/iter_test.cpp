@@ -488,12 +488,9 @@ TEST(Iter, SingularGaussianTermsOfAHeldWidthAreHeldNotRefused) {
     }
 }
 
-// A whole step of a time-of-flight Gaussian variance that would take a
-// reflection's width to several times its size is cut, as a
-// constant-wavelength width's is, to the share that doubles it: sigma^2
-// from (1/sqrt(8 ln 2))^2 by at most three times itself.
-TEST(Iter, TimeOfFlightWidthStepIsCutToItsLinearRange) {
-    Scripted s(1);
+// One cycle of a time-of-flight pattern whose only parameter is Sig-0 of
+// phase 1, its step whole.
+void Refine_Tof_Sig0(Scripted& s) {
     s.job->kvc.NCY = 1;
     s.job->kvc.R_pr = 1.0f;
     s.job->patt.pattern[0].Uni = 1;
@@ -501,6 +498,15 @@ TEST(Iter, TimeOfFlightWidthStepIsCutToItsLinearRange) {
     const std::size_t slot = Phase_Params::Index(1, Phase_Slot::Sig0, 1);
     s.job->phase_params.number[slot] = 1;
     s.job->phase_params.code[slot] = 1.0f;
+}
+
+// A whole step of a time-of-flight Gaussian variance that would take a
+// reflection's width to several times its size is cut, as a
+// constant-wavelength width's is, to the share that doubles it: sigma^2
+// from (1/sqrt(8 ln 2))^2 by at most three times itself.
+TEST(Iter, TimeOfFlightWidthStepIsCutToItsLinearRange) {
+    Scripted s(1);
+    Refine_Tof_Sig0(s);
     const float sigma2 = 1.0f / (2.35482f * 2.35482f);
     s.rhs = {{10.0f}};
     auto restraint = s.job->cycle_routines.DISTANCE_CONSTRAINTS;
@@ -517,6 +523,42 @@ TEST(Iter, TimeOfFlightWidthStepIsCutToItsLinearRange) {
     EXPECT_LE(shift, 3.0f * sigma2 * 1.0001f);
     EXPECT_GE(shift, 3.0f * sigma2 - 0.1f);   // the share is found to a hundredth of the step
     EXPECT_TRUE(Contains(s.hooks->messages, "Peak widths beyond their linear range: the step of cycle 1 is cut to"));
+}
+
+// A reflection held at its floor gives the equations no derivative of its
+// Gaussian width: a step may take no more of a phase's held reflections to a
+// Gaussian width beyond half their full width than the phase has real ones.
+// One real and one held reflection: the step goes as far as the widths'
+// factor of two lets it (sigma^2 up by about twice itself); with a second
+// held one, to where the held ones' Gaussian FWHM reaches half their full
+// width of 1 (sigma^2 from 0 to a quarter of (1/sqrt(8 ln 2))^2).
+TEST(Iter, StepTakesNoMoreHeldGaussianWidthsFarOffTheFloorThanThereAreRealOnes) {
+    const float sigma2 = 1.0f / (2.35482f * 2.35482f);
+    for (const int held : {1, 2}) {
+        Scripted s(1);
+        Refine_Tof_Sig0(s);
+        for (int k = 0; k < held; ++k) s.Add_Reflection(1, 1, 22.0f + float(k), 1.0f);
+        s.rhs = {{1.0f}};
+        auto restraint = s.job->cycle_routines.DISTANCE_CONSTRAINTS;
+        s.job->cycle_routines.DISTANCE_CONSTRAINTS = [&, restraint](Job_State& j, float chi2) {
+            restraint(j, chi2);
+            for (int r = 1; r <= held + 1; ++r) {
+                s.REFS(r, 1, 1) = 1.0f;   // FWHM
+                s.REFS(r, 4, 1) = 1.5f;   // d
+                j.work.refl.HALFG(std::size_t(r - 1), 0) = r == 1 ? sigma2 : 1.0e-10f;
+                j.work.refl.HALFL(std::size_t(r - 1), 0) = r == 1 ? 0.0f : 1.0f;
+            }
+        };
+        s.Run();
+        ASSERT_FALSE(s.shifts.empty());
+        const float shift = s.shifts[0][0];
+        if (held == 1) {
+            EXPECT_GT(shift, 1.5f * sigma2);
+        } else {
+            EXPECT_LE(shift, 0.25f * sigma2 * 1.0001f);
+            EXPECT_GE(shift, 0.25f * sigma2 - 0.01f);   // the share is found to a hundredth of the step
+        }
+    }
 }
 
 TEST(Iter, NegativeWidthWarningsOfEveryPatternReachTheClosingLines) {
