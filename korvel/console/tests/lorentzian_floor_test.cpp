@@ -12,9 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 
 #include "console/tests/examples.hpp"
@@ -27,20 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using Testing::Contains;
 
-std::map<std::string, double> Simulated(const fs::path& file) {
-    std::ifstream in(file);
-    std::map<std::string, double> values;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream s(line);
-        std::string name;
-        double v = 0.0;
-        if (s >> name >> v) values[name] = v;
-    }
-    return values;
-}
-
 TEST(Lorentzian_Floor, TimeOfFlightStartWithMostLorentzianWidthsHeldReachesTheSimulatedValues) {
     Testing::Temp_Folder folder{"lorentzian_floor"};
     Testing::Two_Threads threads;
@@ -48,9 +31,11 @@ TEST(Lorentzian_Floor, TimeOfFlightStartWithMostLorentzianWidthsHeldReachesTheSi
         fs::copy_file(fs::path(KORVEL_TEST_DATA) / f, f);
     const Testing::Run_Result r = Testing::Run_Kv2k("nickel_lorentz_held", false, "nickel_lorentz");
     ASSERT_EQ(r.exit, 0) << r.console;
-    EXPECT_TRUE(Contains(r.console, "negative LORENTZIAN FWHM somewhere in pattern:")) << "the start holds no width";
+    EXPECT_TRUE(Contains(r.console, "negative LORENTZIAN FWHM somewhere in pattern:"))
+        << "the start holds no width at its floor";
     EXPECT_GE(r.converged_at, 1) << "no convergence";
-    Testing::Expect_Simulated_Values(r, Simulated(fs::path(KORVEL_TEST_DATA) / "nickel_lorentz_true.txt"), 0.8, 1.2);
+    const auto truth = Testing::Simulated_Values(fs::path(KORVEL_TEST_DATA) / "nickel_lorentz_true.txt");
+    Testing::Expect_Simulated_Values(r, truth, 0.8, 1.2);
 }
 
 }  // namespace
