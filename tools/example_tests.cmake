@@ -26,3 +26,6 @@ latticore_add_python_test(make_verdict_check_check
 # The ends of the end-of-run checks (korvel/console/tests/data/gan*, kcl*).
 latticore_add_python_test(make_end_of_run_check_check
                           "${CMAKE_CURRENT_LIST_DIR}/make_end_of_run_check.py" ARGS --check)
+# The Lorentzian-floor check of the console tests (korvel/console/tests/data/nickel_lorentz*).
+latticore_add_python_test(make_lorentz_floor_check_check
+                          "${CMAKE_CURRENT_LIST_DIR}/make_lorentz_floor_check.py" ARGS --check)

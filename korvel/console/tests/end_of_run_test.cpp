@@ -32,15 +32,7 @@ using Testing::Write_File;
 
 // The simulated values of a pattern's jobs (`file` of the tests' data).
 std::map<std::string, double> Truth(const char* file) {
-    std::ifstream in(fs::path(KORVEL_TEST_DATA) / file);
-    std::map<std::string, double> values;
-    std::string line, name;
-    double v = 0.0;
-    while (std::getline(in, line)) {
-        std::istringstream s(line);
-        if (line[0] != '#' && s >> name >> v) values[name] = v;
-    }
-    return values;
+    return Testing::Simulated_Values(fs::path(KORVEL_TEST_DATA) / file);
 }
 std::map<std::string, double> Gan_Truth() { return Truth("gan_true.txt"); }
 

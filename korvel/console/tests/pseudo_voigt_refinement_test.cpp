@@ -8,9 +8,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 
 
@@ -23,20 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Testing::Contains;
-
-std::map<std::string, double> Simulated(const fs::path& file) {
-    std::ifstream in(file);
-    std::map<std::string, double> values;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream s(line);
-        std::string name;
-        double v = 0.0;
-        if (s >> name >> v) values[name] = v;
-    }
-    return values;
-}
 
 class Pseudo_Voigt_Refinement : public ::testing::Test {
 protected:
@@ -53,7 +36,8 @@ TEST_F(Pseudo_Voigt_Refinement, TwoPatternsConvergeToTheSimulatedValues) {
     ASSERT_EQ(r.exit, 0) << r.console;
     EXPECT_GE(r.converged_at, 1) << "no convergence";
     EXPECT_FALSE(Contains(r.console, "NOT FOUND"));
-    Testing::Expect_Simulated_Values(r, Simulated(fs::path(KORVEL_TEST_DATA) / "rutile_true.txt"), 0.8, 1.2);
+    const auto truth = Testing::Simulated_Values(fs::path(KORVEL_TEST_DATA) / "rutile_true.txt");
+    Testing::Expect_Simulated_Values(r, truth, 0.8, 1.2);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -148,6 +149,20 @@ inline void Expect_Near_Truth(const Run_Result& r, const std::map<std::string, d
         EXPECT_LE(std::fabs(p.value - t->second), 3.0 * p.sigma)
             << p.value << " +- " << p.sigma << ", simulated " << t->second;
     }
+}
+
+// The values a pattern was simulated with, by parameter name, from a file
+// of "name value" lines (a line from '#' on a comment).
+inline std::map<std::string, double> Simulated_Values(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::map<std::string, double> values;
+    std::string line, name;
+    double v = 0.0;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        if (!line.empty() && line[0] != '#' && s >> name >> v) values[name] = v;
+    }
+    return values;
 }
 
 // Every refined value within 3 sigma of the value the patterns were
