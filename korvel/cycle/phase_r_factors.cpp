@@ -12,7 +12,6 @@
 
 #include "cycle/cw_general.hpp"
 #include "cycle/cycle.hpp"
-#include "cycle/point_weight.hpp"
 #include "data/data.hpp"
 #include "math/fixed_format.hpp"
 #include "math/sorting.hpp"
@@ -72,36 +71,12 @@ struct Point_Terms {
 // phases, the calculated intensity at or below which a point's ratio is
 // zero, the carry of the matching ratios, and the point terms the phases
 // share (made once, by the first phase whose sums need them).
-struct Matching_Windows;
 struct Pattern_Pass {
     int n = 0, nref = 0;
     float tiny = 0.0f;
     Matching_Carry carry = Matching_Carry::Step;
     Point_Terms terms;
     bool terms_filled = false;
-    // Where the profile-matching reflections' windows are kept for their
-    // settled share-out (null: each takes its one ratio at once).
-    Matching_Windows* windows = nullptr;
-};
-
-// A profile-matching reflection's window as the pass made it: its profile
-// values at its points (0 outside it and where a point has no step), its
-// intensity factor and the value it held. A second-wavelength reflection
-// names its twin, whose value it takes.
-struct Matching_Window {
-    int row = 0, twin = 0, first = 0, points = 0;
-    std::size_t at = 0;
-    double base = 0, before = 0;
-    double profile = 0, ff = 0;   // the sum of step times profile, the value settled
-    double ratio = 1;             // the ratio of one share-out at the pass
-};
-struct Matching_Windows {
-    std::vector<float> v;
-    std::vector<Matching_Window> list;
-    void Clear() {
-        v.clear();
-        list.clear();
-    }
 };
 
 // Points i0 + 1 .. i1 of the terms, sized for the pattern's points.
@@ -208,183 +183,6 @@ double Carried_Ratio(double ratio, float& last) {
     return std::exp(step);
 }
 
-// The share-out of a pattern's profile-matching reflections repeated at the
-// pass's profile until it settles, the refined terms of the background
-// fitted again by weighted least squares to the counts the reflections leave
-// between share-outs: the intensities the profile of the cycle's values
-// holds with a background fitted to them, in place of one share-out at the
-// background the cycle held. One share-out a cycle against a background the
-// step refined with the intensities held crept with both along their valley
-// (the PbSO4 neutron pattern's background by 0.2 a cycle against its
-// deviation 0.39, Chi2 by 0.0005), so that where a run said converged
-// depended on how it was cut into runs. The step goes on refining the
-// background with the intensities so settled; it then finds the background
-// fitted here, and at a minimum of the whole fit the background's equations
-// and every ratio are already met, so a run stays where the last one ended.
-// Every test here is a ratio of like quantities and the fit's weights enter
-// only its solution, so counts in any unit settle alike.
-constexpr int Settle_Most = 500;
-constexpr double Settled = 1.0e-7;
-
-// Cholesky factor of the n x n matrix a (in place, lower part); false when it
-// is not positive definite.
-bool Cholesky(std::vector<double>& a, int n) {
-    for (int j = 0; j < n; ++j) {
-        double d = a[std::size_t(j * n + j)];
-        for (int k = 0; k < j; ++k) d -= a[std::size_t(j * n + k)] * a[std::size_t(j * n + k)];
-        if (!(d > 0.0) || !std::isfinite(d)) return false;
-        d = std::sqrt(d);
-        a[std::size_t(j * n + j)] = d;
-        for (int i = j + 1; i < n; ++i) {
-            double v = a[std::size_t(i * n + j)];
-            for (int k = 0; k < j; ++k) v -= a[std::size_t(i * n + k)] * a[std::size_t(j * n + k)];
-            a[std::size_t(i * n + j)] = v / d;
-        }
-    }
-    return true;
-}
-void Cholesky_Solve(const std::vector<double>& l, int n, std::vector<double>& b) {
-    for (int i = 0; i < n; ++i) {
-        double v = b[std::size_t(i)];
-        for (int k = 0; k < i; ++k) v -= l[std::size_t(i * n + k)] * b[std::size_t(k)];
-        b[std::size_t(i)] = v / l[std::size_t(i * n + i)];
-    }
-    for (int i = n - 1; i >= 0; --i) {
-        double v = b[std::size_t(i)];
-        for (int k = i + 1; k < n; ++k) v -= l[std::size_t(k * n + i)] * b[std::size_t(k)];
-        b[std::size_t(i)] = v / l[std::size_t(i * n + i)];
-    }
-}
-
-// Each window's settled value in `ff`, from the values it held. False (the
-// values untouched) where the background's equations cannot be solved.
-bool Settle_Matching(const Job_State& job, int n, float tiny, const Point_Terms& terms, Matching_Windows& w) {
-    const int npts = Npts(job, n), nparam = std::max(0, job.codes.NUM_LSQ_PARAMS);
-    const Pattern_Entry& pf = Pattern(job, n);
-    const Cycle_Pattern& cp = Cycle(job, n);
-    const float* const TXV = Column(job.work.point.TXV, n);
-    const float* const Y = Column(job.work.point.Y, n);
-    const float* const YC = Column(job.work.point.YC, n);
-    const float* const BK = Column(job.work.point.BK, n);
-    const float* const VAR = Column(job.work.point.VAR, n);
-    const std::int32_t* const IWW = Column(job.work.point.IWW, n);
-    const bool column = Background_Is_Column(job, n);
-    const float varfac = job.data.pattern[std::size_t(n - 1)].VARFAC;
-    // Points without reflections take part where the step fits them: an
-    // analytic background, or a file's with a refined term.
-    bool analytic = cp.BKG_ANALYTIC;
-    for (int g = 14; g <= 17 && cp.BKG_FROM_FILE && !analytic; ++g) analytic = Global_Number(job, g, n) > 0;
-    const std::size_t np = std::size_t(std::max(npts, 0));
-    std::vector<double> o(np), yc(np), wt(np, 0.0);
-    for (std::size_t i = 0; i < np; ++i) {
-        const float b = column ? BK[i] : BACKGROUND_AT_POINT(job, int(i) + 1, n);
-        o[i] = double(Y[i]) - double(b);
-        float var = VAR[i], wi = 0.0f;
-        if ((terms.dx[i] != 0.0f || analytic) && Point_Weight(pf, varfac, Y[i], YC[i] + b, var, IWW[i], wi))
-            wt[i] = wi;
-    }
-    // The background's refined terms: their derivatives at every point.
-    std::vector<float> d(std::size_t(nparam), 0.0f);
-    std::vector<int> used;
-    std::vector<unsigned char> acts(std::size_t(nparam), 0);
-    for (std::size_t i = 0; i < np && nparam > 0; ++i) {
-        if (wt[i] == 0.0) continue;
-        std::fill(d.begin(), d.end(), 0.0f);
-        Background_Derivatives(job, int(i) + 1, n, TXV[i], d);
-        for (int j = 0; j < nparam; ++j)
-            if (d[std::size_t(j)] != 0.0f) acts[std::size_t(j)] = 1;
-    }
-    for (int j = 0; j < nparam; ++j)
-        if (acts[std::size_t(j)]) used.push_back(j);
-    const int nb = int(used.size());
-    std::vector<double> D(np * std::size_t(nb), 0.0), N(std::size_t(nb * nb), 0.0), c(std::size_t(nb), 0.0);
-    if (nb > 0) {
-        for (std::size_t i = 0; i < np; ++i) {
-            if (wt[i] == 0.0) continue;
-            std::fill(d.begin(), d.end(), 0.0f);
-            Background_Derivatives(job, int(i) + 1, n, TXV[i], d);
-            double* const row = D.data() + i * std::size_t(nb);
-            for (int a = 0; a < nb; ++a) row[a] = d[std::size_t(used[std::size_t(a)])];
-            for (int a = 0; a < nb; ++a)
-                for (int b = 0; b <= a; ++b) N[std::size_t(a * nb + b)] += wt[i] * row[a] * row[b];
-        }
-        if (!Cholesky(N, nb)) return false;
-    }
-    // The reflections' windows as the pass made them, and what the rest of
-    // the profile (other phases) adds at each point.
-    std::vector<double> fixed(YC, YC + np);
-    for (Matching_Window& m : w.list) {
-        m.ff = m.before;
-        const float* const v = w.v.data() + m.at;
-        const double c0 = m.base * m.before;
-        for (int j = 0; j < m.points; ++j) fixed[std::size_t(m.first - 1 + j)] -= c0 * double(v[j]);
-    }
-    // A reflection settles on its own only where it has a profile and a value
-    // above 0; a twin takes its twin's value, found before it in the list.
-    std::vector<int> place(std::size_t(job.dims.MaxREFLX) + 2, -1);
-    for (std::size_t k = 0; k < w.list.size(); ++k)
-        if (std::size_t(w.list[k].row) < place.size()) place[std::size_t(w.list[k].row)] = int(k);
-    std::vector<int> twin_at(w.list.size(), -1);
-    for (std::size_t k = 0; k < w.list.size(); ++k)
-        if (w.list[k].twin > 0 && std::size_t(w.list[k].twin) < place.size()) twin_at[k] = place[std::size_t(w.list[k].twin)];
-    const auto own = [&](std::size_t k) {
-        const Matching_Window& m = w.list[k];
-        return twin_at[k] < 0 && m.profile > 0.0 && m.before > 0.0 && m.base > 0.0;
-    };
-    std::vector<double> db(np, 0.0);
-    for (int round = 0; round < Settle_Most; ++round) {
-        // The profile at the values now.
-        std::copy(fixed.begin(), fixed.end(), yc.begin());
-        for (std::size_t k = 0; k < w.list.size(); ++k) {
-            Matching_Window& m = w.list[k];
-            if (twin_at[k] >= 0) m.ff = w.list[std::size_t(twin_at[k])].ff;
-            const float* const v = w.v.data() + m.at;
-            const double c0 = m.base * m.ff;
-            for (int j = 0; j < m.points; ++j) yc[std::size_t(m.first - 1 + j)] += c0 * double(v[j]);
-        }
-        // The background's terms fitted to the counts the reflections leave.
-        if (nb > 0) {
-            std::fill(c.begin(), c.end(), 0.0);
-            for (std::size_t i = 0; i < np; ++i) {
-                if (wt[i] == 0.0) continue;
-                const double r = wt[i] * (o[i] - yc[i]);
-                const double* const row = D.data() + i * std::size_t(nb);
-                for (int a = 0; a < nb; ++a) c[std::size_t(a)] += r * row[a];
-            }
-            Cholesky_Solve(N, nb, c);
-            for (std::size_t i = 0; i < np; ++i) {
-                const double* const row = D.data() + i * std::size_t(nb);
-                double v = 0.0;
-                for (int a = 0; a < nb; ++a) v += row[a] * c[std::size_t(a)];
-                db[i] = v;
-            }
-        }
-        // One share-out at that profile and background; a reflection stays
-        // within Matching_Far of the value it held, as a cycle's ratio does.
-        double moved = 0.0, all = 0.0;
-        for (std::size_t k = 0; k < w.list.size(); ++k) {
-            if (!own(k)) continue;
-            Matching_Window& m = w.list[k];
-            const float* const v = w.v.data() + m.at;
-            double so = 0.0;
-            for (int j = 0; j < m.points; ++j) {
-                const std::size_t i = std::size_t(m.first - 1 + j);
-                const double q = std::fabs(yc[i]) <= double(tiny) ? 0.0 : (o[i] - db[i]) / yc[i];
-                so += double(terms.dx[i]) * v[j] * q;
-            }
-            const double next = std::clamp(m.ff * std::max(so / m.profile, Io_Floor), m.before / Matching_Far,
-                                           m.before * Matching_Far);
-            moved += std::fabs(next - m.ff) * m.base * m.profile;
-            all += next * m.base * m.profile;
-            m.ff = next;
-        }
-        if (!(moved > Settled * all)) break;
-    }
-    for (std::size_t k = 0; k < w.list.size(); ++k)
-        if (twin_at[k] >= 0) w.list[k].ff = w.list[std::size_t(twin_at[k])].ff;
-    return true;
-}
-
 // Points per piece of the terms the threads of a pass share out.
 constexpr int Terms_Piece = 1024;
 
@@ -442,10 +240,7 @@ void Phase_Of_Pattern(Job_State& job, Pattern_Pass& pass, int ph, Sums& s) {
         double Io = 0, Ic = 0, ratio = 1;
         double Sw = 0, So = 0, base = 0;   // profile and observed sums, the intensity factor
         double Fo = 0, Fc = 0;             // the structure factors of Io and Ic
-        int first = 0, points = 0;         // the window kept: its first point, its size
-        std::size_t at = 0;                // where its profile values start among the kept ones
     };
-    Matching_Windows* const kept_windows = std::abs(jbt) == 2 && carry == Matching_Carry::Step ? pass.windows : nullptr;
     auto one = [&](int k, PROFILE_POINT& pp, Profile_Shape_Tables& sh, std::vector<float>& values) {
         Intensities r;
         const std::size_t row = std::size_t(k - 1);
@@ -535,14 +330,6 @@ void Phase_Of_Pattern(Job_State& job, Pattern_Pass& pass, int ph, Sums& s) {
         const std::array<float, 4> asy{P(Phase_Slot::Asym1), P(Phase_Slot::Asym2), P(Phase_Slot::Asym3),
                                        P(Phase_Slot::Asym4)};
         double Sw = 0.0, So = 0.0;
-        float* kept = nullptr;
-        if (kept_windows != nullptr && i1 >= 1 && i2 >= i1) {
-            r.first = i1;
-            r.points = i2 - i1 + 1;
-            r.at = kept_windows->v.size();
-            kept_windows->v.resize(r.at + std::size_t(r.points), 0.0f);
-            kept = kept_windows->v.data() + r.at;
-        }
         // The pseudo-Voigts of the axial-asymmetry codes without asymmetry:
         // the values of all the points of the window at once.
         const float eta = sh.ETA_CUR[si];
@@ -557,8 +344,6 @@ void Phase_Of_Pattern(Job_State& job, Pattern_Pass& pass, int ph, Sums& s) {
             Window_Inside(TXV + (i1 - 1), m, pos, H, wdt, inside);
             if (split_sums) Window_Sums(values.data(), inside, DX + (i1 - 1), Q + (i1 - 1), m, Sw, So);
             else Window_Sums_In_Order(values.data(), inside, DX + (i1 - 1), Q + (i1 - 1), m, Sw, So);
-            if (kept)
-                for (int j = 0; j < m; ++j) kept[j] = DX[i1 - 1 + j] != 0.0f && inside[j] != 0.0f ? values[std::size_t(j)] : 0.0f;
         }
         for (int i = i1; i <= i2 && i >= 1 && !lanes; ++i) {
             const std::int64_t kr = KR[i - 1];
@@ -575,7 +360,6 @@ void Phase_Of_Pattern(Job_State& job, Pattern_Pass& pass, int ph, Sums& s) {
             const double w = double(DX[i - 1]) * v;
             Sw += w;
             So += w * Q[i - 1];
-            if (kept) kept[i - i1] = v;
         }
         double Ic = Sw * Icalc;
         // The share of a reflection of any size; only one of no intensity
@@ -645,14 +429,6 @@ void Phase_Of_Pattern(Job_State& job, Pattern_Pass& pass, int ph, Sums& s) {
                         refl.IHKL(std::size_t(q - 1), col) == refl.IHKL(row, col))
                         twin = q;
                 }
-            if (kept_windows != nullptr) {
-                if (r.points > 0)
-                    kept_windows->list.push_back({k, twin, r.first, r.points, r.at, r.base, double(refl.FF(row, col)),
-                                                  r.Sw, 0.0, r.ratio});
-                else
-                    kept_windows->list.push_back({k, twin, 0, 0, 0, r.base, double(refl.FF(row, col)), 0.0, 0.0, r.ratio});
-                return;
-            }
             auto& steps = job.cycle.matching_steps;
             if (steps.size() < std::size_t(n)) steps.resize(std::size_t(n));
             if (steps[col].size() < std::size_t(nref)) steps[col].resize(std::size_t(nref), 0.0f);
@@ -713,38 +489,12 @@ void Phase_Of_Pattern(Job_State& job, Pattern_Pass& pass, int ph, Sums& s) {
     for (int k = 1; k <= nref; ++k) add(k, all[std::size_t(k - 1)]);
 }
 
-// The pattern's profile-matching reflections take on their settled values
-// as a cycle's ratio (within Matching_Far, half its step when it turns),
-// in reflection order, a twin its twin's new value; where the background
-// cannot be fitted, the ratio of their one share-out.
-void Take_Settled(Job_State& job, const Pattern_Pass& pass, Matching_Windows& w) {
-    bool settled = false;
-    {
-        const Pass_Values at_pass(job);
-        settled = Settle_Matching(job, pass.n, pass.tiny, pass.terms, w);
-    }
-    auto& refl = job.work.refl;
-    const std::size_t col = std::size_t(pass.n - 1);
-    auto& steps = job.cycle.matching_steps;
-    if (steps.size() < std::size_t(pass.n)) steps.resize(std::size_t(pass.n));
-    if (steps[col].size() < std::size_t(pass.nref)) steps[col].resize(std::size_t(pass.nref), 0.0f);
-    for (const Matching_Window& m : w.list) {
-        const std::size_t row = std::size_t(m.row - 1);
-        const double found = settled ? (m.before > 0.0 ? m.ff / m.before : 1.0) : m.ratio;
-        const double ratio = Carried_Ratio(found, steps[col][row]);
-        refl.FF(row, col) = m.twin > 0 ? refl.FF(std::size_t(m.twin - 1), col) : float(ratio * refl.FF(row, col));
-    }
-}
-
 }  // namespace
 
 void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra, Matching_Carry carry) {
     const bool quiet = carry == Matching_Carry::Whole;
     Phase_R_Table& t = job.cycle.phase_r;
-    Pattern_Pass pattern_pass;
-    pattern_pass.carry = carry;
-    Matching_Windows windows;
-    if (carry == Matching_Carry::Step) pattern_pass.windows = &windows;
+    Pattern_Pass pattern_pass{.carry = carry};
     for (int n = 1; n <= job.dims.NumPATT; ++n) {
         if (job.kvc_frame.Pattern_Refined[std::size_t(n - 1)] == 0) continue;
         if (to_listing) job.run.Out(7) << "\n => ---------> Pattern#" << Fmt_I(n, 3) << '\n';
@@ -754,7 +504,6 @@ void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra, Matching_Carry 
         pattern_pass.n = n, pattern_pass.nref = nref;
         pattern_pass.tiny = 1.0e-6f * job.data.pattern[std::size_t(n - 1)].YMAX;
         pattern_pass.terms_filled = false;
-        windows.Clear();
         for (int ph = 1; ph <= job.kvc.Nph; ++ph) {
             const Phase_Pattern_Entry& pp = job.phase.In_Pattern(ph, n);
             if ((std::abs(pp.Irf) == 4 && pp.Contribution != 0) || job.kvc.Cry == 4) {
@@ -801,7 +550,6 @@ void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra, Matching_Carry 
                             {{" =>       Nuclear R-factor:", t.RNUC[ix]}, {" =>      Magnetic R-factor:", t.RMAG[ix]},
                              {" => Pure Magnetic R-factor:", t.RPMAG[ix]}});
         }
-        if (!windows.list.empty()) Take_Settled(job, pattern_pass, windows);
     }
 }
 
