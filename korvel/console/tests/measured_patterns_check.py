@@ -92,7 +92,7 @@ STAGE_CYCLES = 8
 RWP_BELOW = {"pbso4_xray": 12.0, "pbso4_neutron": 6.0}
 # The profile matches whose chains end where a long run ends, and the runs
 # of each chain of the others.
-MEETS_LONG_RUN = ("tartrate",)
+MEETS_LONG_RUN = ("pbso4_neutron", "tartrate")
 CHAIN_RUNS = 12
 
 TARTRATE_CIF = """data_ktartrate
