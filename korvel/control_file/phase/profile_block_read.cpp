@@ -93,18 +93,10 @@ struct Block {
     bool Pair(std::initializer_list<int> slots) { return Slots(slots, false) && Slots(slots, true); }
     // A line of profile parameters and the line of their codes, by their rows.
     bool Fields(Kvc_Block block) { return in.Read_Fields(block, Kvc_Line::Whole, Kvc_Records_In(job, k, ph)); }
-    // A group line of a table row: `read` values from `start`, then as many codes.
-    bool Group(const Param_Line& l) {
-        float v[16]{};
-        if (!Reals(l.read, v)) return false;
-        for (int i = 0; i < l.read; ++i) V(l.start + i) = v[i];
-        if (!Reals(l.read, v)) return false;
-        for (int i = 0; i < l.read; ++i) C(l.start + i) = v[i];
-        return true;
-    }
+    // The lines of a Laue-class table, each by its rows from its first parameter on.
     bool Row(std::span<const Param_Line> row) {
         for (const Param_Line& l : row)
-            if (!Group(l)) return false;
+            if (!in.Read_Fields(l.line, Kvc_Line::Whole, Kvc_Records_In(job, k, ph, l.start))) return false;
         return true;
     }
     bool Vector3(std::array<float, 4>& x) { return Reals(3, x.data()); }

@@ -47,18 +47,9 @@ struct Writer {
     void Block(Kvc_Block block, bool head = true) {
         Write_Kvc_Block(out, block, Kvc_Records_In(std::as_const(job), k, ph), head);
     }
-    void Group(const Param_Line& l) {
-        Line(l.header);
-        std::string v, c;
-        for (int i = 0; i < l.names; ++i) {
-            v += Kvc_F(V(l.start + i), l.vw, l.vd);
-            c += Kvc_F(C(l.start + i), l.cw, l.cd);
-        }
-        Line(v);
-        Line(c);
-    }
+    // The lines of a Laue-class table, each by its rows from its first parameter on.
     void Row(std::span<const Param_Line> row) {
-        for (const Param_Line& l : row) Group(l);
+        for (const Param_Line& l : row) Write_Kvc_Block(out, l.line, Kvc_Records_In(std::as_const(job), k, ph, l.start));
     }
     void Vector(const std::array<float, 4>& x, const char* text) {
         Line(Kvc_F(x[0], 8, 4) + Kvc_F(x[1], 8, 4) + Kvc_F(x[2], 8, 4) + Fmt_X(12) + text);

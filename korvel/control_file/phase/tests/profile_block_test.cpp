@@ -245,6 +245,86 @@ TEST(ProfileBlock, EveryDescribedLineIsReadWhereItIsWrittenAndCompared) {
         }
 }
 
+// The lines of the Laue-class tables (peak shifts, strains, sizes) by their
+// rows, for every model a table has lines for: the writer puts under each
+// line's header the values and codes of the rows it writes and no more, a
+// row read but not written reads back as 0, and the comparison of two jobs
+// names the slot of every row where they differ.
+TEST(ProfileBlock, EveryLaueClassLineIsWrittenAsItsRowsAndCompared) {
+    struct Model {
+        int mods = 0, str = 0, strain = 0, size = 0;
+    };
+    std::vector<Model> models;
+    std::set<const Kvc_Field*> compared;  // a line shared by models is stepped once
+    for (int m = 101; m <= 114; ++m) models.push_back({.mods = m});
+    models.push_back({.mods = -102});
+    for (int str : {1, 4})
+        for (int m = -2; m <= 14; ++m)
+            if (m != 0 && m != -1) models.push_back({.str = str, .strain = m});
+    for (int m = 15; m <= 23; ++m) models.push_back({.size = m});
+    for (const Model& m : models) {
+        const std::string what = "ModS " + std::to_string(m.mods) + ", Str " + std::to_string(m.str) + ", Strain-Model " +
+                                 std::to_string(m.strain) + ", Size-Model " + std::to_string(m.size);
+        SCOPED_TRACE(what);
+        Flags f;
+        f.mods = m.mods, f.str = m.str, f.strain = m.strain, f.size = m.size;
+        std::vector<Param_Line> lines;
+        for (auto row : {Shift_Row(m.mods), Strain_Row(m.str, m.strain), Size_Row(m.size)})
+            lines.insert(lines.end(), row.begin(), row.end());
+        ASSERT_FALSE(lines.empty());
+        auto a = Block_Job(f);
+        a->profile.phase[0].ModS = m.mods, a->profile.phase[0].Strain_Model = m.strain, a->profile.phase[0].Size_Model = m.size;
+        a->profile.In_Pattern(1, 1).Cell = {5.1f, 6.2f, 7.3f, 81.0f, 97.0f, 104.0f};
+        a->phase_params.value[Phase_Params::Index(1, Phase_Slot::U, 1)] = 0.01f;
+        for (const Param_Line& l : lines)
+            for (const Kvc_Field& r : l.line.rows) {
+                const Kvc_Records at = Kvc_Records_In(*a, 1, 1, l.start);
+                float* v = r.place(at).real;
+                *r.code_place(at).real = float(10 * (v - a->phase_params.value.data()) + 1);
+                *v = float(0.5 + 0.001 * double(v - a->phase_params.value.data()));
+            }
+        const std::string text = Written(*a);
+        auto b = Block_Job(f);
+        ASSERT_TRUE(Read_Text(*b, text)) << Report_Text() << text;
+        for (const Param_Line& l : lines) {
+            const std::vector<std::string> under = Testing::Lines_Under(text, std::string(l.Header()), 2);
+            ASSERT_EQ(under.size(), 2u) << l.Header();
+            const std::vector<std::string> values = Testing::Words(under[0]), codes = Testing::Words(under[1]);
+            ASSERT_EQ(values.size(), std::size_t(l.Names())) << under[0];
+            ASSERT_EQ(codes.size(), std::size_t(l.Names())) << under[1];
+            const Kvc_Held held = Kvc_Records_In(std::as_const(*b), 1, 1, l.start),
+                           held_a = Kvc_Records_In(std::as_const(*a), 1, 1, l.start);
+            for (std::size_t i = 0; i < l.line.rows.size(); ++i) {
+                const Kvc_Field& r = l.line.rows[i];
+                if (i < values.size()) {
+                    EXPECT_EQ(std::stof(values[i]), float(r.Held(held_a))) << r.name;
+                    EXPECT_EQ(std::stof(codes[i]), float(r.code_held(held_a))) << r.name;
+                    EXPECT_EQ(r.Held(held), r.Held(held_a)) << r.name;
+                } else {
+                    EXPECT_EQ(r.Held(held), 0.0) << r.name << " of " << l.Header();
+                    EXPECT_EQ(r.code_held(held), 0.0) << r.name << " of " << l.Header();
+                }
+            }
+        }
+        auto again = Block_Job(f);
+        ASSERT_TRUE(Read_Text(*again, text));
+        ASSERT_TRUE(Compare_Job_States(*again, *b).empty());
+        for (const Param_Line& l : lines)
+            for (const Kvc_Field& r : l.line.rows)
+                for (bool code : {false, true}) {
+                    if (!code && !compared.insert(&r).second) break;
+                    const Kvc_Records at = Kvc_Records_In(*b, 1, 1, l.start);
+                    const Testing::Stepped_Value step(code ? r.code_place(at) : r.place(at));
+                    const std::vector<std::string> diff = Compare_Job_States(*again, *b);
+                    const std::size_t slot = std::size_t(r.place(at).real - b->phase_params.value.data());
+                    const std::string named =
+                        std::string(code ? "phase_params.code[" : "phase_params.value[") + std::to_string(slot + 1) + "]";
+                    EXPECT_TRUE(std::any_of(diff.begin(), diff.end(), [&](const std::string& d) { return d.rfind(named, 0) == 0; }))
+                        << l.Header() << ", " << r.name << " " << ::testing::PrintToString(diff);
+                }
+    }
+}
+
 TEST(ProfileBlock, EveryPeakShiftRowReadsIntoItsSlotsAndWritesBack) {
     struct Row { int mods; Lines lines; };
     const Row rows[] = {
