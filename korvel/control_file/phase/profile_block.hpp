@@ -39,7 +39,9 @@ struct Param_Line {
     }
 };
 // The lines of the shift model, the strain model (Str 1/-1: S rows, 4:
-// harmonics) and the size model; empty when the model selects no lines.
+// harmonics; with strain model 0, and whatever it is for Str 3, the twelve
+// general strains) and the size model; empty when the model selects no
+// lines.
 std::span<const Param_Line> Shift_Row(int mods);
 std::span<const Param_Line> Strain_Row(int str, int strain_model);
 std::span<const Param_Line> Size_Row(int size_model);

@@ -90,7 +90,6 @@ struct Block {
         for (int n : slots) (codes ? C(n) : V(n)) = v[i++];
         return true;
     }
-    bool Pair(std::initializer_list<int> slots) { return Slots(slots, false) && Slots(slots, true); }
     // A line of profile parameters and the line of their codes, by their rows.
     bool Fields(Kvc_Block block) { return in.Read_Fields(block, Kvc_Line::Whole, Kvc_Records_In(job, k, ph)); }
     // The lines of a Laue-class table, each by its rows from its first parameter on.
@@ -365,17 +364,9 @@ bool Block::Micro_Lines() {
     }
     const auto general = [&] { return Fields(Kvc_Block::General_Size); };
     if ((str == 2 || size == 30) && !general()) return false;
-    const std::initializer_list<int> twelve_a{21, 22, 23, 24, 25, 26}, twelve_b{27, 28, 29, 30, 31, 32};
-    if (str == 1 || str == -1 || str == 4) {
-        if (strain != 0) {
-            if (str == -1 && !general()) return false;
-            if (!Row(Strain_Row(str, strain))) return false;
-        } else if (!Pair(twelve_a) || !Pair(twelve_b)) {
-            return false;
-        }
-    } else if (str == 3) {
-        if (!general() || !Pair(twelve_a) || !Pair(twelve_b)) return false;
-    }
+    // The generalised size stands before the strains of Str 3, and of Str -1 with a strain model.
+    if ((str == 3 || (str == -1 && strain != 0)) && !general()) return false;
+    if (!Row(Strain_Row(str, strain))) return false;
     if (Profile_Of(E().Npr).lorentzian_strain && (strain != 0 || str == 1 || str == 3))
         return in.Items("ff", V(Phase_Slot::LorStr), C(Phase_Slot::LorStr));
     return true;

@@ -54,17 +54,6 @@ struct Writer {
     void Vector(const std::array<float, 4>& x, const char* text) {
         Line(Kvc_F(x[0], 8, 4) + Kvc_F(x[1], 8, 4) + Kvc_F(x[2], 8, 4) + Fmt_X(12) + text);
     }
-    // Six strain parameters of the general model, in G form, their codes below.
-    void General(std::initializer_list<int> slots) {
-        std::string v, c;
-        for (int n : slots) {
-            v += Kvc_G(V(n), 13, 5);
-            c += Kvc_F(C(n), 13, 2);
-        }
-        Line(v);
-        Line(c);
-    }
-
     void Profile_Lines();
     void Scale_Lines();
     void Fractions();
@@ -287,22 +276,8 @@ void Writer::Micro_Lines() {
         Block(Kvc_Block::General_Size, names);
     };
     if (str == 2 || size == 30) general(true);
-    auto twelve = [&](const char* title) {
-        Line(title);
-        General({21, 22, 23, 24, 25, 26});
-        General({27, 28, 29, 30, 31, 32});
-    };
-    if (str == 1 || str == -1 || str == 4) {
-        if (strain != 0) {
-            if (str == -1) general(false);
-            Row(Strain_Row(str, strain));
-        } else {
-            twelve("! 12 General strain parameters:");
-        }
-    } else if (str == 3) {
-        general(false);
-        twelve("! 12 Additional strain parameters:");
-    }
+    if (str == 3 || (str == -1 && strain != 0)) general(false);
+    Row(Strain_Row(str, strain));
     if (Profile_Of(E().Npr).lorentzian_strain && (strain != 0 || str == 1 || str == 3)) {
         Line("!  Lorentzian strain coeff.+ code ");
         Line(Kvc_F(V(Phase_Slot::LorStr), 14, 5) + Kvc_F(C(Phase_Slot::LorStr), 14, 5));

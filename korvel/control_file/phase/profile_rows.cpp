@@ -38,15 +38,17 @@ bool Read_Only(const Kvc_Held&, Kvc_Line) { return false; }
 // The fields of a line's values and of their codes.
 struct Columns {
     int width, decimals, code_width, code_decimals;
+    bool g_form = false;  // the values in G form
 };
 constexpr Columns Shift_Columns{12, 5, 12, 2}, Strain_Columns{14, 6, 14, 2}, Strain_Columns_13{13, 6, 13, 2},
-    Strain_Columns_Fine{14, 6, 14, 6}, Size_Columns{11, 6, 11, 2};
+    Strain_Columns_Fine{14, 6, 14, 6}, Size_Columns{11, 6, 11, 2}, General_Strain_Columns{13, 5, 13, 2, true};
 
 constexpr std::string_view Shift_Meaning = "a peak-shift coefficient of the phase's Laue class (ModS above 100)";
 constexpr std::string_view Quartic_Meaning = "a quartic strain coefficient of the phase's Laue class";
 constexpr std::string_view Strain_Harmonic_Meaning = "a spherical-harmonic strain coefficient of the Laue class";
 constexpr std::string_view Size_Harmonic_Meaning = "a spherical-harmonic size coefficient of the Laue class";
 constexpr std::string_view Size_Meaning = "a coefficient of the size model";
+constexpr std::string_view General_Strain_Meaning = "a general strain parameter of the phase";
 constexpr std::string_view Unwritten = "unwritten";
 
 template <int I>
@@ -63,6 +65,7 @@ constexpr Kvc_Field Coefficient(std::string_view name, Columns c, bool written, 
             .code_width = c.code_width,
             .code_decimals = c.code_decimals,
             .written = written ? nullptr : &Read_Only,
+            .g_form = c.g_form,
             .meaning = meaning};
 }
 // The rows of a line that the reader takes `Read` fields from: the named
@@ -77,6 +80,7 @@ constexpr std::array<Kvc_Field, Read> Coefficients(Columns c, std::string_view m
                                 I < named.size(), meaning)...};
     }(std::make_index_sequence<Read>{});
 }
+// A line under its header; a line without one follows the codes of the line before.
 constexpr Param_Line L(std::string_view header, int start, std::span<const Kvc_Field> rows) {
     return {{.line = "Laue-class coefficients", .rows = rows, .head = {header}, .codes_below = true}, start};
 }
@@ -218,6 +222,19 @@ constexpr Param_Line Z_21[] = {L("!   Y00        Y20         Y40        Y44+    
 constexpr Param_Line Z_22[] = {L("!   Y00        Y20         Y21+       Y21-        Y22+      Y22- ", 51, Z_22_1)};
 constexpr Param_Line Z_Other[] = {L("!   Siz_1      Siz_2       Siz_3      Siz_4       Siz_5     Siz_6", 51, Z_Other_1)};
 
+
+// The twelve general strain parameters, six a line under one title: those
+// of Str 1, -1 and 4 without a strain model, and those Str 3 adds to the
+// generalised size.
+constexpr auto General_Strain_1 = Coefficients<6>(General_Strain_Columns, General_Strain_Meaning, "Strain4", "Strain5",
+                                                  "Strain6", "Strain7", "Strain8", "Strain9");
+constexpr auto General_Strain_2 = Coefficients<6>(General_Strain_Columns, General_Strain_Meaning, "Strain10", "Strain11",
+                                                  "Strain12", "Strain13", "Strain14", "Strain15");
+constexpr Param_Line General_Strains[] = {L("! 12 General strain parameters:", 21, General_Strain_1),
+                                          L("", 27, General_Strain_2)};
+constexpr Param_Line Additional_Strains[] = {L("! 12 Additional strain parameters:", 21, General_Strain_1),
+                                             L("", 27, General_Strain_2)};
+
 }  // namespace
 
 std::span<const Param_Line> Shift_Row(int mods) {
@@ -242,6 +259,8 @@ std::span<const Param_Line> Shift_Row(int mods) {
 }
 
 std::span<const Param_Line> Strain_Row(int str, int model) {
+    if (str == 3) return Additional_Strains;
+    if ((str == 1 || str == -1 || str == 4) && model == 0) return General_Strains;
     if (str == 1 || str == -1) {
         switch (model) {
             case 1: return S_1;

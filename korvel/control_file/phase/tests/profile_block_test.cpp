@@ -245,9 +245,10 @@ TEST(ProfileBlock, EveryDescribedLineIsReadWhereItIsWrittenAndCompared) {
         }
 }
 
-// The lines of the Laue-class tables (peak shifts, strains, sizes) by their
-// rows, for every model a table has lines for: the writer puts under each
-// line's header the values and codes of the rows it writes and no more, a
+// The lines of the Laue-class tables (peak shifts, strains, sizes) and of
+// the twelve general strains by their rows, for every model a table has
+// lines for: the writer puts under each line's header (or after the line
+// before, for a line without one) the values and codes of the rows it writes and no more, a
 // row read but not written reads back as 0, and the comparison of two jobs
 // names the slot of every row where they differ.
 TEST(ProfileBlock, EveryLaueClassLineIsWrittenAsItsRowsAndCompared) {
@@ -260,7 +261,10 @@ TEST(ProfileBlock, EveryLaueClassLineIsWrittenAsItsRowsAndCompared) {
     models.push_back({.mods = -102});
     for (int str : {1, 4})
         for (int m = -2; m <= 14; ++m)
-            if (m != 0 && m != -1) models.push_back({.str = str, .strain = m});
+            if (m != -1) models.push_back({.str = str, .strain = m});
+    // The twelve general strains: without a strain model, and those Str 3
+    // adds whatever the model.
+    for (Model m : {Model{.str = -1}, Model{.str = 3}, Model{.str = 3, .strain = 5}}) models.push_back(m);
     for (int m = 15; m <= 23; ++m) models.push_back({.size = m});
     for (const Model& m : models) {
         const std::string what = "ModS " + std::to_string(m.mods) + ", Str " + std::to_string(m.str) + ", Strain-Model " +
@@ -286,9 +290,19 @@ TEST(ProfileBlock, EveryLaueClassLineIsWrittenAsItsRowsAndCompared) {
         const std::string text = Written(*a);
         auto b = Block_Job(f);
         ASSERT_TRUE(Read_Text(*b, text)) << Report_Text() << text;
+        // Each line under its header, or right after the line before it.
+        std::vector<std::string> text_lines;
+        std::istringstream text_in(text);
+        for (std::string line; std::getline(text_in, line);) text_lines.push_back(line);
+        std::size_t at = 0;
         for (const Param_Line& l : lines) {
-            const std::vector<std::string> under = Testing::Lines_Under(text, std::string(l.Header()), 2);
-            ASSERT_EQ(under.size(), 2u) << l.Header();
+            if (!l.Header().empty()) {
+                while (at < text_lines.size() && text_lines[at] != l.Header()) ++at;
+                ++at;
+            }
+            ASSERT_LE(at + 2, text_lines.size()) << l.Header() << "\n" << text;
+            const std::vector<std::string> under{text_lines[at], text_lines[at + 1]};
+            at += 2;
             const std::vector<std::string> values = Testing::Words(under[0]), codes = Testing::Words(under[1]);
             ASSERT_EQ(values.size(), std::size_t(l.Names())) << under[0];
             ASSERT_EQ(codes.size(), std::size_t(l.Names())) << under[1];
