@@ -37,7 +37,7 @@ Kvc_Line_Places Fields_Places(const Kvc_Block_Description& d, Kvc_Line line, con
     for (const Kvc_Field& f : d.rows) {
         if (line != Kvc_Line::Whole && !On_Line(f, line)) continue;
         if (!codes) {
-            if (f.type == Kvc_Type::Text) [[unlikely]] p.Add_Word(*f.word_place(records), f.width);
+            if (f.type == Kvc_Type::Text) [[unlikely]] p.Add_Word(*f.word_place(records), f.read_width ? f.read_width : f.width);
             else if (f.type == Kvc_Type::Flag) [[unlikely]] p.Add_Flag(*f.flag_place(records));
             else p.Add_Made([&] { return f.place(records); }).bound = f.bound;
         }

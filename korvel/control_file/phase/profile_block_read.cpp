@@ -377,13 +377,9 @@ bool Block::Tls_Lines() {
     if (ph_e.Furth == 0 || Jbt() != 4) return true;
     if (ph_e.Furth < 0 || 97 + ph_e.Furth > MPAR)
         return in.Fail({" => Too many further parameters (Furth) for phase " + std::to_string(ph)});
-    auto& labels = Pe().TLS_Labels;
-    labels.assign(std::size_t(ph_e.Furth), std::string());
-    for (int j = 1; j <= ph_e.Furth; ++j) {
-        std::string word;
-        if (!in.Items("9ff", word, V(Phase_Slot::Amplitude(j)), C(Phase_Slot::Amplitude(j)))) return false;
-        labels[std::size_t(j - 1)] = std::string(Trimmed(std::string_view(word).substr(0, std::min<std::size_t>(14, word.size()))));
-    }
+    Pe().TLS_Labels.assign(std::size_t(ph_e.Furth), std::string());
+    for (int j = 1; j <= ph_e.Furth; ++j)
+        if (!in.Read_Fields(Kvc_Block::Tls_Line, Kvc_Line::Whole, Kvc_Records_In(job, k, ph, j - 1))) return false;
     ph_e.N_phase_params = 97 + ph_e.Furth;
     return true;
 }

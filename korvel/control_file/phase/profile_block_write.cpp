@@ -287,12 +287,9 @@ void Writer::Micro_Lines() {
 void Writer::Tail_Lines() {
     const Phase_Entry& e = Ph();
     if (e.Furth != 0 && std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt) == 4) {
-        Line("! TLS parameters: ");
-        const auto& labels = Pe().TLS_Labels;
+        Line(Kvc_Head(Kvc_Block::Tls_Line, Kvc_Line::Whole));
         for (int j = 1; j <= e.Furth && 97 + j <= MPAR; ++j)
-            Line(LTCX_Text::Fixed_Text(
-                     std::size_t(j) <= labels.size() ? labels[std::size_t(j - 1)] : std::string(), 14) +
-                 Kvc_F(V(Phase_Slot::Amplitude(j)), 14, 6) + Kvc_F(C(Phase_Slot::Amplitude(j)), 14, 6));
+            Write_Kvc_Block(out, Kvc_Block::Tls_Line, Kvc_Records_In(std::as_const(job), k, ph, j - 1), false);
     }
     const int n = E().Nsp_Ref;
     if (n <= 0) return;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -155,6 +156,7 @@ using Lines = std::vector<std::pair<int, int>>;
 TEST(ProfileBlock, EveryDescribedLineIsReadWhereItIsWrittenAndCompared) {
     struct Case {
         int npr, uni, ph_shift, ratio_sign, strain = 0, irf = 0, size = 0, scale_factors = 0, ext_model = 0;
+        int furth = 0;  // the further parameters of a rigid-body phase (Jbt 4)
     };
     // A block of profile parameters, with the phase's models beside them.
     const auto profile_block = [](Kvc_Block block) {
@@ -166,12 +168,13 @@ TEST(ProfileBlock, EveryDescribedLineIsReadWhereItIsWrittenAndCompared) {
     // lines (30: the generalised size): the widths line gives it as 0 there.
     for (const Case c : {Case{7, 0, 1, 1}, Case{5, 0, 0, 0, 9}, Case{11, 0, 0, 0}, Case{9, 1, 0, 0}, Case{13, 1, 0, 0},
                          Case{10, 1, 0, 0}, Case{5, 0, 0, 0, 0, 4, 0, 0, 1}, Case{5, 0, 0, 0, 0, 0, 23}, Case{9, 1, 0, 0, 0, 0, 23}, Case{5, 0, 0, 0, 0, 0, 30},
-                         Case{5, 0, 0, 0, 0, 4, 0, 24, 3}}) {
+                         Case{5, 0, 0, 0, 0, 4, 0, 24, 3}, Case{5, 0, 0, 0, 0, 0, 0, 0, 0, 2}}) {
         SCOPED_TRACE("Npr " + std::to_string(c.npr) + ", Uni " + std::to_string(c.uni));
         Flags f;
-        f.npr = c.npr, f.uni = c.uni;
+        f.npr = c.npr, f.uni = c.uni, f.jbt = c.furth ? 4 : 0;
         const auto fresh = [&] {
             auto job = Block_Job(f);
+            job->phase.phase[0].Furth = c.furth;
             job->phase.In_Pattern(1, 1).Ph_Shift = c.ph_shift;
             job->patt.pattern[0].Ratio_Sign = c.ratio_sign;
             job->phase.In_Pattern(1, 1).Irf = c.irf;
@@ -184,6 +187,7 @@ TEST(ProfileBlock, EveryDescribedLineIsReadWhereItIsWrittenAndCompared) {
         a->profile.phase[0].Size_Model = c.size;
         a->profile.In_Pattern(1, 1).Num_ScaleFact = c.scale_factors;
         a->crystal.phase[0].Ext_Model = c.ext_model;
+        if (c.furth) a->profile.phase[0].TLS_Labels = {"T11_Grp1", "L22_Grp1"};
         // Every slot of the rows a value and a code of its own.
         for (Kvc_Block block : Kvc_Blocks) {
             if (!profile_block(block)) continue;
@@ -216,7 +220,8 @@ TEST(ProfileBlock, EveryDescribedLineIsReadWhereItIsWrittenAndCompared) {
             Testing::Expect_Numbers(block, lines[1], 0, Testing::Numbers_Of(block, Kvc_Line::Whole, held, true), where);
             const Kvc_Held held_a = Kvc_Records_In(std::as_const(*a), 1, 1);
             for (const Kvc_Field& r : Kvc_Fields(block)) {
-                EXPECT_EQ(r.Held(held), r.Held(held_a)) << where << ", " << r.name;
+                if (r.type == Kvc_Type::Text) EXPECT_EQ(r.Held_Word(held), r.Held_Word(held_a)) << where << ", " << r.name;
+                else EXPECT_EQ(r.Held(held), r.Held(held_a)) << where << ", " << r.name;
                 if (r.Coded()) EXPECT_EQ(r.code_held(held), r.code_held(held_a)) << where << ", " << r.name;
             }
             auto again = fresh();
@@ -225,14 +230,17 @@ TEST(ProfileBlock, EveryDescribedLineIsReadWhereItIsWrittenAndCompared) {
             for (const Kvc_Field& r : Kvc_Fields(block))
                 for (bool code : {false, true}) {
                     if (code && !r.Coded()) continue;
-                    const Kvc_Value_Place v = code ? r.code_place(Kvc_Records_In(*b, 1, 1)) : Kvc_Place(*b, r, 1, 1);
-                    const Testing::Stepped_Value step(v);
+                    const std::optional<Testing::Stepped_Value> step =
+                        code ? std::optional<Testing::Stepped_Value>(std::in_place, r.code_place(Kvc_Records_In(*b, 1, 1)))
+                             : std::optional<Testing::Stepped_Value>(std::in_place, *b, r, 1, 1);
                     const std::vector<std::string> diff = Compare_Job_States(*again, *b);
-                    // A profile parameter by its slot, a model of the phase by its row's name.
+                    // A profile parameter by its slot, a model of the phase by its row's name, an
+                    // entry of a line a parameter by its table.
                     const auto named = [&](const std::string& d) {
-                        return r.holder == Kvc_Holder::Phase_Slot
-                                   ? d.rfind(code ? "phase_params.code[" : "phase_params.value[", 0) == 0
-                                   : d.find("." + std::string(r.name) + ":") != std::string::npos;
+                        if (r.holder == Kvc_Holder::Phase_Slot)
+                            return d.rfind(code ? "phase_params.code[" : "phase_params.value[", 0) == 0;
+                        if (Kvc_Block_Of(block).entries) return d.rfind("profile.phase", 0) == 0;
+                        return d.find("." + std::string(r.name) + ":") != std::string::npos;
                     };
                     EXPECT_TRUE(std::any_of(diff.begin(), diff.end(), named)) << where << ", " << r.name << " "
                                                                               << ::testing::PrintToString(diff);
@@ -774,6 +782,22 @@ TEST(ProfileBlock, TlsLinesMoveTheSpecialReflections) {
     const std::string text = Written(*job);
     ASSERT_TRUE(Read_Text(*b, text)) << Report_Text() << text;
     EXPECT_EQ(Compare_Job_States(*job, *b), std::vector<std::string>{}) << text;
+}
+
+// A label is read as a word of at most nine characters, though written in
+// fourteen columns: a longer one is refused at its line.
+TEST(ProfileBlock, ATlsLabelOfMoreThanNineCharactersIsRefusedAtItsLine) {
+    Flags f;
+    f.jbt = 4;
+    auto job = Block_Job(f);
+    job->phase.phase[0].Furth = 2;
+    const std::string tail = "! TLS parameters: \nT11_Grp1       0.010000      0.000000\nT22_Group1     0.020000      0.000000\n";
+    EXPECT_FALSE(Read_Text(*job, Block_Text(f, "   5.0 6.0 7.0 90.0 90.0 90.0", tail)));
+    EXPECT_NE(FindFMT_State.code, 0);
+    EXPECT_EQ(FindFMT_State.line_count, 14);
+    EXPECT_NE(Report_Text().find("separator missing"), std::string::npos) << Report_Text();
+    EXPECT_NE(Report_Text().find("block.kvc, line 14"), std::string::npos) << Report_Text();
+    EXPECT_EQ(job->profile.phase[0].TLS_Labels[0], "T11_Grp1");
 }
 
 }  // namespace
