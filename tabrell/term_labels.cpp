@@ -15,7 +15,8 @@ namespace {
 std::vector<std::string> Names_Of(std::span<const Korvel::Param_Line> rows) {
     std::vector<std::string> names;
     for (const Korvel::Param_Line& line : rows)
-        for (const Korvel::Kvc_Field& f : line.line.rows.first(std::size_t(line.Names()))) names.emplace_back(f.name);
+        for (const Korvel::Kvc_Field& f : line.line.rows.first(std::size_t(line.Names())))
+            names.emplace_back(f.name);
     return names;
 }
 

@@ -243,7 +243,8 @@ std::string Kvc_Codes_Text(Kvc_Block block, Kvc_Line line, const Kvc_Held& recor
 // `head`), its values, and their codes' line where they stand below.
 void Write_Kvc_Block(std::ostream& out, Kvc_Block block, const Kvc_Held& records, bool head = true);
 // The same for a line described outside the blocks; its head where given.
-void Write_Kvc_Block(std::ostream& out, const Kvc_Block_Description& d, const Kvc_Held& records, bool head = true);
+void Write_Kvc_Block(std::ostream& out, const Kvc_Block_Description& d, const Kvc_Held& records,
+                     bool head = true);
 
 // The blocks of a pattern's range and zero line, by its x axis.
 Kvc_Block Range_Block_Of(const Pattern_Entry& p);

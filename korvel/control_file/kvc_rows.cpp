@@ -37,7 +37,8 @@ Kvc_Line_Places Fields_Places(const Kvc_Block_Description& d, Kvc_Line line, con
     for (const Kvc_Field& f : d.rows) {
         if (line != Kvc_Line::Whole && !On_Line(f, line)) continue;
         if (!codes) {
-            if (f.type == Kvc_Type::Text) [[unlikely]] p.Add_Word(*f.word_place(records), f.read_width ? f.read_width : f.width);
+            if (f.type == Kvc_Type::Text) [[unlikely]]
+                p.Add_Word(*f.word_place(records), f.read_width ? f.read_width : f.width);
             else if (f.type == Kvc_Type::Flag) [[unlikely]] p.Add_Flag(*f.flag_place(records));
             else p.Add_Made([&] { return f.place(records); }).bound = f.bound;
         }
@@ -68,7 +69,8 @@ template <class Put>
 void Put_Fields_Text(const Kvc_Block_Description& d, Kvc_Line line, const Kvc_Held& records, Put&& put) {
     static constexpr std::string_view blanks = "                                ";
     const auto put_blanks = [&](int n) {
-        for (; n > 0; n -= int(blanks.size())) put(blanks.substr(0, std::size_t(std::min<int>(n, int(blanks.size())))));
+        for (; n > 0; n -= int(blanks.size()))
+            put(blanks.substr(0, std::size_t(std::min<int>(n, int(blanks.size())))));
     };
     for (const Kvc_Field& f : d.rows) {
         if (!On_Line(f, line) || !f.Written(records, line)) continue;

@@ -75,7 +75,7 @@ def projection(rots, degree):
 def line_names(text):
     """rows -> the names of the coefficients their line writes."""
     return {rows: re.findall(r'"([^"]*)"', names)
-            for rows, names in re.findall(r"constexpr auto (\w+) = Coefficients<\d+>\(\w+, \w+, (.*?)\);", text, re.S)}
+            for rows, names in re.findall(r"constexpr auto (\w+) =\s*Coefficients<\d+>\(\w+,\s*\w+,\s*(.*?)\);", text, re.S)}
 
 
 def terms(source, prefix, code_key):

@@ -67,7 +67,7 @@ def labels():
     """size model -> the term names of its lines."""
     text = open(SOURCE).read()
     rows = {r: re.findall(r'"([^"]*)"', names)
-            for r, names in re.findall(r"constexpr auto (\w+) = Coefficients<\d+>\(\w+, \w+, (.*?)\);", text, re.S)}
+            for r, names in re.findall(r"constexpr auto (\w+) =\s*Coefficients<\d+>\(\w+,\s*\w+,\s*(.*?)\);", text, re.S)}
     out = {}
     for code, body in re.findall(r"constexpr Param_Line Z_(\d+)\[\] = \{(.*?)\};", text, re.S):
         out[int(code)] = [w for line in re.findall(r'L\("![^"]*",\s*\d+,\s*(\w+)\)', body) for w in rows[line]]

@@ -34,7 +34,8 @@ struct Param_Line {
     // written nowhere asks nothing of the records).
     int Names() const {
         int n = 0;
-        while (std::size_t(n) < line.rows.size() && line.rows[std::size_t(n)].Written({}, Kvc_Line::Whole)) ++n;
+        while (std::size_t(n) < line.rows.size() && line.rows[std::size_t(n)].Written({}, Kvc_Line::Whole))
+            ++n;
         return n;
     }
 };

@@ -379,7 +379,8 @@ bool Block::Tls_Lines() {
         return in.Fail({" => Too many further parameters (Furth) for phase " + std::to_string(ph)});
     Pe().TLS_Labels.assign(std::size_t(ph_e.Furth), std::string());
     for (int j = 1; j <= ph_e.Furth; ++j)
-        if (!in.Read_Fields(Kvc_Block::Tls_Line, Kvc_Line::Whole, Kvc_Records_In(job, k, ph, j - 1))) return false;
+        if (!in.Read_Fields(Kvc_Block::Tls_Line, Kvc_Line::Whole, Kvc_Records_In(job, k, ph, j - 1)))
+            return false;
     ph_e.N_phase_params = 97 + ph_e.Furth;
     return true;
 }

@@ -49,7 +49,8 @@ struct Writer {
     }
     // The lines of a Laue-class table, each by its rows from its first parameter on.
     void Row(std::span<const Param_Line> row) {
-        for (const Param_Line& l : row) Write_Kvc_Block(out, l.line, Kvc_Records_In(std::as_const(job), k, ph, l.start));
+        for (const Param_Line& l : row)
+            Write_Kvc_Block(out, l.line, Kvc_Records_In(std::as_const(job), k, ph, l.start));
     }
     void Vector(const std::array<float, 4>& x, const char* text) {
         Line(Kvc_F(x[0], 8, 4) + Kvc_F(x[1], 8, 4) + Kvc_F(x[2], 8, 4) + Fmt_X(12) + text);
@@ -289,7 +290,8 @@ void Writer::Tail_Lines() {
     if (e.Furth != 0 && std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt) == 4) {
         Line(Kvc_Head(Kvc_Block::Tls_Line, Kvc_Line::Whole));
         for (int j = 1; j <= e.Furth && 97 + j <= MPAR; ++j)
-            Write_Kvc_Block(out, Kvc_Block::Tls_Line, Kvc_Records_In(std::as_const(job), k, ph, j - 1), false);
+            Write_Kvc_Block(out, Kvc_Block::Tls_Line, Kvc_Records_In(std::as_const(job), k, ph, j - 1),
+                            false);
     }
     const int n = E().Nsp_Ref;
     if (n <= 0) return;

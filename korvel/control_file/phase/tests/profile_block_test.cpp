@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <set>
@@ -166,8 +166,9 @@ TEST(ProfileBlock, EveryDescribedLineIsReadWhereItIsWrittenAndCompared) {
     std::set<Kvc_Block> found;
     // Size models 23 and 30 hold the Lorentzian size's slot on their own
     // lines (30: the generalised size): the widths line gives it as 0 there.
-    for (const Case c : {Case{7, 0, 1, 1}, Case{5, 0, 0, 0, 9}, Case{11, 0, 0, 0}, Case{9, 1, 0, 0}, Case{13, 1, 0, 0},
-                         Case{10, 1, 0, 0}, Case{5, 0, 0, 0, 0, 4, 0, 0, 1}, Case{5, 0, 0, 0, 0, 0, 23}, Case{9, 1, 0, 0, 0, 0, 23}, Case{5, 0, 0, 0, 0, 0, 30},
+    for (const Case c : {Case{7, 0, 1, 1}, Case{5, 0, 0, 0, 9}, Case{11, 0, 0, 0}, Case{9, 1, 0, 0},
+                         Case{13, 1, 0, 0}, Case{10, 1, 0, 0}, Case{5, 0, 0, 0, 0, 4, 0, 0, 1},
+                         Case{5, 0, 0, 0, 0, 0, 23}, Case{9, 1, 0, 0, 0, 0, 23}, Case{5, 0, 0, 0, 0, 0, 30},
                          Case{5, 0, 0, 0, 0, 4, 0, 24, 3}, Case{5, 0, 0, 0, 0, 0, 0, 0, 0, 2}}) {
         SCOPED_TRACE("Npr " + std::to_string(c.npr) + ", Uni " + std::to_string(c.uni));
         Flags f;
@@ -220,9 +221,14 @@ TEST(ProfileBlock, EveryDescribedLineIsReadWhereItIsWrittenAndCompared) {
             Testing::Expect_Numbers(block, lines[1], 0, Testing::Numbers_Of(block, Kvc_Line::Whole, held, true), where);
             const Kvc_Held held_a = Kvc_Records_In(std::as_const(*a), 1, 1);
             for (const Kvc_Field& r : Kvc_Fields(block)) {
-                if (r.type == Kvc_Type::Text) EXPECT_EQ(r.Held_Word(held), r.Held_Word(held_a)) << where << ", " << r.name;
-                else EXPECT_EQ(r.Held(held), r.Held(held_a)) << where << ", " << r.name;
-                if (r.Coded()) EXPECT_EQ(r.code_held(held), r.code_held(held_a)) << where << ", " << r.name;
+                if (r.type == Kvc_Type::Text) {
+                    EXPECT_EQ(r.Held_Word(held), r.Held_Word(held_a)) << where << ", " << r.name;
+                } else {
+                    EXPECT_EQ(r.Held(held), r.Held(held_a)) << where << ", " << r.name;
+                }
+                if (r.Coded()) {
+                    EXPECT_EQ(r.code_held(held), r.code_held(held_a)) << where << ", " << r.name;
+                }
             }
             auto again = fresh();
             ASSERT_TRUE(Read_Text(*again, text));
@@ -231,7 +237,8 @@ TEST(ProfileBlock, EveryDescribedLineIsReadWhereItIsWrittenAndCompared) {
                 for (bool code : {false, true}) {
                     if (code && !r.Coded()) continue;
                     const std::optional<Testing::Stepped_Value> step =
-                        code ? std::optional<Testing::Stepped_Value>(std::in_place, r.code_place(Kvc_Records_In(*b, 1, 1)))
+                        code ? std::optional<Testing::Stepped_Value>(std::in_place,
+                                                                     r.code_place(Kvc_Records_In(*b, 1, 1)))
                              : std::optional<Testing::Stepped_Value>(std::in_place, *b, r, 1, 1);
                     const std::vector<std::string> diff = Compare_Job_States(*again, *b);
                     // A profile parameter by its slot, a model of the phase by its row's name, an
@@ -275,8 +282,9 @@ TEST(ProfileBlock, EveryLaueClassLineIsWrittenAsItsRowsAndCompared) {
     for (Model m : {Model{.str = -1}, Model{.str = 3}, Model{.str = 3, .strain = 5}}) models.push_back(m);
     for (int m = 15; m <= 23; ++m) models.push_back({.size = m});
     for (const Model& m : models) {
-        const std::string what = "ModS " + std::to_string(m.mods) + ", Str " + std::to_string(m.str) + ", Strain-Model " +
-                                 std::to_string(m.strain) + ", Size-Model " + std::to_string(m.size);
+        const std::string what = "ModS " + std::to_string(m.mods) + ", Str " + std::to_string(m.str) +
+                                 ", Strain-Model " + std::to_string(m.strain) + ", Size-Model " +
+                                 std::to_string(m.size);
         SCOPED_TRACE(what);
         Flags f;
         f.mods = m.mods, f.str = m.str, f.strain = m.strain, f.size = m.size;
@@ -285,7 +293,8 @@ TEST(ProfileBlock, EveryLaueClassLineIsWrittenAsItsRowsAndCompared) {
             lines.insert(lines.end(), row.begin(), row.end());
         ASSERT_FALSE(lines.empty());
         auto a = Block_Job(f);
-        a->profile.phase[0].ModS = m.mods, a->profile.phase[0].Strain_Model = m.strain, a->profile.phase[0].Size_Model = m.size;
+        a->profile.phase[0].ModS = m.mods, a->profile.phase[0].Strain_Model = m.strain,
+        a->profile.phase[0].Size_Model = m.size;
         a->profile.In_Pattern(1, 1).Cell = {5.1f, 6.2f, 7.3f, 81.0f, 97.0f, 104.0f};
         a->phase_params.value[Phase_Params::Index(1, Phase_Slot::U, 1)] = 0.01f;
         for (const Param_Line& l : lines)
@@ -311,7 +320,8 @@ TEST(ProfileBlock, EveryLaueClassLineIsWrittenAsItsRowsAndCompared) {
             ASSERT_LE(at + 2, text_lines.size()) << l.Header() << "\n" << text;
             const std::vector<std::string> under{text_lines[at], text_lines[at + 1]};
             at += 2;
-            const std::vector<std::string> values = Testing::Words(under[0]), codes = Testing::Words(under[1]);
+            const std::vector<std::string> values = Testing::Words(under[0]),
+                                           codes = Testing::Words(under[1]);
             ASSERT_EQ(values.size(), std::size_t(l.Names())) << under[0];
             ASSERT_EQ(codes.size(), std::size_t(l.Names())) << under[1];
             const Kvc_Held held = Kvc_Records_In(std::as_const(*b), 1, 1, l.start),
@@ -340,8 +350,10 @@ TEST(ProfileBlock, EveryLaueClassLineIsWrittenAsItsRowsAndCompared) {
                     const std::vector<std::string> diff = Compare_Job_States(*again, *b);
                     const std::size_t slot = std::size_t(r.place(at).real - b->phase_params.value.data());
                     const std::string named =
-                        std::string(code ? "phase_params.code[" : "phase_params.value[") + std::to_string(slot + 1) + "]";
-                    EXPECT_TRUE(std::any_of(diff.begin(), diff.end(), [&](const std::string& d) { return d.rfind(named, 0) == 0; }))
+                        std::string(code ? "phase_params.code[" : "phase_params.value[") +
+                        std::to_string(slot + 1) + "]";
+                    EXPECT_TRUE(std::any_of(diff.begin(), diff.end(),
+                                            [&](const std::string& d) { return d.rfind(named, 0) == 0; }))
                         << l.Header() << ", " << r.name << " " << ::testing::PrintToString(diff);
                 }
     }
@@ -791,7 +803,8 @@ TEST(ProfileBlock, ATlsLabelOfMoreThanNineCharactersIsRefusedAtItsLine) {
     f.jbt = 4;
     auto job = Block_Job(f);
     job->phase.phase[0].Furth = 2;
-    const std::string tail = "! TLS parameters: \nT11_Grp1       0.010000      0.000000\nT22_Group1     0.020000      0.000000\n";
+    const std::string tail =
+        "! TLS parameters: \nT11_Grp1       0.010000      0.000000\nT22_Group1     0.020000      0.000000\n";
     EXPECT_FALSE(Read_Text(*job, Block_Text(f, "   5.0 6.0 7.0 90.0 90.0 90.0", tail)));
     EXPECT_NE(FindFMT_State.code, 0);
     EXPECT_EQ(FindFMT_State.line_count, 14);
