@@ -3,6 +3,10 @@
 // its cell, six scale factors and seven extinction parameters.
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "math/fixed_text.hpp"
 
 #include "model/kvc_model.hpp"
 #include "tabrell/editor.hpp"
@@ -18,6 +22,27 @@ constexpr int Further_Dialog = 172, Intensity_Dialog = 194, Max_Further = 100, F
 using K = Form_Control_Kind;
 
 std::string Parameter_Label(int i) { return "Parameter #" + std::to_string(i); }
+
+// The longest name the control file reads back: a rigid-body phase's TLS
+// label is read as a word of its row's read width, a mode amplitude's as a
+// word of fourteen characters.
+std::size_t Longest_Name(bool rigid) {
+    if (!rigid) return 14;
+    const Korvel::Kvc_Field& label = *Korvel::Kvc_Field_Named(Korvel::Kvc_Block::Tls_Line, "TLS_Label");
+    return std::size_t(label.read_width > 0 ? label.read_width : label.width);
+}
+
+// The first name of 1..n (from 1) that the control file would not read
+// back as the one word it is: empty, of more words, or, for a TLS label,
+// longer than the word its line is read in; 0 when every one is read back.
+int Unreadable_Name(const std::vector<std::string>& names, bool rigid) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string_view name = LTCX_Text::Stripped(names[i]);
+        if (name.empty() || name.find(' ') != std::string_view::npos || (rigid && name.size() > Longest_Name(true)))
+            return int(i + 1);
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -47,7 +72,8 @@ void Further_Params_Dialog(Editor& e, int phase, int pattern) {
     Korvel::Phase_Entry& ph = job.phase.phase[std::size_t(phase - 1)];
     // Rigid-body phases keep their TLS names with the profile block, others
     // (mode amplitudes) with the modes.
-    std::vector<std::string>& names = std::abs(job.stfac.phase[std::size_t(phase - 1)].Jbt) == 4
+    const bool rigid = std::abs(job.stfac.phase[std::size_t(phase - 1)].Jbt) == 4;
+    std::vector<std::string>& names = rigid
                                           ? job.profile.phase[std::size_t(phase - 1)].TLS_Labels
                                           : job.modes.phase[std::size_t(phase - 1)].Further_Param_Labels;
     auto value = [&](int i) -> float& {
@@ -112,6 +138,14 @@ void Further_Params_Dialog(Editor& e, int phase, int pattern) {
             }
             if (kit.Form_Read_Failed() || !ok) {
                 MW::Show_Error_Message(kit, e.boxes, LTCX_UI::With_Failed_Read(kit, "Some fields are undefined"));
+                kit.Form_Select(Further_Dialog);
+                continue;
+            }
+            // A name the file would not read back is refused, never written.
+            if (const int bad = Unreadable_Name(new_names, rigid)) {
+                MW::Show_Error_Message(kit, e.boxes,
+                                       "The name of parameter " + std::to_string(bad) + " must be one word of at most " +
+                                           std::to_string(Longest_Name(rigid)) + " characters");
                 kit.Form_Select(Further_Dialog);
                 continue;
             }

@@ -1,8 +1,6 @@
 // The term names of the shift, quartic-strain and size models by Laue class,
 // taken from the lines the control file writes for them, so the dialogs and
 // the file can never name a term differently.
-#include <cctype>
-#include <sstream>
 
 #include "model/kvc_model.hpp"
 #include "tabrell/editor.hpp"
@@ -13,26 +11,12 @@ using namespace LTCX_UI;
 
 namespace {
 
-// The names of a header line, without the leading "!" and the trailing
-// "(Laue: ...)" or "(Strain)" note; a harmonic is its letter, two digits and
-// its sign (the file line may carry a stray character after it).
-std::vector<std::string> Header_Names(const Korvel::Param_Line& line) {
-    std::vector<std::string> names;
-    std::istringstream in(std::string(line.header).substr(1));
-    std::string w;
-    while (in >> w && int(names.size()) < line.names) {
-        if (w[0] == '(') break;
-        if ((w[0] == 'Y' || w[0] == 'K') && w.size() > 3)
-            w = w.substr(0, (w[3] == '+' || w[3] == '-') ? 4 : 3);
-        names.push_back(w);
-    }
-    return names;
-}
-
+// The names of the coefficients a line writes, as its rows give them.
 std::vector<std::string> Names_Of(std::span<const Korvel::Param_Line> rows) {
     std::vector<std::string> names;
     for (const Korvel::Param_Line& line : rows)
-        for (std::string& n : Header_Names(line)) names.push_back(std::move(n));
+        for (const Korvel::Kvc_Field& f : line.line.rows.first(std::size_t(line.Names())))
+            names.emplace_back(f.name);
     return names;
 }
 

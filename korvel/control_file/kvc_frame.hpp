@@ -101,6 +101,9 @@ public:
     // The line of a block's fields in a layout, into the records (and the
     // line of their codes after it, where the block's codes stand below).
     bool Read_Fields(Kvc_Block block, Kvc_Line line, const Kvc_Records& records);
+    // The same for a line described outside the blocks (a line of a
+    // Laue-class table).
+    bool Read_Fields(const Kvc_Block_Description& d, Kvc_Line line, const Kvc_Records& records);
 
     // No quantity of a control file reaches Max_Kvc_Value (the largest, a
     // code, names at most a few thousand parameters), and no value on the
@@ -239,6 +242,9 @@ std::string Kvc_Codes_Text(Kvc_Block block, Kvc_Line line, const Kvc_Held& recor
 // The whole line of a block for the records' pattern: its head (when
 // `head`), its values, and their codes' line where they stand below.
 void Write_Kvc_Block(std::ostream& out, Kvc_Block block, const Kvc_Held& records, bool head = true);
+// The same for a line described outside the blocks; its head where given.
+void Write_Kvc_Block(std::ostream& out, const Kvc_Block_Description& d, const Kvc_Held& records,
+                     bool head = true);
 
 // The blocks of a pattern's range and zero line, by its x axis.
 Kvc_Block Range_Block_Of(const Pattern_Entry& p);

@@ -37,7 +37,8 @@ Kvc_Line_Places Fields_Places(const Kvc_Block_Description& d, Kvc_Line line, con
     for (const Kvc_Field& f : d.rows) {
         if (line != Kvc_Line::Whole && !On_Line(f, line)) continue;
         if (!codes) {
-            if (f.type == Kvc_Type::Text) [[unlikely]] p.Add_Word(*f.word_place(records), f.width);
+            if (f.type == Kvc_Type::Text) [[unlikely]]
+                p.Add_Word(*f.word_place(records), f.read_width ? f.read_width : f.width);
             else if (f.type == Kvc_Type::Flag) [[unlikely]] p.Add_Flag(*f.flag_place(records));
             else p.Add_Made([&] { return f.place(records); }).bound = f.bound;
         }
@@ -53,7 +54,10 @@ Kvc_Line_Places Kvc_Fields_Places(Kvc_Block block, Kvc_Line line, const Kvc_Reco
 }
 
 bool Kvc_Lines::Read_Fields(Kvc_Block block, Kvc_Line line, const Kvc_Records& records) {
-    const Kvc_Block_Description& d = Kvc_Block_Of(block);
+    return Read_Fields(Kvc_Block_Of(block), line, records);
+}
+
+bool Kvc_Lines::Read_Fields(const Kvc_Block_Description& d, Kvc_Line line, const Kvc_Records& records) {
     if (!Place_Items(Fields_Places(d, line, records, false))) return false;
     return !d.codes_below || Place_Items(Fields_Places(d, line, records, true));
 }
@@ -62,12 +66,12 @@ bool Kvc_Lines::Read_Fields(Kvc_Block block, Kvc_Line line, const Kvc_Records& r
 // gathers them in the line's string (one string a line, made once, not one
 // for each text: the background points are written a line each).
 template <class Put>
-void Put_Fields_Text(Kvc_Block block, Kvc_Line line, const Kvc_Held& records, Put&& put) {
+void Put_Fields_Text(const Kvc_Block_Description& d, Kvc_Line line, const Kvc_Held& records, Put&& put) {
     static constexpr std::string_view blanks = "                                ";
     const auto put_blanks = [&](int n) {
-        for (; n > 0; n -= int(blanks.size())) put(blanks.substr(0, std::size_t(std::min<int>(n, int(blanks.size())))));
+        for (; n > 0; n -= int(blanks.size()))
+            put(blanks.substr(0, std::size_t(std::min<int>(n, int(blanks.size())))));
     };
-    const Kvc_Block_Description& d = Kvc_Block_Of(block);
     for (const Kvc_Field& f : d.rows) {
         if (!On_Line(f, line) || !f.Written(records, line)) continue;
         put_blanks(f.blanks_before);
@@ -89,32 +93,50 @@ void Put_Fields_Text(Kvc_Block block, Kvc_Line line, const Kvc_Held& records, Pu
 
 std::string Kvc_Fields_Text(Kvc_Block block, Kvc_Line line, const Kvc_Held& records) {
     std::string s;
-    Put_Fields_Text(block, line, records, [&](std::string_view t) { s += t; });
+    Put_Fields_Text(Kvc_Block_Of(block), line, records, [&](std::string_view t) { s += t; });
     return s;
 }
 
-std::string Kvc_Codes_Text(Kvc_Block block, Kvc_Line line, const Kvc_Held& records) {
+namespace {
+
+std::string Codes_Text(const Kvc_Block_Description& d, Kvc_Line line, const Kvc_Held& records) {
     std::string s;
-    for (const Kvc_Field& f : Kvc_Fields(block))
+    for (const Kvc_Field& f : d.rows)
         if (On_Line(f, line) && f.Coded() && f.Written(records, line))
             s += Kvc_F(f.code_held(records), f.code_width, f.code_decimals);
     return s;
 }
 
+}  // namespace
+
+std::string Kvc_Codes_Text(Kvc_Block block, Kvc_Line line, const Kvc_Held& records) {
+    return Codes_Text(Kvc_Block_Of(block), line, records);
+}
+
 void Write_Kvc_Block(std::ostream& out, Kvc_Block block, const Kvc_Held& records, bool head) {
-    if (head) {
-        // A head given whole is written as it stands, without a string made for it.
-        const Kvc_Text& given = Kvc_Block_Of(block).head;
-        if (given.text.empty()) out << Kvc_Head(block, Kvc_Line::Whole, records.n) << '\n';
-        else if (given.number_width == 0) out << given.text << '\n';
-        else out << given.text << LTCX_Format::Fmt_I(records.n, given.number_width) << '\n';
+    const Kvc_Block_Description& d = Kvc_Block_Of(block);
+    // A block whose head is the names of its fields has it made from them.
+    if (head && d.head.text.empty()) {
+        out << Kvc_Head(block, Kvc_Line::Whole, records.n) << '\n';
+        head = false;
+    }
+    Write_Kvc_Block(out, d, records, head);
+}
+
+void Write_Kvc_Block(std::ostream& out, const Kvc_Block_Description& d, const Kvc_Held& records, bool head) {
+    // A head given whole is written as it stands, without a string made for
+    // it (a line without one has none).
+    if (head && !d.head.text.empty()) {
+        out << d.head.text;
+        if (d.head.number_width > 0) out << LTCX_Format::Fmt_I(records.n, d.head.number_width);
+        out << '\n';
     }
     std::string text;
     text.reserve(160);
-    Put_Fields_Text(block, Kvc_Line::Whole, records, [&](std::string_view t) { text += t; });
+    Put_Fields_Text(d, Kvc_Line::Whole, records, [&](std::string_view t) { text += t; });
     text += '\n';
     out << text;
-    if (Kvc_Block_Of(block).codes_below) out << Kvc_Codes_Text(block, Kvc_Line::Whole, records) << '\n';
+    if (d.codes_below) out << Codes_Text(d, Kvc_Line::Whole, records) << '\n';
 }
 
 Kvc_Block Range_Block_Of(const Pattern_Entry& p) {

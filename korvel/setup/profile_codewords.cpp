@@ -111,10 +111,12 @@ void Tail(Job_State& job, const Profile_Params& a, int p, int S, int M, const Pr
                 Out(job, " => Generalized S_HKL Strain parameters and codes for Laue Class " + laue);
                 // The control file's own rows, so both name the same coefficients.
                 for (const Param_Line& row : Strain_Row(1, M)) {
-                    const std::string head(row.header);
+                    const std::string head(row.Header());
+                    const Kvc_Field& first = row.line.rows.front();
+                    const int last = row.start + row.Names() - 1;
                     Out(job, " " + head.substr(1));
-                    Out(job, vals(row.start, row.start + row.names - 1, row.vw, row.vd, false));
-                    Out(job, codes(row.start, row.start + row.names - 1, row.vw, row.vd, false));
+                    Out(job, vals(row.start, last, first.width, first.decimals, false));
+                    Out(job, codes(row.start, last, first.width, first.decimals, false));
                 }
             }
         }

@@ -726,6 +726,13 @@ constexpr Kvc_Field Profile_Field(std::string_view name, int width, int decimals
     f.code_width = code_width, f.code_decimals = code_decimals;
     return f;
 }
+// A value with its code beside it, at the places given.
+constexpr Kvc_Field Coded_Beside(Kvc_Field f, Kvc_Value_Place (*place)(const Kvc_Records&),
+                                 double (*held)(const Kvc_Held&), int width, int decimals) {
+    f.code_place = place, f.code_held = held;
+    f.code_width = width, f.code_decimals = decimals;
+    return f;
+}
 template <int K>
 constexpr Kvc_Field Profile(std::string_view name, int width, int decimals, int code_width, int code_decimals,
                             std::string_view meaning) {
@@ -989,6 +996,48 @@ constexpr Kvc_Field Scale_Spare_Rows[] = {
     Scale_Spare<36>("Spare1"), Scale_Spare<37>("Spare2"), Scale_Spare<38>("Spare3"), Scale_Spare<39>("Spare4"),
 };
 
+// The further parameters of a rigid-body phase, a line each (the records'
+// item from 0): the parameter's label, read as a word of at most nine
+// characters and written in fourteen columns, then its value and code.
+struct Tls_Label {
+    static constexpr Kvc_Holder holder = Kvc_Holder::Phase;
+    // The place of a label is made where it is asked for.
+    static std::string& Of(const Kvc_Records& r) {
+        auto& labels = r.models->TLS_Labels;
+        if (labels.size() <= std::size_t(r.item)) labels.resize(std::size_t(r.item) + 1);
+        return labels[std::size_t(r.item)];
+    }
+    // A label never given (Furth raised by hand) is written blank.
+    static const std::string& Of(const Kvc_Held& r) {
+        static const std::string none;
+        const auto& labels = r.models->TLS_Labels;
+        return std::size_t(r.item) < labels.size() ? labels[std::size_t(r.item)] : none;
+    }
+};
+template <int K>
+struct Phase_Slot_Item_Value {
+    static constexpr Kvc_Holder holder = Kvc_Holder::Phase_Slot;
+    template <class R>
+    static auto& Of(const R& r) { return r.profile->value[Phase_Params::Index(r.p, K + r.item, r.n)]; }
+};
+template <int K>
+struct Phase_Slot_Item_Code {
+    static constexpr Kvc_Holder holder = Kvc_Holder::Phase_Slot;
+    template <class R>
+    static auto& Of(const R& r) { return r.profile->code[Phase_Params::Index(r.p, K + r.item, r.n)]; }
+};
+constexpr Kvc_Field Read_Width(Kvc_Field f, int read_width) {
+    f.read_width = read_width;
+    return f;
+}
+constexpr Kvc_Field Tls_Rows[] = {
+    Read_Width(Field<Tls_Label>("TLS_Label", 14, 0, "the label of a further parameter of a rigid-body phase"), 9),
+    Coded_Beside(Field<Phase_Slot_Item_Value<Phase_Slot::Amplitude(1)>>("TLS_Value", 14, 6,
+                                                                        "the value of the further parameter"),
+                 &Place_At<Phase_Slot_Item_Code<Phase_Slot::Amplitude(1)>>,
+                 &Held_At<Phase_Slot_Item_Code<Phase_Slot::Amplitude(1)>>, 14, 6),
+};
+
 // ---- the blocks -------------------------------------------------------------------
 
 constexpr Kvc_Text Wavelength_Head{
@@ -1181,6 +1230,7 @@ constexpr Kvc_Block_Description Block_Rows[] = {
      .rows = Scale_Spare_Rows,
      .head = {"! x-Lambda/2  +          Not yet used parameters"},
      .codes_below = true},
+    {.line = "TLS parameters", .rows = Tls_Rows, .head = {"! TLS parameters: "}, .entries = true},
 };
 static_assert(std::size(Block_Rows) == std::size(Kvc_Blocks), "a description for every block, in their order");
 

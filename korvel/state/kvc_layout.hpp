@@ -40,8 +40,9 @@ struct Run_Scalars;
 struct Closing_Blocks;
 struct Stfac_Codes;
 
-// A text field is read as the line's next word, of at most its width; a
-// flag is held as a bool and stands in the file as an integer, 1 for true
+// A text field is read as the line's next word, of at most its width (or
+// of its read width, where the reader takes a shorter word than the writer
+// gives room for); a flag is held as a bool and stands in the file as an integer, 1 for true
 // (read: any integer but 0).
 enum class Kvc_Type : std::uint8_t { Integer, Real, Text, Flag };
 
@@ -124,6 +125,7 @@ enum class Kvc_Block : std::uint8_t {
     Crossover_Rise_Decay,  // "!     alph0t      beta0t ...": the thermal rise and decay of a cross-over pattern
     Added_Strains,         // "! 5 additional strain parameters ...": strain models 9 and above
     Scale_Spares,          // "! x-Lambda/2  + ...": the line after the cell in the layout of scale factors
+    Tls_Line,              // "! TLS parameters: ": a further parameter of a rigid-body phase (Furth), a line each
 };
 inline constexpr Kvc_Block Kvc_Blocks[] = {
     Kvc_Block::Job_Line,         Kvc_Block::Output_Flags,       Kvc_Block::Cycle_Line,
@@ -146,7 +148,7 @@ inline constexpr Kvc_Block Kvc_Blocks[] = {
     Kvc_Block::Orientation_Line, Kvc_Block::Orientation_Axial,  Kvc_Block::Orientation_Tof,
     Kvc_Block::Orientation_Ikeda, Kvc_Block::Lambda2_Widths,    Kvc_Block::Right_Widths,
     Kvc_Block::Lorentz_Widths,   Kvc_Block::Phase_Shift_Line,   Kvc_Block::Crossover_Rise_Decay,
-    Kvc_Block::Added_Strains,    Kvc_Block::Scale_Spares,
+    Kvc_Block::Added_Strains,    Kvc_Block::Scale_Spares,       Kvc_Block::Tls_Line,
 };
 
 // The records a row's value is held in, for pattern n and phase p: the
@@ -206,6 +208,7 @@ struct Kvc_Field {
     Kvc_Type type;
     Kvc_Holder holder;
     int width, decimals;  // the field: I4 is (4, 0), F5.2 (5, 2), a text of 3 (3, 0)
+    int read_width = 0;   // a text's longest word read, where shorter than its width (0: its width)
     Kvc_Value_Place (*place)(const Kvc_Records&) = nullptr;
     double (*held)(const Kvc_Held&) = nullptr;  // the value as written (a number)
     // A text's place and the text as written (null for a number).

@@ -72,21 +72,20 @@ def projection(rots, degree):
     return P, index
 
 
+def line_names(text):
+    """rows -> the names of the coefficients their line writes."""
+    return {rows: re.findall(r'"([^"]*)"', names)
+            for rows, names in re.findall(r"constexpr auto (\w+) =\s*Coefficients<\d+>\(\w+,\s*\w+,\s*(.*?)\);", text, re.S)}
+
+
 def terms(source, prefix, code_key):
     """The term names of one model from the source's tables."""
     text = open(source).read()
+    rows = line_names(text)
     table = {}
     for name, body in re.findall(r"constexpr Param_Line (\w+)\[\] = \{(.*?)\};", text, re.S):
-        names = []
-        for header, count in re.findall(r'"!([^"]*)",\s*\d+,\s*(\d+)', body):
-            words = [w for w in header.split() if w.startswith(prefix)]
-            names += words[:int(count)]
-        table[name] = names
-    consts = dict(re.findall(r'constexpr const char\* (\w+) = "!([^"]*)"', text))
-    for name, body in re.findall(r"constexpr Param_Line (\w+)\[\] = \{(.*?)\};", text, re.S):
-        for const, count in re.findall(r"\w\((\w+),\s*\d+,\s*(\d+)\)", body):
-            if const in consts:
-                table[name] += [w for w in consts[const].split() if w.startswith(prefix)][:int(count)]
+        table[name] = [w for line in re.findall(r'L\("![^"]*",\s*\d+,\s*(\w+)\)', body)
+                       for w in rows[line] if w.startswith(prefix)]
     return table
 
 

@@ -538,6 +538,36 @@ TEST_F(Editor_Test, FurtherParametersNamesValuesAndCount) {
     EXPECT_EQ(Count("Form_Integer_Range(1274, 0, 100)"), 2);
 }
 
+// A name the control file would not read back as the one word it is (of
+// more words, empty, or a TLS label longer than the nine characters its line
+// is read in) is refused at OK and nothing is stored; a mode amplitude's
+// name may be fourteen characters long.
+TEST_F(Editor_Test, FurtherParameterNamesTheFileCannotReadBackAreRefused) {
+    Korvel::Job_State& job = *e.job;
+    job.dims.NumPATT = 1;
+    auto& ph = job.phase.phase[0];
+    struct Case {
+        int jbt;
+        const char* name;
+        bool stored;
+    };
+    for (const Case c : {Case{4, "T22_Group1", false}, Case{4, "T22 Grp1", false}, Case{4, " ", false},
+                         Case{4, "T22_Grp_1", true}, Case{6, "Mode_Amp_12345", true}, Case{6, "A B", false}}) {
+        SCOPED_TRACE(c.name);
+        kit.calls.clear();
+        job.stfac.phase[0].Jbt = c.jbt;
+        ph.Furth = 1;
+        job.profile.phase[0].TLS_Labels = {"T11"};
+        job.modes.phase[0].Further_Param_Labels = {"T11"};
+        kit.box_answers = {LTCX_UI::Answer::Ok};
+        kit.form_steps = {Button(172, 1, {{172, 1350, c.name, 1, 1}, {172, 1350, "0.5", 2, 1}}), Button(172, 2)};
+        Further_Params_Dialog(e, 1, 1);
+        const auto& names = c.jbt == 4 ? job.profile.phase[0].TLS_Labels : job.modes.phase[0].Further_Param_Labels;
+        EXPECT_EQ(names[0], c.stored ? c.name : "T11");
+        EXPECT_EQ(Box_Said("The name of parameter 1 must be one word of at most"), !c.stored);
+    }
+}
+
 TEST_F(Editor_Test, IntegratedIntensitiesCellScalesAndExtinction) {
     Korvel::Job_State& job = *e.job;
     job.dims.NumPATT = 1;

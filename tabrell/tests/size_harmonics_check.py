@@ -66,12 +66,11 @@ def closure(gens):
 def labels():
     """size model -> the term names of its lines."""
     text = open(SOURCE).read()
+    rows = {r: re.findall(r'"([^"]*)"', names)
+            for r, names in re.findall(r"constexpr auto (\w+) =\s*Coefficients<\d+>\(\w+,\s*\w+,\s*(.*?)\);", text, re.S)}
     out = {}
     for code, body in re.findall(r"constexpr Param_Line Z_(\d+)\[\] = \{(.*?)\};", text, re.S):
-        names = []
-        for header, count in re.findall(r'Z\("!([^"]*)",\s*\d+,\s*(\d+)', body):
-            names += header.split()[:int(count)]
-        out[int(code)] = names
+        out[int(code)] = [w for line in re.findall(r'L\("![^"]*",\s*\d+,\s*(\w+)\)', body) for w in rows[line]]
     return out
 
 

@@ -90,21 +90,12 @@ struct Block {
         for (int n : slots) (codes ? C(n) : V(n)) = v[i++];
         return true;
     }
-    bool Pair(std::initializer_list<int> slots) { return Slots(slots, false) && Slots(slots, true); }
     // A line of profile parameters and the line of their codes, by their rows.
     bool Fields(Kvc_Block block) { return in.Read_Fields(block, Kvc_Line::Whole, Kvc_Records_In(job, k, ph)); }
-    // A group line of a table row: `read` values from `start`, then as many codes.
-    bool Group(const Param_Line& l) {
-        float v[16]{};
-        if (!Reals(l.read, v)) return false;
-        for (int i = 0; i < l.read; ++i) V(l.start + i) = v[i];
-        if (!Reals(l.read, v)) return false;
-        for (int i = 0; i < l.read; ++i) C(l.start + i) = v[i];
-        return true;
-    }
+    // The lines of a Laue-class table, each by its rows from its first parameter on.
     bool Row(std::span<const Param_Line> row) {
         for (const Param_Line& l : row)
-            if (!Group(l)) return false;
+            if (!in.Read_Fields(l.line, Kvc_Line::Whole, Kvc_Records_In(job, k, ph, l.start))) return false;
         return true;
     }
     bool Vector3(std::array<float, 4>& x) { return Reals(3, x.data()); }
@@ -373,17 +364,9 @@ bool Block::Micro_Lines() {
     }
     const auto general = [&] { return Fields(Kvc_Block::General_Size); };
     if ((str == 2 || size == 30) && !general()) return false;
-    const std::initializer_list<int> twelve_a{21, 22, 23, 24, 25, 26}, twelve_b{27, 28, 29, 30, 31, 32};
-    if (str == 1 || str == -1 || str == 4) {
-        if (strain != 0) {
-            if (str == -1 && !general()) return false;
-            if (!Row(Strain_Row(str, strain))) return false;
-        } else if (!Pair(twelve_a) || !Pair(twelve_b)) {
-            return false;
-        }
-    } else if (str == 3) {
-        if (!general() || !Pair(twelve_a) || !Pair(twelve_b)) return false;
-    }
+    // The generalised size stands before the strains of Str 3, and of Str -1 with a strain model.
+    if ((str == 3 || (str == -1 && strain != 0)) && !general()) return false;
+    if (!Row(Strain_Row(str, strain))) return false;
     if (Profile_Of(E().Npr).lorentzian_strain && (strain != 0 || str == 1 || str == 3))
         return in.Items("ff", V(Phase_Slot::LorStr), C(Phase_Slot::LorStr));
     return true;
@@ -394,13 +377,10 @@ bool Block::Tls_Lines() {
     if (ph_e.Furth == 0 || Jbt() != 4) return true;
     if (ph_e.Furth < 0 || 97 + ph_e.Furth > MPAR)
         return in.Fail({" => Too many further parameters (Furth) for phase " + std::to_string(ph)});
-    auto& labels = Pe().TLS_Labels;
-    labels.assign(std::size_t(ph_e.Furth), std::string());
-    for (int j = 1; j <= ph_e.Furth; ++j) {
-        std::string word;
-        if (!in.Items("9ff", word, V(Phase_Slot::Amplitude(j)), C(Phase_Slot::Amplitude(j)))) return false;
-        labels[std::size_t(j - 1)] = std::string(Trimmed(std::string_view(word).substr(0, std::min<std::size_t>(14, word.size()))));
-    }
+    Pe().TLS_Labels.assign(std::size_t(ph_e.Furth), std::string());
+    for (int j = 1; j <= ph_e.Furth; ++j)
+        if (!in.Read_Fields(Kvc_Block::Tls_Line, Kvc_Line::Whole, Kvc_Records_In(job, k, ph, j - 1)))
+            return false;
     ph_e.N_phase_params = 97 + ph_e.Furth;
     return true;
 }

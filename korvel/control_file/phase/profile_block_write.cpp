@@ -47,33 +47,14 @@ struct Writer {
     void Block(Kvc_Block block, bool head = true) {
         Write_Kvc_Block(out, block, Kvc_Records_In(std::as_const(job), k, ph), head);
     }
-    void Group(const Param_Line& l) {
-        Line(l.header);
-        std::string v, c;
-        for (int i = 0; i < l.names; ++i) {
-            v += Kvc_F(V(l.start + i), l.vw, l.vd);
-            c += Kvc_F(C(l.start + i), l.cw, l.cd);
-        }
-        Line(v);
-        Line(c);
-    }
+    // The lines of a Laue-class table, each by its rows from its first parameter on.
     void Row(std::span<const Param_Line> row) {
-        for (const Param_Line& l : row) Group(l);
+        for (const Param_Line& l : row)
+            Write_Kvc_Block(out, l.line, Kvc_Records_In(std::as_const(job), k, ph, l.start));
     }
     void Vector(const std::array<float, 4>& x, const char* text) {
         Line(Kvc_F(x[0], 8, 4) + Kvc_F(x[1], 8, 4) + Kvc_F(x[2], 8, 4) + Fmt_X(12) + text);
     }
-    // Six strain parameters of the general model, in G form, their codes below.
-    void General(std::initializer_list<int> slots) {
-        std::string v, c;
-        for (int n : slots) {
-            v += Kvc_G(V(n), 13, 5);
-            c += Kvc_F(C(n), 13, 2);
-        }
-        Line(v);
-        Line(c);
-    }
-
     void Profile_Lines();
     void Scale_Lines();
     void Fractions();
@@ -296,22 +277,8 @@ void Writer::Micro_Lines() {
         Block(Kvc_Block::General_Size, names);
     };
     if (str == 2 || size == 30) general(true);
-    auto twelve = [&](const char* title) {
-        Line(title);
-        General({21, 22, 23, 24, 25, 26});
-        General({27, 28, 29, 30, 31, 32});
-    };
-    if (str == 1 || str == -1 || str == 4) {
-        if (strain != 0) {
-            if (str == -1) general(false);
-            Row(Strain_Row(str, strain));
-        } else {
-            twelve("! 12 General strain parameters:");
-        }
-    } else if (str == 3) {
-        general(false);
-        twelve("! 12 Additional strain parameters:");
-    }
+    if (str == 3 || (str == -1 && strain != 0)) general(false);
+    Row(Strain_Row(str, strain));
     if (Profile_Of(E().Npr).lorentzian_strain && (strain != 0 || str == 1 || str == 3)) {
         Line("!  Lorentzian strain coeff.+ code ");
         Line(Kvc_F(V(Phase_Slot::LorStr), 14, 5) + Kvc_F(C(Phase_Slot::LorStr), 14, 5));
@@ -321,12 +288,10 @@ void Writer::Micro_Lines() {
 void Writer::Tail_Lines() {
     const Phase_Entry& e = Ph();
     if (e.Furth != 0 && std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt) == 4) {
-        Line("! TLS parameters: ");
-        const auto& labels = Pe().TLS_Labels;
+        Line(Kvc_Head(Kvc_Block::Tls_Line, Kvc_Line::Whole));
         for (int j = 1; j <= e.Furth && 97 + j <= MPAR; ++j)
-            Line(LTCX_Text::Fixed_Text(
-                     std::size_t(j) <= labels.size() ? labels[std::size_t(j - 1)] : std::string(), 14) +
-                 Kvc_F(V(Phase_Slot::Amplitude(j)), 14, 6) + Kvc_F(C(Phase_Slot::Amplitude(j)), 14, 6));
+            Write_Kvc_Block(out, Kvc_Block::Tls_Line, Kvc_Records_In(std::as_const(job), k, ph, j - 1),
+                            false);
     }
     const int n = E().Nsp_Ref;
     if (n <= 0) return;

@@ -346,7 +346,7 @@ TEST(PhaseProfile, StrainRowsOfEachLaueClassNameTheControlFileCoefficients) {
                                                              line.find("=>") == std::string::npos))
                 for (auto& w : Names(line)) listed.push_back(w);
         for (const Param_Line& row : Strain_Row(1, M))
-            for (auto& w : Names(row.header)) file.push_back(w);
+            for (auto& w : Names(std::string(row.Header()))) file.push_back(w);
         EXPECT_FALSE(file.empty()) << M;
         EXPECT_EQ(listed, file) << M;
     }

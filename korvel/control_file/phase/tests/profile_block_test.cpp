@@ -5,9 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -155,6 +156,7 @@ using Lines = std::vector<std::pair<int, int>>;
 TEST(ProfileBlock, EveryDescribedLineIsReadWhereItIsWrittenAndCompared) {
     struct Case {
         int npr, uni, ph_shift, ratio_sign, strain = 0, irf = 0, size = 0, scale_factors = 0, ext_model = 0;
+        int furth = 0;  // the further parameters of a rigid-body phase (Jbt 4)
     };
     // A block of profile parameters, with the phase's models beside them.
     const auto profile_block = [](Kvc_Block block) {
@@ -164,14 +166,16 @@ TEST(ProfileBlock, EveryDescribedLineIsReadWhereItIsWrittenAndCompared) {
     std::set<Kvc_Block> found;
     // Size models 23 and 30 hold the Lorentzian size's slot on their own
     // lines (30: the generalised size): the widths line gives it as 0 there.
-    for (const Case c : {Case{7, 0, 1, 1}, Case{5, 0, 0, 0, 9}, Case{11, 0, 0, 0}, Case{9, 1, 0, 0}, Case{13, 1, 0, 0},
-                         Case{10, 1, 0, 0}, Case{5, 0, 0, 0, 0, 4, 0, 0, 1}, Case{5, 0, 0, 0, 0, 0, 23}, Case{9, 1, 0, 0, 0, 0, 23}, Case{5, 0, 0, 0, 0, 0, 30},
-                         Case{5, 0, 0, 0, 0, 4, 0, 24, 3}}) {
+    for (const Case c : {Case{7, 0, 1, 1}, Case{5, 0, 0, 0, 9}, Case{11, 0, 0, 0}, Case{9, 1, 0, 0},
+                         Case{13, 1, 0, 0}, Case{10, 1, 0, 0}, Case{5, 0, 0, 0, 0, 4, 0, 0, 1},
+                         Case{5, 0, 0, 0, 0, 0, 23}, Case{9, 1, 0, 0, 0, 0, 23}, Case{5, 0, 0, 0, 0, 0, 30},
+                         Case{5, 0, 0, 0, 0, 4, 0, 24, 3}, Case{5, 0, 0, 0, 0, 0, 0, 0, 0, 2}}) {
         SCOPED_TRACE("Npr " + std::to_string(c.npr) + ", Uni " + std::to_string(c.uni));
         Flags f;
-        f.npr = c.npr, f.uni = c.uni;
+        f.npr = c.npr, f.uni = c.uni, f.jbt = c.furth ? 4 : 0;
         const auto fresh = [&] {
             auto job = Block_Job(f);
+            job->phase.phase[0].Furth = c.furth;
             job->phase.In_Pattern(1, 1).Ph_Shift = c.ph_shift;
             job->patt.pattern[0].Ratio_Sign = c.ratio_sign;
             job->phase.In_Pattern(1, 1).Irf = c.irf;
@@ -184,6 +188,7 @@ TEST(ProfileBlock, EveryDescribedLineIsReadWhereItIsWrittenAndCompared) {
         a->profile.phase[0].Size_Model = c.size;
         a->profile.In_Pattern(1, 1).Num_ScaleFact = c.scale_factors;
         a->crystal.phase[0].Ext_Model = c.ext_model;
+        if (c.furth) a->profile.phase[0].TLS_Labels = {"T11_Grp1", "L22_Grp1"};
         // Every slot of the rows a value and a code of its own.
         for (Kvc_Block block : Kvc_Blocks) {
             if (!profile_block(block)) continue;
@@ -216,8 +221,14 @@ TEST(ProfileBlock, EveryDescribedLineIsReadWhereItIsWrittenAndCompared) {
             Testing::Expect_Numbers(block, lines[1], 0, Testing::Numbers_Of(block, Kvc_Line::Whole, held, true), where);
             const Kvc_Held held_a = Kvc_Records_In(std::as_const(*a), 1, 1);
             for (const Kvc_Field& r : Kvc_Fields(block)) {
-                EXPECT_EQ(r.Held(held), r.Held(held_a)) << where << ", " << r.name;
-                if (r.Coded()) EXPECT_EQ(r.code_held(held), r.code_held(held_a)) << where << ", " << r.name;
+                if (r.type == Kvc_Type::Text) {
+                    EXPECT_EQ(r.Held_Word(held), r.Held_Word(held_a)) << where << ", " << r.name;
+                } else {
+                    EXPECT_EQ(r.Held(held), r.Held(held_a)) << where << ", " << r.name;
+                }
+                if (r.Coded()) {
+                    EXPECT_EQ(r.code_held(held), r.code_held(held_a)) << where << ", " << r.name;
+                }
             }
             auto again = fresh();
             ASSERT_TRUE(Read_Text(*again, text));
@@ -225,14 +236,18 @@ TEST(ProfileBlock, EveryDescribedLineIsReadWhereItIsWrittenAndCompared) {
             for (const Kvc_Field& r : Kvc_Fields(block))
                 for (bool code : {false, true}) {
                     if (code && !r.Coded()) continue;
-                    const Kvc_Value_Place v = code ? r.code_place(Kvc_Records_In(*b, 1, 1)) : Kvc_Place(*b, r, 1, 1);
-                    const Testing::Stepped_Value step(v);
+                    const std::optional<Testing::Stepped_Value> step =
+                        code ? std::optional<Testing::Stepped_Value>(std::in_place,
+                                                                     r.code_place(Kvc_Records_In(*b, 1, 1)))
+                             : std::optional<Testing::Stepped_Value>(std::in_place, *b, r, 1, 1);
                     const std::vector<std::string> diff = Compare_Job_States(*again, *b);
-                    // A profile parameter by its slot, a model of the phase by its row's name.
+                    // A profile parameter by its slot, a model of the phase by its row's name, an
+                    // entry of a line a parameter by its table.
                     const auto named = [&](const std::string& d) {
-                        return r.holder == Kvc_Holder::Phase_Slot
-                                   ? d.rfind(code ? "phase_params.code[" : "phase_params.value[", 0) == 0
-                                   : d.find("." + std::string(r.name) + ":") != std::string::npos;
+                        if (r.holder == Kvc_Holder::Phase_Slot)
+                            return d.rfind(code ? "phase_params.code[" : "phase_params.value[", 0) == 0;
+                        if (Kvc_Block_Of(block).entries) return d.rfind("profile.phase", 0) == 0;
+                        return d.find("." + std::string(r.name) + ":") != std::string::npos;
                     };
                     EXPECT_TRUE(std::any_of(diff.begin(), diff.end(), named)) << where << ", " << r.name << " "
                                                                               << ::testing::PrintToString(diff);
@@ -243,6 +258,105 @@ TEST(ProfileBlock, EveryDescribedLineIsReadWhereItIsWrittenAndCompared) {
         if (profile_block(block)) {
             EXPECT_TRUE(found.count(block)) << Kvc_Block_Of(block).line << " stands in no layout";
         }
+}
+
+// The lines of the Laue-class tables (peak shifts, strains, sizes) and of
+// the twelve general strains by their rows, for every model a table has
+// lines for: the writer puts under each line's header (or after the line
+// before, for a line without one) the values and codes of the rows it writes and no more, a
+// row read but not written reads back as 0, and the comparison of two jobs
+// names the slot of every row where they differ.
+TEST(ProfileBlock, EveryLaueClassLineIsWrittenAsItsRowsAndCompared) {
+    struct Model {
+        int mods = 0, str = 0, strain = 0, size = 0;
+    };
+    std::vector<Model> models;
+    std::set<const Kvc_Field*> compared;  // a line shared by models is stepped once
+    for (int m = 101; m <= 114; ++m) models.push_back({.mods = m});
+    models.push_back({.mods = -102});
+    for (int str : {1, 4})
+        for (int m = -2; m <= 14; ++m)
+            if (m != -1) models.push_back({.str = str, .strain = m});
+    // The twelve general strains: without a strain model, and those Str 3
+    // adds whatever the model.
+    for (Model m : {Model{.str = -1}, Model{.str = 3}, Model{.str = 3, .strain = 5}}) models.push_back(m);
+    for (int m = 15; m <= 23; ++m) models.push_back({.size = m});
+    for (const Model& m : models) {
+        const std::string what = "ModS " + std::to_string(m.mods) + ", Str " + std::to_string(m.str) +
+                                 ", Strain-Model " + std::to_string(m.strain) + ", Size-Model " +
+                                 std::to_string(m.size);
+        SCOPED_TRACE(what);
+        Flags f;
+        f.mods = m.mods, f.str = m.str, f.strain = m.strain, f.size = m.size;
+        std::vector<Param_Line> lines;
+        for (auto row : {Shift_Row(m.mods), Strain_Row(m.str, m.strain), Size_Row(m.size)})
+            lines.insert(lines.end(), row.begin(), row.end());
+        ASSERT_FALSE(lines.empty());
+        auto a = Block_Job(f);
+        a->profile.phase[0].ModS = m.mods, a->profile.phase[0].Strain_Model = m.strain,
+        a->profile.phase[0].Size_Model = m.size;
+        a->profile.In_Pattern(1, 1).Cell = {5.1f, 6.2f, 7.3f, 81.0f, 97.0f, 104.0f};
+        a->phase_params.value[Phase_Params::Index(1, Phase_Slot::U, 1)] = 0.01f;
+        for (const Param_Line& l : lines)
+            for (const Kvc_Field& r : l.line.rows) {
+                const Kvc_Records at = Kvc_Records_In(*a, 1, 1, l.start);
+                float* v = r.place(at).real;
+                *r.code_place(at).real = float(10 * (v - a->phase_params.value.data()) + 1);
+                *v = float(0.5 + 0.001 * double(v - a->phase_params.value.data()));
+            }
+        const std::string text = Written(*a);
+        auto b = Block_Job(f);
+        ASSERT_TRUE(Read_Text(*b, text)) << Report_Text() << text;
+        // Each line under its header, or right after the line before it.
+        std::vector<std::string> text_lines;
+        std::istringstream text_in(text);
+        for (std::string line; std::getline(text_in, line);) text_lines.push_back(line);
+        std::size_t at = 0;
+        for (const Param_Line& l : lines) {
+            if (!l.Header().empty()) {
+                while (at < text_lines.size() && text_lines[at] != l.Header()) ++at;
+                ++at;
+            }
+            ASSERT_LE(at + 2, text_lines.size()) << l.Header() << "\n" << text;
+            const std::vector<std::string> under{text_lines[at], text_lines[at + 1]};
+            at += 2;
+            const std::vector<std::string> values = Testing::Words(under[0]),
+                                           codes = Testing::Words(under[1]);
+            ASSERT_EQ(values.size(), std::size_t(l.Names())) << under[0];
+            ASSERT_EQ(codes.size(), std::size_t(l.Names())) << under[1];
+            const Kvc_Held held = Kvc_Records_In(std::as_const(*b), 1, 1, l.start),
+                           held_a = Kvc_Records_In(std::as_const(*a), 1, 1, l.start);
+            for (std::size_t i = 0; i < l.line.rows.size(); ++i) {
+                const Kvc_Field& r = l.line.rows[i];
+                if (i < values.size()) {
+                    EXPECT_EQ(std::stof(values[i]), float(r.Held(held_a))) << r.name;
+                    EXPECT_EQ(std::stof(codes[i]), float(r.code_held(held_a))) << r.name;
+                    EXPECT_EQ(r.Held(held), r.Held(held_a)) << r.name;
+                } else {
+                    EXPECT_EQ(r.Held(held), 0.0) << r.name << " of " << l.Header();
+                    EXPECT_EQ(r.code_held(held), 0.0) << r.name << " of " << l.Header();
+                }
+            }
+        }
+        auto again = Block_Job(f);
+        ASSERT_TRUE(Read_Text(*again, text));
+        ASSERT_TRUE(Compare_Job_States(*again, *b).empty());
+        for (const Param_Line& l : lines)
+            for (const Kvc_Field& r : l.line.rows)
+                for (bool code : {false, true}) {
+                    if (!code && !compared.insert(&r).second) break;
+                    const Kvc_Records at = Kvc_Records_In(*b, 1, 1, l.start);
+                    const Testing::Stepped_Value step(code ? r.code_place(at) : r.place(at));
+                    const std::vector<std::string> diff = Compare_Job_States(*again, *b);
+                    const std::size_t slot = std::size_t(r.place(at).real - b->phase_params.value.data());
+                    const std::string named =
+                        std::string(code ? "phase_params.code[" : "phase_params.value[") +
+                        std::to_string(slot + 1) + "]";
+                    EXPECT_TRUE(std::any_of(diff.begin(), diff.end(),
+                                            [&](const std::string& d) { return d.rfind(named, 0) == 0; }))
+                        << l.Header() << ", " << r.name << " " << ::testing::PrintToString(diff);
+                }
+    }
 }
 
 TEST(ProfileBlock, EveryPeakShiftRowReadsIntoItsSlotsAndWritesBack) {
@@ -680,6 +794,23 @@ TEST(ProfileBlock, TlsLinesMoveTheSpecialReflections) {
     const std::string text = Written(*job);
     ASSERT_TRUE(Read_Text(*b, text)) << Report_Text() << text;
     EXPECT_EQ(Compare_Job_States(*job, *b), std::vector<std::string>{}) << text;
+}
+
+// A label is read as a word of at most nine characters, though written in
+// fourteen columns: a longer one is refused at its line.
+TEST(ProfileBlock, ATlsLabelOfMoreThanNineCharactersIsRefusedAtItsLine) {
+    Flags f;
+    f.jbt = 4;
+    auto job = Block_Job(f);
+    job->phase.phase[0].Furth = 2;
+    const std::string tail =
+        "! TLS parameters: \nT11_Grp1       0.010000      0.000000\nT22_Group1     0.020000      0.000000\n";
+    EXPECT_FALSE(Read_Text(*job, Block_Text(f, "   5.0 6.0 7.0 90.0 90.0 90.0", tail)));
+    EXPECT_NE(FindFMT_State.code, 0);
+    EXPECT_EQ(FindFMT_State.line_count, 14);
+    EXPECT_NE(Report_Text().find("separator missing"), std::string::npos) << Report_Text();
+    EXPECT_NE(Report_Text().find("block.kvc, line 14"), std::string::npos) << Report_Text();
+    EXPECT_EQ(job->profile.phase[0].TLS_Labels[0], "T11_Grp1");
 }
 
 }  // namespace
