@@ -458,7 +458,11 @@ void Phase_Of_Pattern(Job_State& job, Pattern_Pass& pass, int ph, Sums& s) {
                 return 0.0;
             }
             const float was = refl.FF(row, col);
-            const float now = twin > 0 ? pass.shared[std::size_t(twin - 1)] : float(ratio * was);
+            // (A twin with nothing shared out keeps its intensity.)
+            const float twin_now = twin > 0 ? pass.shared[std::size_t(twin - 1)] : 0.0f;
+            const float now = twin == 0 ? float(ratio * was)
+                              : std::isnan(twin_now) ? refl.FF(std::size_t(twin - 1), col)
+                                                     : twin_now;
             pass.shared[row] = now;
             pass.any_shared = true;
             return double(now) - double(was);
@@ -570,7 +574,8 @@ void Background_After_Step(Job_State& job, int n, std::vector<float>& b) {
 // whole share-out is taken where it does not raise Chi2 (C <= 2 B, and
 // always at its fixed point, where nothing changes), else the fraction of
 // the lowest Chi2, the same for every reflection of the pattern (none where
-// Chi2 rises at once). The weights scale as the counts do: so does t not.
+// Chi2 rises at once). B and C scale alike with the unit of the counts (the
+// weights with their variances), so t does not.
 void Take_Share_Out(Job_State& job, Pattern_Pass& pass) {
     const int n = pass.n, maxr = job.dims.MaxREFLX;
     std::vector<float> b;

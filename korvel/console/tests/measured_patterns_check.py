@@ -33,12 +33,17 @@ widths reach their floor) run three times as it stands (NCY 20): every run
 starts at the Chi2 the one before wrote, within 0.2 % (where it ended worse
 and kept its control file, at the Chi2 it started at); no written intensity
 goes beyond the whole pattern's counts; the PbSO4 reflections that share
-one peak are said; no run of the PbSO4 X-ray pattern ends above its start
-(its widths' Gaussian part swung across 0 from cycle to cycle, and later
-jumped off its floor every few cycles). Every pattern is run on in chains of NCY 1, 2 and 3, each run starting at the
-Chi2 the one before wrote (or, where it ended worse, at its own start); the
-tartrate's chains run until they say converged, against a long run: each
-ends within 0.5 % of the long run's lowest Chi2 and says converged there.
+one peak are said; no run of any pattern ends above its start (0.2 %): the
+PbSO4 X-ray pattern's widths' Gaussian part swung across 0 from cycle to
+cycle, and later jumped off its floor every few cycles; SiC + Zn's
+intensities and its refined background took the same counts cycle after
+cycle, and its runs climbed from 1.42 to 1.65 and 1.96. Every pattern is
+run on in chains of NCY 1, 2 and 3, each run starting at the Chi2 the one
+before wrote (or, where it ended worse, at its own start); the chains of
+the tartrate, brucite and the PbSO4 neutron pattern run until they say
+converged, against a long run that ends within 0.5 % of its lowest Chi2:
+each ends within 0.5 % of the long run's lowest Chi2 and says converged
+there.
 
 Runs sent off by a relaxed profile end worse than they started, keep their
 control file and the reflection file that file reads, and the lowest Chi2
@@ -92,7 +97,7 @@ STAGE_CYCLES = 8
 RWP_BELOW = {"pbso4_xray": 12.0, "pbso4_neutron": 6.0}
 # The profile matches whose chains end where a long run ends, and the runs
 # of each chain of the others.
-MEETS_LONG_RUN = ("tartrate",)
+MEETS_LONG_RUN = ("tartrate", "brucite", "pbso4_neutron")
 CHAIN_RUNS = 12
 
 TARTRATE_CIF = """data_ktartrate
@@ -370,12 +375,14 @@ def matching(kv2k, phaseport, top, failures):
                                         (name, i + 1, max(values), counts))
         if name.startswith("pbso4") and runs and "share one peak" not in runs[-1].screen:
             failures.append("%s matching: the reflections that share one peak are not said" % name)
-        # Its widths' Gaussian part swung across 0 from cycle to cycle, and
-        # its first run ended above its start; later, most of its
-        # reflections held at the floor, a step on the say of the few left
-        # took them far off it every few cycles, and the second run ended
-        # above its start.
-        for i, r in enumerate(runs if name == "pbso4_xray" else []):
+        # The PbSO4 X-ray pattern's widths' Gaussian part swung across 0
+        # from cycle to cycle, and its first run ended above its start;
+        # later, most of its reflections held at the floor, a step on the
+        # say of the few left took them far off it every few cycles, and
+        # the second run ended above its start. SiC + Zn's share-out of the
+        # counts in the peaks' tails and its background traded them, Chi2
+        # rising by as much as each step took off.
+        for i, r in enumerate(runs):
             if r.chi2 and not r.end() <= 1.002 * r.chi2[0]:
                 failures.append("%s matching run %d ends at %s above its start %s" % (name, i + 1, r.end(), r.chi2[0]))
         print("%-14s matching: Chi2 of the runs %s" % (name, ", ".join(
@@ -401,6 +408,10 @@ def chains(kv2k, name, start, failures, meet):
     if meet:
         long = run_kv2k(kv2k, copy("long"), 200, failures, name + " long run")
         lowest = min(long.chi2 + ([long.written] if long.written is not None else []))
+        # It holds where it got to: brucite's long run fell to 7.14 by
+        # cycle 40 and climbed to 7.98 by cycle 200.
+        if not long.end() <= 1.005 * lowest:
+            failures.append("%s long run: ends at %s, above its lowest %s" % (name, long.end(), lowest))
     for ncy in (1, 2, 3):
         work, r = copy("ncy%d" % ncy), None
         for k in range(150 if meet else CHAIN_RUNS):
