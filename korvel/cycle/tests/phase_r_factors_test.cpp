@@ -281,15 +281,18 @@ TEST(PhaseRFactors, ProfileMatchingShareOutNeverRaisesChi2WithTheSteppedBackgrou
             EXPECT_EQ(t.cj.BK(100, 1), c.column * c.counts);
             chi2[carry == Matching_Carry::Step] = Chi2();
             if (carry == Matching_Carry::Step) {
-                if (c.too_high == 1.0f)
+                if (c.too_high == 1.0f) {
                     for (int k = 1; k <= t.nref; ++k) EXPECT_EQ(FF(k), was[std::size_t(k - 1)]) << k;
-                else if (c.column > 0.0f)
+                } else if (c.column > 0.0f) {
                     taken.push_back(FF(3) / was[2]);
+                }
             }
         }
         EXPECT_GT(chi2[0], before) << c.too_high << " " << c.column;
         EXPECT_LE(chi2[1], before) << c.too_high << " " << c.column;
-        if (c.too_high != 1.0f && c.column > 0.0f) EXPECT_LT(chi2[1], before) << c.column << " " << c.counts;
+        if (c.too_high != 1.0f && c.column > 0.0f) {
+            EXPECT_LT(chi2[1], before) << c.column << " " << c.counts;
+        }
     }
     ASSERT_EQ(taken.size(), 2u);
     EXPECT_NEAR(taken[0], taken[1], 1e-5f);
