@@ -6,12 +6,14 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <span>
 #include <vector>
 
 #include "cycle/cw_general.hpp"
 #include "cycle/cycle.hpp"
+#include "cycle/point_weight.hpp"
 #include "data/data.hpp"
 #include "math/fixed_format.hpp"
 #include "math/sorting.hpp"
@@ -77,6 +79,13 @@ struct Pattern_Pass {
     Matching_Carry carry = Matching_Carry::Step;
     Point_Terms terms;
     bool terms_filled = false;
+    // A cycle's share-out of profile-matching intensities, held until the
+    // pattern's Chi2 along it is known: the new intensity of each
+    // reflection (NaN where none is shared out) and the change it makes
+    // to the calculated profile at every point.
+    std::vector<float> shared;
+    std::vector<double> change;
+    bool any_shared = false;
 };
 
 // Points i0 + 1 .. i1 of the terms, sized for the pattern's points.
@@ -240,7 +249,11 @@ void Phase_Of_Pattern(Job_State& job, Pattern_Pass& pass, int ph, Sums& s) {
         double Io = 0, Ic = 0, ratio = 1;
         double Sw = 0, So = 0, base = 0;   // profile and observed sums, the intensity factor
         double Fo = 0, Fc = 0;             // the structure factors of Io and Ic
+        int i1 = 0, i2 = -1;               // the window's points, its profile left in `values`
+        bool lanes = false;                // with the window's flags after them
     };
+    // A share-out held for the guard keeps each window's profile.
+    const bool hold = std::abs(jbt) == 2 && carry == Matching_Carry::Step;
     auto one = [&](int k, PROFILE_POINT& pp, Profile_Shape_Tables& sh, std::vector<float>& values) {
         Intensities r;
         const std::size_t row = std::size_t(k - 1);
@@ -345,6 +358,7 @@ void Phase_Of_Pattern(Job_State& job, Pattern_Pass& pass, int ph, Sums& s) {
             if (split_sums) Window_Sums(values.data(), inside, DX + (i1 - 1), Q + (i1 - 1), m, Sw, So);
             else Window_Sums_In_Order(values.data(), inside, DX + (i1 - 1), Q + (i1 - 1), m, Sw, So);
         }
+        if (hold && !lanes && i1 >= 1 && i2 >= i1) std::fill_n(values.data(), i2 - i1 + 1, 0.0f);
         for (int i = i1; i <= i2 && i >= 1 && !lanes; ++i) {
             const std::int64_t kr = KR[i - 1];
             if (kr == 0 || kr == maxr) continue;
@@ -357,6 +371,7 @@ void Phase_Of_Pattern(Job_State& job, Pattern_Pass& pass, int ph, Sums& s) {
             float v = 0.0f;
             if (!PROFILE_VALUE(job, pp, sh, n, code, xx, x, v)) PROFILE_CODE_STOP(job);
             if (pp.USE_ASYM) v *= Asymmetry_Factor(pp.DELTA, H, th, t2, asy);
+            if (hold) values[std::size_t(i - i1)] = v;
             const double w = double(DX[i - 1]) * v;
             Sw += w;
             So += w * Q[i - 1];
@@ -381,6 +396,7 @@ void Phase_Of_Pattern(Job_State& job, Pattern_Pass& pass, int ph, Sums& s) {
         r.Sw = Sw;
         r.So = So;
         r.base = base;
+        r.i1 = i1, r.i2 = i2, r.lanes = lanes;
         // Made here, by whichever thread takes the reflection: their roots
         // would be most of the sums in reflection order.
         const double lp = double(refl.REFS(row, 2, col)) * scale;
@@ -389,8 +405,10 @@ void Phase_Of_Pattern(Job_State& job, Pattern_Pass& pass, int ph, Sums& s) {
         return r;
     };
     // The sums in reflection order, whichever thread computed a reflection.
-    auto add = [&](int k, const Intensities& r) {
-        if (!r.used) return;
+    // It returns the change of the reflection's intensity a held share-out
+    // makes (0 for any other).
+    auto add = [&](int k, const Intensities& r) -> double {
+        if (!r.used) return 0.0;
         const std::size_t row = std::size_t(k - 1);
         const double Io = r.Io, Ic = r.Ic, Fo = r.Fo, Fc = r.Fc;
         s.SIo += Io;
@@ -435,8 +453,31 @@ void Phase_Of_Pattern(Job_State& job, Pattern_Pass& pass, int ph, Sums& s) {
             float& last = steps[col][row];
             if (carry == Matching_Carry::Whole) last = 0.0f;
             const double ratio = Carried_Ratio(r.ratio, last);
-            refl.FF(row, col) = twin > 0 ? refl.FF(std::size_t(twin - 1), col) : float(ratio * refl.FF(row, col));
+            if (!hold) {
+                refl.FF(row, col) = twin > 0 ? refl.FF(std::size_t(twin - 1), col) : float(ratio * refl.FF(row, col));
+                return 0.0;
+            }
+            const float was = refl.FF(row, col);
+            // (A twin with nothing shared out keeps its intensity.)
+            const float twin_now = twin > 0 ? pass.shared[std::size_t(twin - 1)] : 0.0f;
+            const float now = twin == 0 ? float(ratio * was)
+                              : std::isnan(twin_now) ? refl.FF(std::size_t(twin - 1), col)
+                                                     : twin_now;
+            pass.shared[row] = now;
+            pass.any_shared = true;
+            return double(now) - double(was);
         }
+        return 0.0;
+    };
+    // The change of the calculated profile a reflection's new intensity
+    // makes, added to the points of its window.
+    auto spread = [&](const Intensities& r, double dff, const std::vector<float>& values) {
+        if (dff == 0.0 || r.i1 < 1 || r.i2 < r.i1) return;
+        const int m = r.i2 - r.i1 + 1;
+        const double f = dff * r.base;
+        double* const out = pass.change.data() + (r.i1 - 1);
+        const float* const inside = values.data() + m;
+        for (int j = 0; j < m; ++j) out[j] += f * double(values[std::size_t(j)]) * (r.lanes ? double(inside[j]) : 1.0);
     };
     if (!parallel) {
         if (fill) Fill_Point_Terms(job, n, tiny, terms, 0, npts);
@@ -444,7 +485,15 @@ void Phase_Of_Pattern(Job_State& job, Pattern_Pass& pass, int ph, Sums& s) {
         pp.IPH = ph;
         Profile_Shape_Tables sh;
         std::vector<float> values(2 * std::size_t(std::max(npts, 1)));
-        for (int k = 1; k <= nref; ++k) add(k, one(k, pp, sh, values));
+        if (hold && pass.shared.empty()) {
+            pass.shared.assign(std::size_t(nref), std::numeric_limits<float>::quiet_NaN());
+            pass.change.assign(std::size_t(std::max(npts, 0)), 0.0);
+        }
+        for (int k = 1; k <= nref; ++k) {
+            const Intensities r = one(k, pp, sh, values);
+            const double dff = add(k, r);
+            if (hold) spread(r, dff, values);
+        }
         return;
     }
     std::vector<Intensities> all(static_cast<std::size_t>(nref));
@@ -489,12 +538,94 @@ void Phase_Of_Pattern(Job_State& job, Pattern_Pass& pass, int ph, Sums& s) {
     for (int k = 1; k <= nref; ++k) add(k, all[std::size_t(k - 1)]);
 }
 
+// The background of pattern n at its points with the terms the step left
+// (the column still holds the pass's), the column and what its making sets
+// put back as they were.
+void Background_After_Step(Job_State& job, int n, std::vector<float>& b) {
+    const int npts = std::min<int>(Npts(job, n), int(job.work.point.BK.extent[0]));
+    b.resize(std::size_t(std::max(npts, 0)));
+    Cycle_Pattern& cp = Cycle(job, n);
+    float* const bk = Column(job.work.point.BK, n);
+    const bool remake = cp.BKG_ANALYTIC || cp.BKG_FROM_FILE, column = Background_Is_Column(job, n);
+    std::vector<float> kept_column, kept_globals;
+    const int kept_negative = cp.Negative_Background;
+    if (remake) {
+        kept_column.assign(bk, bk + job.work.point.BK.extent[0]);
+        kept_globals = job.globals.value;
+        if (cp.BKG_ANALYTIC) CYCLE_BACKGROUND(job, n);
+        if (cp.BKG_FROM_FILE) FILE_BACKGROUND(job, n);
+    }
+    for (int i = 1; i <= npts; ++i) b[std::size_t(i - 1)] = column ? bk[i - 1] : BACKGROUND_AT_POINT(job, i, n);
+    if (remake) {
+        std::copy(kept_column.begin(), kept_column.end(), bk);
+        job.globals.value = std::move(kept_globals);
+        cp.Negative_Background = kept_negative;
+    }
+}
+
+// The share-out of a cycle's profile-matching intensities takes up the
+// counts above the background in every window, whatever the step has just
+// done with them: with a refined background the two took the same counts
+// cycle after cycle, the background falling and the peaks' tails growing,
+// and Chi2 rose from run to run. The share-out is a direction from the old
+// intensities; Chi2 along it, with the background the step left and the
+// pass's peaks, is a quadratic in the fraction t taken (the intensities
+// enter the profile linearly): Chi2(t) = Chi2(0) - 2 t B + t^2 C. The
+// whole share-out is taken where it does not raise Chi2 (C <= 2 B, and
+// always at its fixed point, where nothing changes), else the fraction of
+// the lowest Chi2, the same for every reflection of the pattern (none where
+// Chi2 rises at once). B and C scale alike with the unit of the counts (the
+// weights with their variances), so t does not.
+void Take_Share_Out(Job_State& job, Pattern_Pass& pass) {
+    const int n = pass.n, maxr = job.dims.MaxREFLX;
+    std::vector<float> b;
+    Background_After_Step(job, n, b);
+    const int npts = std::min(int(b.size()), int(pass.change.size()));
+    const Pattern_Entry& pf = Pattern(job, n);
+    const float varfac = job.data.pattern[std::size_t(n - 1)].VARFAC;
+    const float* const Y = Column(job.work.point.Y, n);
+    const float* const YC = Column(job.work.point.YC, n);
+    const float* const VAR = Column(job.work.point.VAR, n);
+    const std::int32_t* const IWW = Column(job.work.point.IWW, n);
+    const std::int64_t* const KR = Column(job.work.point.KR, n);
+    double B = 0.0, C = 0.0;
+    for (int i = 1; i <= npts; ++i) {
+        const double d = pass.change[std::size_t(i - 1)];
+        const std::int64_t kr = KR[i - 1];
+        if (d == 0.0 || kr == 0 || kr == maxr) continue;
+        const float bi = b[std::size_t(i - 1)];
+        float var = VAR[i - 1], w = 0.0f;
+        if (!Point_Weight(pf, varfac, Y[i - 1], YC[i - 1] + bi, var, IWW[i - 1], w)) continue;
+        const double r = double(Y[i - 1]) - double(YC[i - 1]) - double(bi);
+        B += double(w) * r * d;
+        C += double(w) * d * d;
+    }
+    const double t = C <= 2.0 * B ? 1.0 : B > 0.0 ? B / C : 0.0;
+    auto& refl = job.work.refl;
+    const std::size_t col = std::size_t(n - 1);
+    std::vector<float>& steps = job.cycle.matching_steps[col];
+    for (std::size_t row = 0; row < pass.shared.size(); ++row) {
+        const float now = pass.shared[row];
+        if (std::isnan(now)) continue;
+        float& ff = refl.FF(row, col);
+        if (t == 1.0) {
+            ff = now;
+            continue;
+        }
+        // The step taken is the one the next ratio is judged against.
+        const float was = ff;
+        ff = float(double(was) + t * (double(now) - double(was)));
+        steps[row] = was > 0.0f && ff > 0.0f ? float(std::log(double(ff) / double(was))) : 0.0f;
+    }
+}
+
 }  // namespace
 
 void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra, Matching_Carry carry) {
     const bool quiet = carry == Matching_Carry::Whole;
     Phase_R_Table& t = job.cycle.phase_r;
-    Pattern_Pass pattern_pass{.carry = carry};
+    Pattern_Pass pattern_pass;
+    pattern_pass.carry = carry;
     for (int n = 1; n <= job.dims.NumPATT; ++n) {
         if (job.kvc_frame.Pattern_Refined[std::size_t(n - 1)] == 0) continue;
         if (to_listing) job.run.Out(7) << "\n => ---------> Pattern#" << Fmt_I(n, 3) << '\n';
@@ -504,6 +635,9 @@ void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra, Matching_Carry 
         pattern_pass.n = n, pattern_pass.nref = nref;
         pattern_pass.tiny = 1.0e-6f * job.data.pattern[std::size_t(n - 1)].YMAX;
         pattern_pass.terms_filled = false;
+        pattern_pass.shared.clear();
+        pattern_pass.change.clear();
+        pattern_pass.any_shared = false;
         for (int ph = 1; ph <= job.kvc.Nph; ++ph) {
             const Phase_Pattern_Entry& pp = job.phase.In_Pattern(ph, n);
             if ((std::abs(pp.Irf) == 4 && pp.Contribution != 0) || job.kvc.Cry == 4) {
@@ -550,6 +684,7 @@ void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra, Matching_Carry 
                             {{" =>       Nuclear R-factor:", t.RNUC[ix]}, {" =>      Magnetic R-factor:", t.RMAG[ix]},
                              {" => Pure Magnetic R-factor:", t.RPMAG[ix]}});
         }
+        if (pattern_pass.any_shared) Take_Share_Out(job, pattern_pass);
     }
 }
 

@@ -9,10 +9,11 @@ namespace Korvel {
 struct Job_State;
 
 // How the squared structure factors of profile-matching phases take on the
-// shares PHASE_R_FACTORS finds: a cycle's step (half the ratio's step), not
-// at all (the end of a run, whose written values are those it held), or
-// whole, without the lines (the first share-out of intensities the run did
-// not read from its file).
+// shares PHASE_R_FACTORS finds: a cycle's step (half the ratio's step where
+// it turns, and of the pattern's share-out no more than keeps its Chi2 from
+// rising), not at all (the end of a run, whose written values are those it
+// held), or whole, without the lines (the first share-out of intensities
+// the run did not read from its file).
 enum class Matching_Carry { Step, None, Whole };
 
 // Fills job.cycle.phase_r for every refined pattern; with to_listing the

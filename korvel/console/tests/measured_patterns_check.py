@@ -33,12 +33,19 @@ widths reach their floor) run three times as it stands (NCY 20): every run
 starts at the Chi2 the one before wrote, within 0.2 % (where it ended worse
 and kept its control file, at the Chi2 it started at); no written intensity
 goes beyond the whole pattern's counts; the PbSO4 reflections that share
-one peak are said; no run of the PbSO4 X-ray pattern ends above its start
-(its widths' Gaussian part swung across 0 from cycle to cycle, and later
-jumped off its floor every few cycles). Every pattern is run on in chains of NCY 1, 2 and 3, each run starting at the
-Chi2 the one before wrote (or, where it ended worse, at its own start); the
-tartrate's chains run until they say converged, against a long run: each
-ends within 0.5 % of the long run's lowest Chi2 and says converged there.
+one peak are said; no run of any pattern ends above its start (0.2 %): the
+PbSO4 X-ray pattern's widths' Gaussian part swung across 0 from cycle to
+cycle, and later jumped off its floor every few cycles; SiC + Zn's
+intensities and its refined background took the same counts cycle after
+cycle, and its runs climbed from 1.42 to 1.65 and 1.96. Every pattern is
+run on in chains of NCY 1, 2 and 3, each run starting at the Chi2 the one
+before wrote (or, where it ended worse, at its own start); the chains of
+the tartrate, brucite and the PbSO4 neutron pattern run until they say
+converged, against a long run that ends within 0.5 % of its lowest Chi2:
+each ends within 0.5 % of the long run's lowest Chi2 and says converged
+there. The PbSO4 X-ray pattern and SiC + Zn end with Gaussian widths held at
+their floor, which no run calls converged: their chains end within 0.5 % of
+the long run's lowest and say why they go on.
 
 Runs sent off by a relaxed profile end worse than they started, keep their
 control file and the reflection file that file reads, and the lowest Chi2
@@ -92,7 +99,12 @@ STAGE_CYCLES = 8
 RWP_BELOW = {"pbso4_xray": 12.0, "pbso4_neutron": 6.0}
 # The profile matches whose chains end where a long run ends, and the runs
 # of each chain of the others.
-MEETS_LONG_RUN = ("pbso4_neutron", "tartrate")
+MEETS_LONG_RUN = ("tartrate", "brucite", "pbso4_neutron")
+# Those whose end holds Gaussian widths at the floor, which no run calls
+# converged: their chains of HELD_RUNS runs end within 0.5 % of the long
+# run's lowest, each saying why it goes on.
+HELD_AT_FLOOR = ("pbso4_xray", "sic_zn")
+HELD_RUNS = 60
 CHAIN_RUNS = 12
 
 TARTRATE_CIF = """data_ktartrate
@@ -370,40 +382,48 @@ def matching(kv2k, phaseport, top, failures):
                                         (name, i + 1, max(values), counts))
         if name.startswith("pbso4") and runs and "share one peak" not in runs[-1].screen:
             failures.append("%s matching: the reflections that share one peak are not said" % name)
-        # Its widths' Gaussian part swung across 0 from cycle to cycle, and
-        # its first run ended above its start; later, most of its
-        # reflections held at the floor, a step on the say of the few left
-        # took them far off it every few cycles, and the second run ended
-        # above its start.
-        for i, r in enumerate(runs if name == "pbso4_xray" else []):
+        # The PbSO4 X-ray pattern's widths' Gaussian part swung across 0
+        # from cycle to cycle, and its first run ended above its start;
+        # later, most of its reflections held at the floor, a step on the
+        # say of the few left took them far off it every few cycles, and
+        # the second run ended above its start. SiC + Zn's share-out of the
+        # counts in the peaks' tails and its background traded them, Chi2
+        # rising by as much as each step took off.
+        for i, r in enumerate(runs):
             if r.chi2 and not r.end() <= 1.002 * r.chi2[0]:
                 failures.append("%s matching run %d ends at %s above its start %s" % (name, i + 1, r.end(), r.chi2[0]))
         print("%-14s matching: Chi2 of the runs %s" % (name, ", ".join(
             "%.4g to %.4g" % (r.chi2[0], r.end()) for r in runs if r.chi2)))
-        chains(kv2k, name, work, failures, meet=name in MEETS_LONG_RUN)
+        chains(kv2k, name, work, failures, meet=name in MEETS_LONG_RUN, held=name in HELD_AT_FLOOR)
         if name == "tartrate":
             lowest_again(kv2k, name, work + "_start", failures)
 
 
-def chains(kv2k, name, start, failures, meet):
+def chains(kv2k, name, start, failures, meet, held=False):
     """Chains of NCY 1, 2 and 3 from the file the matching runs left: every
     run starts at the Chi2 the one before wrote (where it ended worse and
     kept its control file, at the Chi2 it started at), so the file runs on
     from where it stopped. Of the patterns in MEETS_LONG_RUN, against a long
     run of the same file: each ends within 0.5 % of the long run's lowest
-    Chi2 and says converged there; of the others, CHAIN_RUNS runs each."""
+    Chi2 and says converged there; of those in HELD_AT_FLOOR, HELD_RUNS runs
+    each, ending within 0.5 % of the long run's lowest and saying that a
+    Gaussian width is held; of the others, CHAIN_RUNS runs each."""
     def copy(tag):
         work = start + "_" + tag
         shutil.rmtree(work, ignore_errors=True)
         shutil.copytree(start, work)
         return work
     lowest = None
-    if meet:
+    if meet or held:
         long = run_kv2k(kv2k, copy("long"), 200, failures, name + " long run")
         lowest = min(long.chi2 + ([long.written] if long.written is not None else []))
+        # It holds where it got to: brucite's long run fell to 7.14 by
+        # cycle 40 and climbed to 7.98 by cycle 200.
+        if not long.end() <= 1.005 * lowest:
+            failures.append("%s long run: ends at %s, above its lowest %s" % (name, long.end(), lowest))
     for ncy in (1, 2, 3):
         work, r = copy("ncy%d" % ncy), None
-        for k in range(150 if meet else CHAIN_RUNS):
+        for k in range(150 if meet else HELD_RUNS if held else CHAIN_RUNS):
             before = r
             r = run_kv2k(kv2k, work, ncy, failures, "%s chain of NCY %d, run %d" % (name, ncy, k + 1))
             if r.returncode != 0:
@@ -420,9 +440,14 @@ def chains(kv2k, name, start, failures, meet):
             failures.append("%s chain of NCY %d: %s at %s after %d runs, the long run's lowest %s" % (
                 name, ncy, "converged" if r is not None and r.converged() else "not converged",
                 r.end() if r else None, k + 1, lowest))
+        if held and (r is None or not abs(r.end() - lowest) <= 0.005 * lowest or
+                     "width squared is below 0" not in r.screen):
+            failures.append("%s chain of NCY %d: at %s after %d runs, the long run's lowest %s%s" % (
+                name, ncy, r.end() if r else None, k + 1, lowest,
+                "" if r is not None and "width squared is below 0" in r.screen else ", not said held"))
         if r is not None:
             print("%-14s chain of NCY %d: %d runs to %.5g%s" % (
-                name, ncy, k + 1, r.end(), " (the long run's lowest %.5g)" % lowest if meet else ""))
+                name, ncy, k + 1, r.end(), " (the long run's lowest %.5g)" % lowest if lowest is not None else ""))
 
 
 def lowest_again(kv2k, name, start, failures):

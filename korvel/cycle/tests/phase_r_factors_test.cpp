@@ -7,6 +7,7 @@
 #include "cycle/cw_general.hpp"
 #include "cycle/tests/cycle_job.hpp"
 #include "data/data.hpp"
+#include "state/cycle_access.hpp"
 #include "state/cycle_tables.hpp"
 #include "state/data_tables.hpp"
 #include "state/irf_data.hpp"
@@ -228,6 +229,73 @@ TEST(PhaseRFactors, ProfileMatchingTakesTheObservedShareAndKeepsAnEmptyWindow) {
     EXPECT_NEAR(t.cj.Refl(t.j.work.refl.FF, 3, 1), 400.0f / 1.2f, 0.05f);
     EXPECT_NEAR(t.cj.Refl(t.j.work.refl.FF, 1, 1), 500.0f, 0.05f);
     EXPECT_EQ(t.cj.Refl(t.j.work.refl.FF, 5, 1), 77.0f);
+}
+
+// Profile-matching intensities on a flat background of 30 counts that the
+// pass's background column had not (0) or only in part (5), while the step
+// has just raised the background's constant to 30. The share-out gives
+// each reflection every count above the column's background across its
+// window: taken whole (as a run's first share-out is), with the background
+// the step left, the peaks stand above the data and Chi2 climbs. A cycle's
+// share-out takes only the part that does not raise Chi2: none where the
+// intensities already fit (Chi2 0 can only rise) or where any part of it
+// raises Chi2, a part that lowers it where phase 2's are 20 % too high and
+// the column had some of the background; the same part at counts ten
+// times larger (their variances too).
+TEST(PhaseRFactors, ProfileMatchingShareOutNeverRaisesChi2WithTheSteppedBackground) {
+    struct Case { float too_high, column, counts; };
+    std::vector<float> taken;
+    for (const Case c : {Case{1.0f, 0.0f, 1.0f}, Case{1.2f, 0.0f, 1.0f}, Case{1.2f, 5.0f, 1.0f},
+                         Case{1.2f, 5.0f, 10.0f}}) {
+        std::vector<float> was;
+        double before = 0.0, chi2[2] = {};
+        for (const Matching_Carry carry : {Matching_Carry::Whole, Matching_Carry::Step}) {
+            Two_Phases t;
+            auto& j = t.j;
+            auto FF = [&](int k) -> float& { return t.cj.Refl(j.work.refl.FF, k, 1); };
+            for (int k = 1; k <= t.nref; ++k) FF(k) *= c.counts;
+            t.Pattern_Into(true);
+            const float back = 30.0f * c.counts;
+            for (int i = 1; i <= Two_Phases::Npts; ++i) {
+                t.cj.Y(i, 1) += back;
+                t.cj.VAR(i, 1) = t.cj.Y(i, 1);
+                t.cj.BK(i, 1) = c.column * c.counts;
+            }
+            t.P(2, Phase_Slot::Scale) = c.too_high;
+            Cycle_Access::Cycle(j, 1).BKG_ANALYTIC = true;
+            j.globals.value[Pattern_Globals::Index(Global_Slot::Bck_0, 1)] = back;
+            auto Chi2 = [&] {
+                t.Pattern_Into(false);
+                double s = 0.0;
+                for (int i = 1; i <= Two_Phases::Npts; ++i) {
+                    const double r = double(t.cj.Y(i, 1)) - back - t.cj.YC(i, 1);
+                    s += r * r / t.cj.VAR(i, 1);
+                }
+                return s;
+            };
+            was.clear();
+            for (int k = 1; k <= t.nref; ++k) was.push_back(FF(k));
+            before = Chi2();
+            PHASE_R_FACTORS(j, false, 0, carry);
+            // The pass's background column is left as the pass made it.
+            EXPECT_EQ(t.cj.BK(100, 1), c.column * c.counts);
+            chi2[carry == Matching_Carry::Step] = Chi2();
+            if (carry == Matching_Carry::Step) {
+                if (c.too_high == 1.0f) {
+                    for (int k = 1; k <= t.nref; ++k) EXPECT_EQ(FF(k), was[std::size_t(k - 1)]) << k;
+                } else if (c.column > 0.0f) {
+                    taken.push_back(FF(3) / was[2]);
+                }
+            }
+        }
+        EXPECT_GT(chi2[0], before) << c.too_high << " " << c.column;
+        EXPECT_LE(chi2[1], before) << c.too_high << " " << c.column;
+        if (c.too_high != 1.0f && c.column > 0.0f) {
+            EXPECT_LT(chi2[1], before) << c.column << " " << c.counts;
+        }
+    }
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_NEAR(taken[0], taken[1], 1e-5f);
 }
 
 TEST(PhaseRFactors, ExcludedReflectionsAndTheMargin) {
