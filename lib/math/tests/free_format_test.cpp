@@ -857,6 +857,12 @@ TEST(FindFMT, FirstNumbersOfOtherWidthsAndTabsInAFileReadAsEachAlone) {
         "5\t12\t0\t4.5.1\t0.42\t2", "5\t12\t0.5\t4.51\t0.42\t2", "5\t12\t-\t4.51\t0.42\t2",
         "5\t12\t0\t4.51\t0.42\t2\t7\t8", "5\t12\t0\t4.51", "-5\t-12\t0\t-4.51\t0.42\t2",
         "-5 -12 0 -4.51 0.42 2", "5 12 0 4.51 0.42 2   ",
+        // Lines of tabs of 9 to 33 characters, shorter and longer than the
+        // reader's moves of 16: with a tab after the last word (left a
+        // tab), refused after the tabs were made blanks, of exactly 16, 32
+        // and 33 characters.
+        "5\t1\t0\t4.5\t0.4\t2", "5\t1\t0\t4.5", "5\t1\t0\t4.5\t", "5\t12\t0\t4.51\t0.42\t2\t", "5\t1\t0.5\t4.5",
+        "15\t1\t0\t4.5\t0.4\t2", "15\t12\t10\t1234567.51\t1234560.42\t2", "15\t12\t10\t1234567.51\t1234560.42\t12",
         // Signs come and gone in the same columns: a blank or a digit made
         // a minus and back, before and after a point; a sign alone or with
         // a point alone (refused); a word of sixteen characters made
