@@ -414,15 +414,20 @@ float PROFILE_TOF(const Job_State& job, int, int n, float t, int first, int last
             }
             default: continue;
         }
-        const float c = Phase_Param(job, ph, Phase_Slot::Scale, n) * refl.REFS(row, 2, col) * omega;
+        const float per_area = Phase_Param(job, ph, Phase_Slot::Scale, n) * refl.REFS(row, 2, col);
+        const float c = per_area * omega;
         yc += (ctx.F2 ? ctx.F2[row] : refl.FF(row, col)) * refl.CORR(row, col) * c;
         if (!derivs) continue;
         f.fill(0.0f);
-        if (omega > 1.0e-10f) {
-            const float inv = 1.0f / omega;
+        // Far in the Gaussian's tail a width rising from 0 still moves the
+        // profile through its Lorentzian share, whose tail is long: there the
+        // factors are taken against 1 in place of the profile's value.
+        const bool tail = !(omega > 1.0e-10f);
+        if (!tail || rising) {
+            const float inv = tail ? 1.0f : 1.0f / omega;
             const float ms = sigma2 > 0.0f ? (1.17741f / std::sqrt(sigma2)) * dHdHG * (dH + dEdH * dE) * inv : 0.0f;
             const float mg = (dH * dHdg + dE * dEdg) * inv;
-            F(f, Tof_Role::Intensity) = 1.0f;
+            F(f, Tof_Role::Intensity) = tail ? omega : 1.0f;
             F(f, Tof_Role::Sigma2) = ms;
             F(f, Tof_Role::Gamma) = mg;
             F(f, Tof_Role::Position) = dT * inv;
@@ -436,7 +441,7 @@ float PROFILE_TOF(const Job_State& job, int, int n, float t, int first, int last
                 F(f, Tof_Role::Mixing) = h * mg - 2.0f * (1.0f - xi) * ms * sq * sq * d;
             }
         }
-        Add_Role_Derivatives(wr, c, f, ctx.deriv);
+        Add_Role_Derivatives(wr, tail ? per_area : c, f, ctx.deriv);
     }
     return yc;
 }
