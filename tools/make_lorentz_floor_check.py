@@ -13,6 +13,8 @@ exponentials (korvel/cycle/tests/tof_reference.py, numpy and scipy).
       the first whole step, fitted on the two left, takes 30 of the held
       ones beyond half their full width at once (and is right to: the run
       reaches the simulated values).
+  nickel_lorentz_zero.kvc  the same refining them from 0, 0 and 0: the
+      start a Gaussian-only stage leaves, every Lorentzian width at 0.
   nickel_lorentz_true.txt  the simulated value of every refined parameter.
 
   make_lorentz_floor_check.py          writes the files
@@ -34,7 +36,8 @@ from tof_reference import back_to_back, tch  # noqa: E402
 MADE_BY = "tools/make_lorentz_floor_check.py"
 OUT = os.path.join(HERE, "..", "korvel", "console", "tests", "data")
 GAM = dict(gam2=0.0, gam1=25.0, gam0=0.0)
-START = dict(gam2=10.0, gam1=-10.0, gam0=-10.0)
+STARTS = {"nickel_lorentz_held": ("most held at the floor at the start", dict(gam2=10.0, gam1=-10.0, gam0=-10.0)),
+          "nickel_lorentz_zero": ("all Lorentzian terms starting at 0", dict(gam2=0.0, gam1=0.0, gam0=0.0))}
 
 
 def tof_peaks(x, d, mult, f2, p, scale):
@@ -59,20 +62,25 @@ def files():
     made = example.time_of_flight(np.random.default_rng(example.SEED))
     data = made["nickel.dat"].replace("(tools/make_example_kv2k.py, seed", "(%s, seed" % MADE_BY)
     data = data.replace("back-to-back exponentials (x) Gaussian", "back-to-back exponentials (x) TCH pseudo-Voigt")
-    kvc = made["nickel.kvc"].split("\n")
-    kvc[0] = "COMM Nickel, time of flight with Lorentzian widths, most held at the floor at the start"
-    kvc[1] = "! Files => DAT-file: nickel_lorentz.dat,  KVC-file: nickel_lorentz_held"
-    count = next(k for k, line in enumerate(kvc) if "!Number of refined parameters" in line)
-    codes = int(kvc[count].split()[0])
-    kvc[count] = "%8d    !Number of refined parameters" % (codes + 3)
-    gam = next(k for k, line in enumerate(kvc) if line.startswith("!    Gam-2"))
-    kvc[gam + 1] = "%10.3f%10.3f%10.3f%10.3f%10.3f" % (START["gam2"], START["gam1"], START["gam0"], 0.0, 0.0)
-    kvc[gam + 2] = "%10.2f%10.2f%10.2f%10.2f%10.2f" % tuple([10.0 * (codes + j) + 1.0 for j in (1, 2, 3)] + [0.0, 0.0])
+    base = made["nickel.kvc"].split("\n")
+    count = next(k for k, line in enumerate(base) if "!Number of refined parameters" in line)
+    codes = int(base[count].split()[0])
+    gam = next(k for k, line in enumerate(base) if line.startswith("!    Gam-2"))
+    out = {"nickel_lorentz.dat": data}
+    for name, (comment, start) in STARTS.items():
+        kvc = list(base)
+        kvc[0] = "COMM Nickel, time of flight with Lorentzian widths, " + comment
+        kvc[1] = "! Files => DAT-file: nickel_lorentz.dat,  KVC-file: " + name
+        kvc[count] = "%8d    !Number of refined parameters" % (codes + 3)
+        kvc[gam + 1] = "%10.3f%10.3f%10.3f%10.3f%10.3f" % (start["gam2"], start["gam1"], start["gam0"], 0.0, 0.0)
+        kvc[gam + 2] = "%10.2f%10.2f%10.2f%10.2f%10.2f" % tuple([10.0 * (codes + j) + 1.0 for j in (1, 2, 3)] +
+                                                                [0.0, 0.0])
+        out[name + ".kvc"] = "\n".join(kvc)
     true = made["true.txt"].replace("tools/make_example_kv2k.py", MADE_BY).rstrip("\n").split("\n")
     true += ["Gam-2_ph1_pat1 %.6g" % GAM["gam2"], "Gam-1_ph1_pat1 %.6g" % GAM["gam1"],
              "Gam-0_ph1_pat1 %.6g" % GAM["gam0"]]
-    return {"nickel_lorentz.dat": data, "nickel_lorentz_held.kvc": "\n".join(kvc),
-            "nickel_lorentz_true.txt": "\n".join(true) + "\n"}
+    out["nickel_lorentz_true.txt"] = "\n".join(true) + "\n"
+    return out
 
 
 def main():

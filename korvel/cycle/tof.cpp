@@ -44,16 +44,30 @@ struct Tof_Row {
     // Roles (bit of each) whose width is held at its floor: it does not
     // move with their parameters, whose entries are dropped.
     std::uint32_t held = 0;
-    void Hold(Tof_Role role) { held |= std::uint32_t(1) << unsigned(role); }
+    // Roles that received an entry.
+    std::uint32_t added = 0;
+    static std::uint32_t Bit(Tof_Role role) { return std::uint32_t(1) << unsigned(role); }
+    void Hold(Tof_Role role) { held |= Bit(role); }
+    bool Has(Tof_Role role) const { return (added & Bit(role)) != 0; }
     void Add(int number, float value, Tof_Role role) {
-        if (number <= 0 || number > nparam || value == 0.0f || (held & (std::uint32_t(1) << unsigned(role)))) return;
+        if (number <= 0 || number > nparam || value == 0.0f || (held & Bit(role))) return;
         r.deriv_number.push_back(number);
         r.deriv_value.push_back(value);
         r.deriv_role.push_back(std::uint8_t(role));
+        added |= Bit(role);
     }
 };
 
 inline float& F(Role_Factors& f, Tof_Role r) { return f[std::size_t(r)]; }
+
+// d omega/d eta of a shape at eta = 0 with its Lorentzian part on (L - G):
+// the derivative alone, the value stays the Gaussian one of the switch.
+template <class Shape>
+float Tof_Lorentzian_Share(Shape shape) {
+    float v = 0.0f;
+    tof_profiles::Tof_Derivatives e;
+    return shape(v, e) ? e.D_Eta : 0.0f;
+}
 
 bool Tof_Code(int npr) { return Profile_Code_Served(Stfac_Caller::Time_Of_Flight, npr); }
 
@@ -216,7 +230,8 @@ void REFL_WIDTHS_TOF(Job_State& job, int k, int n, Width_Result& r) {
     refl.HALFL(row, col) = gamma;
     const float HG = Fwhm_Sigma * std::sqrt(sigma2);
     float H = HG, eta = 0.0f;
-    if (gamma > 0.001f) TCH_FWHM_ETA(HG, gamma, H, eta);
+    const bool lorentzian = gamma > Tof_Lorentzian_Switch;
+    if (lorentzian) TCH_FWHM_ETA(HG, gamma, H, eta);
     refl.GAM(row, col) = eta;
     refl.REFS(row, 0, col) = H;
 
@@ -313,6 +328,16 @@ void REFL_WIDTHS_TOF(Job_State& job, int k, int n, Width_Result& r) {
     out.Add(N(Phase_Slot::LorStr), I * d, R::Mixing);
     for (int j = 0; j < 15; ++j) out.Add(N(Phase_Slot::Strain1 + j), I * d * sder[std::size_t(j)], R::Strain);
     for (int j = 0; j < 9; ++j) out.Add(N(Phase_Slot::L_Size + j), I * d2 * zder[std::size_t(j)], R::Gamma);
+    // Below the switch the profile is the Gaussian alone, flat in gamma; a
+    // gamma that moves with a refined parameter takes the one-sided
+    // derivative at gamma -> 0+, where H = HG and eta = 0: dH/dHL and
+    // deta/dHL of the TCH combination there (0.538538 and 1.36603/H). A
+    // width held at its floor stays held.
+    if (!lorentzian && !gamma_held &&
+        (out.Has(R::Gamma) || out.Has(R::Mixing) || (xi != 0.0f && out.Has(R::Strain)))) {
+        TCH_DERIVATIVES(H, 0.0f, H, r.tch[0], r.tch[1], r.tch[2], r.tch[3]);
+        r.tch_set = true;
+    }
     r.computed = true;
 }
 
@@ -335,9 +360,13 @@ float PROFILE_TOF(const Job_State& job, int, int n, float t, int first, int last
         const float eta = refl.GAM(row, col), H = refl.REFS(row, 0, col);
         const float alpha = refl.REFS(row, 4, col), beta = refl.REFS(row, 5, col);
         if (!(H > 0.0f)) continue;
-        // The Lorentzian switch, set for every reflection.
-        const bool lorentzian = gamma > 0.001f;
+        // The Lorentzian switch, set for every reflection. Below it, a
+        // refined gamma takes the one-sided derivative the width routine
+        // left (the shape's eta derivative with the Lorentzian part on).
+        const bool lorentzian = gamma > Tof_Lorentzian_Switch;
+        const bool rising = !lorentzian && derivs && wr.tch_set;
         float dHdHG = 1.0f, dHdg = 0.0f, dEdH = 0.0f, dEdg = 0.0f;
+        if (rising) dHdg = wr.tch[1], dEdg = wr.tch[3];
         if (lorentzian && std::abs(pf.Job) <= 1) {
             const float HG = std::sqrt(Eight_Ln2 * sigma2), g = gamma, q = g / H;
             const float ep = 1.36603f - 0.95438f * q + 0.33348f * q * q;
@@ -356,6 +385,10 @@ float PROFILE_TOF(const Job_State& job, int, int n, float t, int first, int last
             case Peak_Shape::Back_To_Back_Pseudo_Voigt:
                 if (!tof_profiles::Tof_Jorgensen(dt, alpha, beta, H, eta, lorentzian, omega, &td)) continue;
                 dA = td.D_Alpha, dB = td.D_Beta, dT = td.D_Dt, dH = td.D_Fwhm, dE = td.D_Eta;
+                if (rising) dE = Tof_Lorentzian_Share(
+                    [&](float& v, tof_profiles::Tof_Derivatives& e) {
+                        return tof_profiles::Tof_Jorgensen(dt, alpha, beta, H, 0.0f, true, v, &e);
+                    });
                 break;
             case Peak_Shape::Ikeda_Carpenter_Pseudo_Voigt: {
                 const float kappa = Phase_Param(job, ph, Phase_Slot::Beta1, n) + irf.Beta1_i;
@@ -364,6 +397,12 @@ float PROFILE_TOF(const Job_State& job, int, int n, float t, int first, int last
                                                            lorentzian, omega, &td))
                     continue;
                 dA = td.D_Alpha, dB = td.D_Beta, dT = td.D_Dt, dH = td.D_Fwhm, dE = td.D_Eta, dK = td.D_Kappa;
+                if (rising) dE = Tof_Lorentzian_Share(
+                    [&](float& v, tof_profiles::Tof_Derivatives& e) {
+                        return tof_profiles::Tof_Jorgensen_Vondreele(dt, d, alpha, beta, H, 0.0f, kappa,
+                                                                     Global(job, Global_Slot::TOF_2Theta, n),
+                                                                     true, v, &e);
+                    });
                 break;
             }
             case Peak_Shape::Tch_Pseudo_Voigt: {
@@ -375,15 +414,20 @@ float PROFILE_TOF(const Job_State& job, int, int n, float t, int first, int last
             }
             default: continue;
         }
-        const float c = Phase_Param(job, ph, Phase_Slot::Scale, n) * refl.REFS(row, 2, col) * omega;
+        const float per_area = Phase_Param(job, ph, Phase_Slot::Scale, n) * refl.REFS(row, 2, col);
+        const float c = per_area * omega;
         yc += (ctx.F2 ? ctx.F2[row] : refl.FF(row, col)) * refl.CORR(row, col) * c;
         if (!derivs) continue;
         f.fill(0.0f);
-        if (omega > 1.0e-10f) {
-            const float inv = 1.0f / omega;
+        // Far in the Gaussian's tail a width rising from 0 still moves the
+        // profile through its Lorentzian share, whose tail is long: there the
+        // factors are taken against 1 in place of the profile's value.
+        const bool tail = !(omega > 1.0e-10f);
+        if (!tail || rising) {
+            const float inv = tail ? 1.0f : 1.0f / omega;
             const float ms = sigma2 > 0.0f ? (1.17741f / std::sqrt(sigma2)) * dHdHG * (dH + dEdH * dE) * inv : 0.0f;
             const float mg = (dH * dHdg + dE * dEdg) * inv;
-            F(f, Tof_Role::Intensity) = 1.0f;
+            F(f, Tof_Role::Intensity) = tail ? omega : 1.0f;
             F(f, Tof_Role::Sigma2) = ms;
             F(f, Tof_Role::Gamma) = mg;
             F(f, Tof_Role::Position) = dT * inv;
@@ -397,7 +441,7 @@ float PROFILE_TOF(const Job_State& job, int, int n, float t, int first, int last
                 F(f, Tof_Role::Mixing) = h * mg - 2.0f * (1.0f - xi) * ms * sq * sq * d;
             }
         }
-        Add_Role_Derivatives(wr, c, f, ctx.deriv);
+        Add_Role_Derivatives(wr, tail ? per_area : c, f, ctx.deriv);
     }
     return yc;
 }

@@ -12,6 +12,12 @@ namespace Korvel {
 // The full width at half maximum of a Gaussian over its standard deviation,
 // sqrt(8 ln 2): the widths of time-of-flight peaks are held as variances.
 inline constexpr float Tof_Fwhm_Sigma = 2.35482f;
+// The Lorentzian switch: a reflection whose Lorentzian width is not above
+// it is calculated with the Gaussian part alone. Where that width moves with
+// a refined parameter, its derivative is the one-sided one at 0+ (the width
+// routine leaves the TCH derivatives there in the result's tch), so a
+// Lorentzian term can start at 0 and rise.
+inline constexpr float Tof_Lorentzian_Switch = 0.001f;
 
 struct Job_State;
 struct Width_Result;

@@ -11,6 +11,7 @@
 
 #include "cycle/cycle.hpp"
 #include "cycle/profile_shapes.hpp"
+#include "cycle/tof.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -176,7 +177,7 @@ void Write_Spr(Job_State& job, int n, std::ostream& out) {
                 w = omega * A * refl.REFS(rr, 2, nn) * refl.CORR(rr, nn);
             } else {
                 // The Lorentzian part only where the reflection has one.
-                const bool lorentzian = refl.HALFL(rr, nn) > 0.001f;
+                const bool lorentzian = refl.HALFL(rr, nn) > Tof_Lorentzian_Switch;
                 const float alpha = refl.REFS(rr, 4, nn), beta = refl.REFS(rr, 5, nn), eta = refl.GAM(rr, nn);
                 const bool crossover = profile.rise_decay == Rise_Decay::Crossover;
                 const float dt = crossover ? delta : delta - job.irf.pattern[nn].Zero_i;

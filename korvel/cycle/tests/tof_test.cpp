@@ -247,6 +247,61 @@ TEST(ProfileTof, PositionRowsOfTheCellAndCrossOverMatchCentralDifferences) {
     }
 }
 
+// Every Lorentzian width at 0, below the switch: the profile is the Gaussian
+// alone, and a refined term of the width takes the one-sided derivative at
+// gamma -> 0+. It matches central differences taken wholly above the switch
+// (where the Lorentzian part is on), and leaves the values as they are
+// without the term refined.
+TEST(ProfileTof, LorentzianWidthAtZeroHasTheDerivativeJustAboveTheSwitch) {
+    struct Case {
+        const char* name;
+        int slot;
+        float centre, step;   // the differences at centre +- step, every width above the switch
+    };
+    for (int code : Tof_Codes()) {
+        for (const Case c : {Case{"Gam-0", Phase_Slot::Gam0, 0.011f, 0.01f},
+                             Case{"Gam-1", Phase_Slot::Gam1, 0.011f, 0.01f},
+                             Case{"LorStr", Phase_Slot::LorStr, 0.011f, 0.01f}}) {
+            SCOPED_TRACE(std::string("code ") + std::to_string(code) + ", " + c.name);
+            Tof_Pattern pat(code);
+            for (int s : {Phase_Slot::Gam2, Phase_Slot::Gam1, Phase_Slot::Gam0, Phase_Slot::LStr, Phase_Slot::LorStr,
+                          Phase_Slot::L_Size})
+                pat.Slot(s) = 0.0f;
+            const auto at = std::find_if(pat.params.begin(), pat.params.end(),
+                                         [&](const Tof_Param& p) { return p.name == c.name; });
+            ASSERT_NE(at, pat.params.end());
+            const std::size_t p = std::size_t(at - pat.params.begin());
+            std::vector<float> an;
+            const std::vector<float> y0 = pat.Compute(&an);
+            for (int k = 1; k <= pat.nref; ++k) ASSERT_EQ(pat.cj->Refl(pat.job().work.refl.HALFL, k, 1), 0.0f);
+
+            auto above = [&](float v) {
+                pat.Slot(c.slot) = v;
+                std::vector<float> y = pat.Compute();
+                for (int k = 1; k <= pat.nref; ++k)
+                    EXPECT_GT(pat.cj->Refl(pat.job().work.refl.HALFL, k, 1), Tof_Lorentzian_Switch) << v;
+                return y;
+            };
+            const std::vector<float> yp = above(c.centre + c.step), ym = above(c.centre - c.step);
+            pat.Slot(c.slot) = 0.0f;
+            const float ymax = *std::max_element(y0.begin(), y0.end());
+            float big = 0.0f, worst = 0.0f;
+            for (int i = 0; i < Tof_Pattern::Npts; ++i) {
+                const float num = (yp[std::size_t(i)] - ym[std::size_t(i)]) / (2.0f * c.step);
+                const float a = an[std::size_t(i) + std::size_t(Tof_Pattern::Npts) * p];
+                big = std::max({big, std::fabs(a), std::fabs(num)});
+                worst = std::max(worst, std::fabs(a - num));
+            }
+            EXPECT_GT(big, 1.0e-3f * ymax);
+            EXPECT_LE(worst, 1.0e-2f * big + 8.0f * 6.0e-8f * ymax / (2.0f * c.step)) << "largest " << big;
+
+            // Unrefined: the same values, bit for bit.
+            pat.job().phase_params.number[Phase_Params::Index(1, c.slot, 1)] = 0;
+            EXPECT_EQ(pat.Compute(), y0);
+        }
+    }
+}
+
 
 // One profile-matching phase of a cubic cell in an energy-dispersive
 // pattern (E0 = Dtt1/d keV), the widths' parameters refined.
@@ -380,8 +435,11 @@ TEST(ReflWidthsTof, LayerBroadeningOffTheLayerAxis) {
 TEST(ProfileTof, TinyShapeValueAddsIntensityOnly) {
     Tof_Pattern pat(9);
     Job_State& j = pat.job();
-    // No Lorentzian part: the Gaussian back-to-back shape alone.
+    // No Lorentzian part: the Gaussian back-to-back shape alone, its terms
+    // not refined (a refined one rising from 0 moves the long Lorentzian
+    // tail).
     for (int s : {18, 33, 46, 47, 48, 49, 51}) pat.Slot(s) = 0.0f;
+    for (int s : {33, 46, 47, 48, 49, 51}) j.phase_params.number[Phase_Params::Index(1, s, 1)] = 0;
     std::vector<Width_Result> w(std::size_t(pat.nref));
     for (int k = 1; k <= pat.nref; ++k) REFL_WIDTHS_TOF(j, k, 1, w[std::size_t(k - 1)]);
     // Reflection (111) alone, its shape in double precision.
