@@ -184,10 +184,16 @@ constexpr double Io_Floor = 1.0e-8;
 // from cycle to cycle (the ratios 12 and 0.002), and Chi2 with them, so that
 // chains of short runs never settled. `last` holds the logarithm of the
 // last ratio taken (0: none yet) and takes the new one.
-constexpr double Matching_Far = 10.0;
+// A turn after a last step smaller than Matching_Turn (some ten times the
+// rounding of the window sums) halves only that part of the new step, down
+// to none after no step at all: a settled reflection took a last ratio of
+// 1 - 2E-8 or 1 + 2E-8 by that rounding alone, and its sign halved the
+// next step or not (0.38 % of the intensity between two units of the
+// counts, kept by the partial share-outs that followed).
+constexpr double Matching_Far = 10.0, Matching_Turn = 1.0e-6;
 double Carried_Ratio(double ratio, float& last) {
     double step = std::log(std::clamp(ratio, 1.0 / Matching_Far, Matching_Far));
-    if (double(last) * step < 0.0) step *= 0.5;
+    if (double(last) * step < 0.0) step *= 1.0 - 0.5 * std::min(1.0, std::fabs(double(last)) / Matching_Turn);
     last = float(step);
     return std::exp(step);
 }
@@ -604,11 +610,15 @@ void Take_Share_Out(Job_State& job, Pattern_Pass& pass) {
         B += double(w) * r * d;
         C += double(w) * d * d;
         if (known) {
+            // w0 r0^2 - w r^2 from the background's change db = b - b0
+            // (r0 = r + db), not as the difference of two large squares;
+            // the second term is there only where the weight follows the
+            // calculated profile.
             float var0 = VAR[i - 1], w0 = 0.0f;
             const float b0 = before[std::size_t(i - 1)];
             if (Point_Weight(pf, varfac, Y[i - 1], YC[i - 1] + b0, var0, IWW[i - 1], w0)) {
-                const double r0 = double(Y[i - 1]) - double(YC[i - 1]) - double(b0);
-                E += double(w0) * r0 * r0 - double(w) * r * r;
+                const double db = double(bi) - double(b0), r0 = r + db;
+                E += double(w) * db * (2.0 * r + db) + (double(w0) - double(w)) * r0 * r0;
             }
         }
     }

@@ -231,17 +231,28 @@ TEST(PhaseRFactors, ProfileMatchingTakesTheObservedShareAndKeepsAnEmptyWindow) {
     EXPECT_EQ(t.cj.Refl(t.j.work.refl.FF, 5, 1), 77.0f);
 }
 
-// Profile-matching intensities on a flat background of 30 counts that the
-// pass's background column had not (0) or only in part (5), while the step
-// has just raised the background's constant to 30. The share-out gives
-// each reflection every count above the column's background across its
-// window: taken whole (as a run's first share-out is), with the background
-// the step left, the peaks stand above the data and Chi2 climbs. A cycle's
-// share-out takes only the part that does not raise Chi2: none where the
-// intensities already fit (Chi2 0 can only rise) or where any part of it
-// raises Chi2, a part that lowers it where phase 2's are 20 % too high and
-// the column had some of the background; the same part at counts ten
-// times larger (their variances too).
+// A reflection's ratio after its last step: whole after a step the same way
+// (or none), its square root after a turn against a real step. A last step
+// of the rounding of a settled reflection's sums (a ratio of 1 +- 2E-8),
+// of either sign, leaves the new ratio whole: that sign alone had halved
+// it or not.
+TEST(PhaseRFactors, ProfileMatchingHalvesAStepThatTurnsAgainstARealOne) {
+    struct Case { float last; double ratio; };
+    const double whole = 1.0 / 1.2, half = 1.0 / std::sqrt(1.2);
+    for (const Case c : {Case{0.0f, whole}, Case{-0.05f, whole}, Case{0.05f, half}, Case{2e-8f, whole},
+                         Case{-2e-8f, whole}}) {
+        Two_Phases t;
+        t.Pattern_Into(true);
+        t.P(2, Phase_Slot::Scale) = 1.2f;
+        t.Pattern_Into(false);
+        auto& steps = t.j.cycle.matching_steps;
+        steps.assign(1, std::vector<float>(std::size_t(t.nref), 0.0f));
+        steps[0][2] = c.last;
+        PHASE_R_FACTORS(t.j, false, 0);
+        EXPECT_NEAR(t.cj.Refl(t.j.work.refl.FF, 3, 1), 400.0 * c.ratio, 5e-3 * 400.0 * c.ratio) << c.last;
+    }
+}
+
 // A cycle of profile matching starts at the pass's Chi2 (its intensities and
 // background) and ends at the shared-out intensities with the background
 // the step left. The share-out takes every count above the background in a
