@@ -184,12 +184,13 @@ constexpr double Io_Floor = 1.0e-8;
 // from cycle to cycle (the ratios 12 and 0.002), and Chi2 with them, so that
 // chains of short runs never settled. `last` holds the logarithm of the
 // last ratio taken (0: none yet) and takes the new one.
-// A turn after a last step smaller than Matching_Turn (some ten times the
-// rounding of the window sums) halves only that part of the new step, down
-// to none after no step at all: a settled reflection took a last ratio of
-// 1 - 2E-8 or 1 + 2E-8 by that rounding alone, and its sign halved the
-// next step or not (0.38 % of the intensity between two units of the
-// counts, kept by the partial share-outs that followed).
+// After a last step smaller than Matching_Turn (some ten times the rounding
+// of the window sums) a turn halves the new step only in part, in
+// proportion to the last one, and not at all after none: a settled
+// reflection took a last ratio of 1 - 2E-8 or 1 + 2E-8 by that rounding
+// alone, and its sign halved the next step or not (0.38 % of the intensity
+// between two units of the counts, kept by the partial share-outs that
+// followed).
 constexpr double Matching_Far = 10.0, Matching_Turn = 1.0e-6;
 double Carried_Ratio(double ratio, float& last) {
     double step = std::log(std::clamp(ratio, 1.0 / Matching_Far, Matching_Far));
