@@ -184,10 +184,17 @@ constexpr double Io_Floor = 1.0e-8;
 // from cycle to cycle (the ratios 12 and 0.002), and Chi2 with them, so that
 // chains of short runs never settled. `last` holds the logarithm of the
 // last ratio taken (0: none yet) and takes the new one.
-constexpr double Matching_Far = 10.0;
+// After a last step smaller than Matching_Turn (some ten times the rounding
+// of the window sums) a turn halves the new step only in part, in
+// proportion to the last one, and not at all after none: a settled
+// reflection took a last ratio of 1 - 2E-8 or 1 + 2E-8 by that rounding
+// alone, and its sign halved the next step or not (0.38 % of the intensity
+// between two units of the counts, kept by the partial share-outs that
+// followed).
+constexpr double Matching_Far = 10.0, Matching_Turn = 1.0e-6;
 double Carried_Ratio(double ratio, float& last) {
     double step = std::log(std::clamp(ratio, 1.0 / Matching_Far, Matching_Far));
-    if (double(last) * step < 0.0) step *= 0.5;
+    if (double(last) * step < 0.0) step *= 1.0 - 0.5 * std::min(1.0, std::fabs(double(last)) / Matching_Turn);
     last = float(step);
     return std::exp(step);
 }
@@ -541,7 +548,7 @@ void Phase_Of_Pattern(Job_State& job, Pattern_Pass& pass, int ph, Sums& s) {
 // The background of pattern n at its points with the terms the step left
 // (the column still holds the pass's), the column and what its making sets
 // put back as they were.
-void Background_After_Step(Job_State& job, int n, std::vector<float>& b) {
+void Background_After_Step(Job_State& job, int n, std::vector<float>& b, std::vector<float>& before) {
     const int npts = std::min<int>(Npts(job, n), int(job.work.point.BK.extent[0]));
     b.resize(std::size_t(std::max(npts, 0)));
     Cycle_Pattern& cp = Cycle(job, n);
@@ -556,6 +563,8 @@ void Background_After_Step(Job_State& job, int n, std::vector<float>& b) {
         if (cp.BKG_FROM_FILE) FILE_BACKGROUND(job, n);
     }
     for (int i = 1; i <= npts; ++i) b[std::size_t(i - 1)] = column ? bk[i - 1] : BACKGROUND_AT_POINT(job, i, n);
+    before.clear();
+    if (column) before.assign(remake ? kept_column.begin() : b.begin(), (remake ? kept_column.begin() : b.begin()) + npts);
     if (remake) {
         std::copy(kept_column.begin(), kept_column.end(), bk);
         job.globals.value = std::move(kept_globals);
@@ -578,8 +587,8 @@ void Background_After_Step(Job_State& job, int n, std::vector<float>& b) {
 // weights with their variances), so t does not.
 void Take_Share_Out(Job_State& job, Pattern_Pass& pass) {
     const int n = pass.n, maxr = job.dims.MaxREFLX;
-    std::vector<float> b;
-    Background_After_Step(job, n, b);
+    std::vector<float> b, before;
+    Background_After_Step(job, n, b, before);
     const int npts = std::min(int(b.size()), int(pass.change.size()));
     const Pattern_Entry& pf = Pattern(job, n);
     const float varfac = job.data.pattern[std::size_t(n - 1)].VARFAC;
@@ -588,19 +597,39 @@ void Take_Share_Out(Job_State& job, Pattern_Pass& pass) {
     const float* const VAR = Column(job.work.point.VAR, n);
     const std::int32_t* const IWW = Column(job.work.point.IWW, n);
     const std::int64_t* const KR = Column(job.work.point.KR, n);
-    double B = 0.0, C = 0.0;
+    double B = 0.0, C = 0.0, E = 0.0;
+    const bool known = before.size() >= std::size_t(npts);
     for (int i = 1; i <= npts; ++i) {
         const double d = pass.change[std::size_t(i - 1)];
         const std::int64_t kr = KR[i - 1];
-        if (d == 0.0 || kr == 0 || kr == maxr) continue;
+        if (kr == 0 || kr == maxr) continue;
         const float bi = b[std::size_t(i - 1)];
+        if (d == 0.0 && !(known && before[std::size_t(i - 1)] != bi)) continue;
         float var = VAR[i - 1], w = 0.0f;
         if (!Point_Weight(pf, varfac, Y[i - 1], YC[i - 1] + bi, var, IWW[i - 1], w)) continue;
         const double r = double(Y[i - 1]) - double(YC[i - 1]) - double(bi);
         B += double(w) * r * d;
         C += double(w) * d * d;
+        if (known) {
+            // w0 r0^2 - w r^2 from the background's change db = b - b0
+            // (r0 = r + db), not as the difference of two large squares;
+            // the second term is there only where the weight follows the
+            // calculated profile.
+            float var0 = VAR[i - 1], w0 = 0.0f;
+            const float b0 = before[std::size_t(i - 1)];
+            if (Point_Weight(pf, varfac, Y[i - 1], YC[i - 1] + b0, var0, IWW[i - 1], w0)) {
+                const double db = double(bi) - double(b0), r0 = r + db;
+                E += double(w) * db * (2.0 * r + db) + (double(w0) - double(w)) * r0 * r0;
+            }
+        }
     }
-    const double t = C <= 2.0 * B ? 1.0 : B > 0.0 ? B / C : 0.0;
+    // The share-out may give back what the step's background took off Chi2
+    // (E), so that the cycle as a whole does not climb.
+    double t = C <= 2.0 * B ? 1.0 : B > 0.0 ? B / C : 0.0;
+    if (t < 1.0 && E > 0.0 && C > 0.0) {
+        if (C - 2.0 * B <= E) t = 1.0;
+        else t = std::max(t, std::min(1.0, (B + std::sqrt(B * B + C * E)) / C));
+    }
     auto& refl = job.work.refl;
     const std::size_t col = std::size_t(n - 1);
     std::vector<float>& steps = job.cycle.matching_steps[col];

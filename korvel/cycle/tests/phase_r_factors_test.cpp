@@ -231,70 +231,83 @@ TEST(PhaseRFactors, ProfileMatchingTakesTheObservedShareAndKeepsAnEmptyWindow) {
     EXPECT_EQ(t.cj.Refl(t.j.work.refl.FF, 5, 1), 77.0f);
 }
 
-// Profile-matching intensities on a flat background of 30 counts that the
-// pass's background column had not (0) or only in part (5), while the step
-// has just raised the background's constant to 30. The share-out gives
-// each reflection every count above the column's background across its
-// window: taken whole (as a run's first share-out is), with the background
-// the step left, the peaks stand above the data and Chi2 climbs. A cycle's
-// share-out takes only the part that does not raise Chi2: none where the
-// intensities already fit (Chi2 0 can only rise) or where any part of it
-// raises Chi2, a part that lowers it where phase 2's are 20 % too high and
-// the column had some of the background; the same part at counts ten
-// times larger (their variances too).
-TEST(PhaseRFactors, ProfileMatchingShareOutNeverRaisesChi2WithTheSteppedBackground) {
-    struct Case { float too_high, column, counts; };
+// A reflection's ratio after its last step: whole after a step the same way
+// (or none), its square root after a turn against a real step. A last step
+// of the rounding of a settled reflection's sums (a ratio of 1 +- 2E-8),
+// of either sign, leaves the new ratio whole: that sign alone had halved
+// it or not.
+TEST(PhaseRFactors, ProfileMatchingHalvesAStepThatTurnsAgainstARealOne) {
+    struct Case { float last; double ratio; };
+    const double whole = 1.0 / 1.2, half = 1.0 / std::sqrt(1.2);
+    for (const Case c : {Case{0.0f, whole}, Case{-0.05f, whole}, Case{0.05f, half}, Case{2e-8f, whole},
+                         Case{-2e-8f, whole}}) {
+        Two_Phases t;
+        t.Pattern_Into(true);
+        t.P(2, Phase_Slot::Scale) = 1.2f;
+        t.Pattern_Into(false);
+        auto& steps = t.j.cycle.matching_steps;
+        steps.assign(1, std::vector<float>(std::size_t(t.nref), 0.0f));
+        steps[0][2] = c.last;
+        PHASE_R_FACTORS(t.j, false, 0);
+        EXPECT_NEAR(t.cj.Refl(t.j.work.refl.FF, 3, 1), 400.0 * c.ratio, 5e-3 * 400.0 * c.ratio) << c.last;
+    }
+}
+
+// A cycle of profile matching starts at the pass's Chi2 (its intensities and
+// background) and ends at the shared-out intensities with the background
+// the step left. The share-out takes every count above the background in a
+// window: an unmodelled bump in Si (111)'s tail goes to that reflection,
+// whose peak then overshoots, and the cycle would end above its start; a
+// background the step raised gives the share-out back what it took off.
+TEST(PhaseRFactors, ProfileMatchingCycleNeverEndsAboveItsStart) {
+    struct Case { float bump, drop, counts; };
     std::vector<float> taken;
-    for (const Case c : {Case{1.0f, 0.0f, 1.0f}, Case{1.2f, 0.0f, 1.0f}, Case{1.2f, 5.0f, 1.0f},
-                         Case{1.2f, 5.0f, 10.0f}}) {
-        std::vector<float> was;
-        double before = 0.0, chi2[2] = {};
+    for (const Case c : {Case{0.0f, 0.0f, 1.0f}, Case{40.0f, 0.0f, 1.0f}, Case{40.0f, 0.0f, 10.0f},
+                         Case{0.0f, 5.0f, 1.0f}, Case{40.0f, 5.0f, 1.0f}}) {
+        double start[2] = {}, end[2] = {};
         for (const Matching_Carry carry : {Matching_Carry::Whole, Matching_Carry::Step}) {
             Two_Phases t;
             auto& j = t.j;
             auto FF = [&](int k) -> float& { return t.cj.Refl(j.work.refl.FF, k, 1); };
             for (int k = 1; k <= t.nref; ++k) FF(k) *= c.counts;
             t.Pattern_Into(true);
-            const float back = 30.0f * c.counts;
+            const float back = 30.0f * c.counts, column = back - c.drop * c.counts;
             for (int i = 1; i <= Two_Phases::Npts; ++i) {
-                t.cj.Y(i, 1) += back;
+                const double x = (t.cj.TXV(i, 1) - 28.9f) / 0.06f;   // in Si (111)'s window
+                t.cj.Y(i, 1) += back + float(c.bump * c.counts * std::exp(-0.5 * x * x));
                 t.cj.VAR(i, 1) = t.cj.Y(i, 1);
-                t.cj.BK(i, 1) = c.column * c.counts;
+                t.cj.BK(i, 1) = column;
             }
-            t.P(2, Phase_Slot::Scale) = c.too_high;
             Cycle_Access::Cycle(j, 1).BKG_ANALYTIC = true;
             j.globals.value[Pattern_Globals::Index(Global_Slot::Bck_0, 1)] = back;
-            auto Chi2 = [&] {
+            auto Chi2 = [&](float b) {
                 t.Pattern_Into(false);
                 double s = 0.0;
                 for (int i = 1; i <= Two_Phases::Npts; ++i) {
-                    const double r = double(t.cj.Y(i, 1)) - back - t.cj.YC(i, 1);
+                    const double r = double(t.cj.Y(i, 1)) - b - t.cj.YC(i, 1);
                     s += r * r / t.cj.VAR(i, 1);
                 }
                 return s;
             };
-            was.clear();
+            std::vector<float> was;
             for (int k = 1; k <= t.nref; ++k) was.push_back(FF(k));
-            before = Chi2();
+            const int m = carry == Matching_Carry::Step;
+            start[m] = Chi2(column);
             PHASE_R_FACTORS(j, false, 0, carry);
             // The pass's background column is left as the pass made it.
-            EXPECT_EQ(t.cj.BK(100, 1), c.column * c.counts);
-            chi2[carry == Matching_Carry::Step] = Chi2();
-            if (carry == Matching_Carry::Step) {
-                if (c.too_high == 1.0f) {
-                    for (int k = 1; k <= t.nref; ++k) EXPECT_EQ(FF(k), was[std::size_t(k - 1)]) << k;
-                } else if (c.column > 0.0f) {
-                    taken.push_back(FF(3) / was[2]);
-                }
-            }
+            EXPECT_EQ(t.cj.BK(100, 1), column);
+            end[m] = Chi2(back);
+            if (m == 1 && c.bump == 0.0f && c.drop == 0.0f)
+                for (int k = 1; k <= t.nref; ++k) EXPECT_EQ(FF(k), was[std::size_t(k - 1)]) << k;
+            if (m == 1 && c.bump > 0.0f && c.drop == 0.0f) taken.push_back(FF(1) / was[0]);
         }
-        EXPECT_GT(chi2[0], before) << c.too_high << " " << c.column;
-        EXPECT_LE(chi2[1], before) << c.too_high << " " << c.column;
-        if (c.too_high != 1.0f && c.column > 0.0f) {
-            EXPECT_LT(chi2[1], before) << c.column << " " << c.counts;
-        }
+        EXPECT_LE(end[1], start[1] * (1.0 + 1e-6)) << c.bump << " " << c.drop << " " << c.counts;
+        // The whole share-out (a run's first) climbs where the bump is.
+        if (c.bump > 0.0f && c.drop == 0.0f) EXPECT_GT(end[0], start[0]) << c.counts;
     }
+    // The share taken is the same whatever the unit of the counts.
     ASSERT_EQ(taken.size(), 2u);
+    EXPECT_GT(taken[0], 1.0f);
     EXPECT_NEAR(taken[0], taken[1], 1e-5f);
 }
 
