@@ -199,6 +199,95 @@ double Carried_Ratio(double ratio, float& last) {
     return std::exp(step);
 }
 
+// Profile matching: reflection k's intensity for the next cycle, by the
+// ratio its window shared out (a second-wavelength reflection takes its
+// twin's). Held for the guard, the new value goes to the pass and the change
+// is returned; else FF takes it at once and 0 is returned.
+double Carry_Intensity(Job_State& job, Pattern_Pass& pass, int ph, int k, double shared_ratio, bool hold) {
+    const int n = pass.n, nref = pass.nref;
+    const Matching_Carry carry = pass.carry;
+    auto& refl = job.work.refl;
+    const std::size_t col = std::size_t(n - 1), row = std::size_t(k - 1);
+    const Decoded_Reflection id = Decode_Reflection(refl.IREFS(row, col));
+    int twin = 0;
+    if (id.wavelength == 2)
+        for (int q = k - 1; q >= 1 && twin == 0; --q) {
+            const Decoded_Reflection e = Decode_Reflection(refl.IREFS(std::size_t(q - 1), col));
+            if (e.phase == ph && e.h == id.h && e.k == id.k && e.l == id.l &&
+                refl.IHKL(std::size_t(q - 1), col) == refl.IHKL(row, col))
+                twin = q;
+        }
+    auto& steps = job.cycle.matching_steps;
+    if (steps.size() < std::size_t(n)) steps.resize(std::size_t(n));
+    if (steps[col].size() < std::size_t(nref)) steps[col].resize(std::size_t(nref), 0.0f);
+    float& last = steps[col][row];
+    if (carry == Matching_Carry::Whole) last = 0.0f;
+    const double ratio = Carried_Ratio(shared_ratio, last);
+    if (!hold) {
+        refl.FF(row, col) = twin > 0 ? refl.FF(std::size_t(twin - 1), col) : float(ratio * refl.FF(row, col));
+        return 0.0;
+    }
+    const float was = refl.FF(row, col);
+    // (A twin with nothing shared out keeps its intensity.)
+    const float twin_now = twin > 0 ? pass.shared[std::size_t(twin - 1)] : 0.0f;
+    const float now = twin == 0 ? float(ratio * was)
+                      : std::isnan(twin_now) ? refl.FF(std::size_t(twin - 1), col)
+                                             : twin_now;
+    pass.shared[row] = now;
+    pass.any_shared = true;
+    return double(now) - double(was);
+}
+
+// The change of the calculated profile a reflection's new intensity makes
+// (f: the change times its intensity factor), added to the points i1..i2 of
+// its window, whose profile the pass left in `values` (with the window's
+// flags after them where the lanes made it).
+void Spread_Change(Pattern_Pass& pass, int i1, int i2, bool lanes, double f, const std::vector<float>& values) {
+    if (i1 < 1 || i2 < i1) return;
+    const int m = i2 - i1 + 1;
+    double* const out = pass.change.data() + (i1 - 1);
+    const float* const inside = values.data() + m;
+    for (int j = 0; j < m; ++j) out[j] += f * double(values[std::size_t(j)]) * (lanes ? double(inside[j]) : 1.0);
+}
+
+// One reflection's observed and calculated intensities (used false: not
+// of the phase, no width, or in an excluded region).
+struct Intensities {
+    bool used = false;
+    double Io = 0, Ic = 0, ratio = 1;
+    double Sw = 0, So = 0, base = 0;   // profile and observed sums, the intensity factor
+    double Fo = 0, Fc = 0;             // the structure factors of Io and Ic
+    int i1 = 0, i2 = -1;               // the window's points, its profile left in `values`
+    bool lanes = false;                // with the window's flags after them
+};
+
+// The nuclear, magnetic and purely magnetic sums of reflection k of a phase
+// described by a magnetic space group.
+void Add_Magnetic_Sums(const Job_State& job, Sums& s, int n, int k, const Intensities& r) {
+    const auto& refl = job.work.refl;
+    const std::size_t col = std::size_t(n - 1), row = std::size_t(k - 1);
+    // IHKL 0: nuclear only, 1: magnetic only, else both; the magnetic
+    // part of F^2 is kept beside the profile points by the width pass.
+    const int ihkl = refl.IHKL(row, col);
+    if (ihkl != 0) {
+        const int bk_row = job.dims.MaxPOINT - job.dims.MaxREFLX + k;
+        const double fmag2 = bk_row >= 1 && std::size_t(bk_row) <= job.work.point.BK.extent[0]
+                                 ? double(job.work.point.BK(std::size_t(bk_row - 1), col))
+                                 : 0.0;
+        const double Imag = fmag2 * r.base, Mc = r.Sw * Imag, Mo = r.So * Imag;
+        s.SdM += std::fabs(Mo - Mc);
+        s.SMc += Mc;
+        if (ihkl == 1) {
+            s.SdP += std::fabs(Mo - Mc);
+            s.SPc += Mc;
+        }
+    }
+    if (ihkl != 1) {
+        s.SdN += std::fabs(r.Io - r.Ic);
+        s.SNo += r.Io;
+    }
+}
+
 // Points per piece of the terms the threads of a pass share out.
 constexpr int Terms_Piece = 1024;
 
@@ -249,16 +338,6 @@ void Phase_Of_Pattern(Job_State& job, Pattern_Pass& pass, int ph, Sums& s) {
     // Profile matching carries the ratios into the next cycle's intensities:
     // its window sums keep their point order.
     const bool split_sums = std::abs(jbt) != 2;
-    // One reflection's observed and calculated intensities (used false: not
-    // of the phase, no width, or in an excluded region).
-    struct Intensities {
-        bool used = false;
-        double Io = 0, Ic = 0, ratio = 1;
-        double Sw = 0, So = 0, base = 0;   // profile and observed sums, the intensity factor
-        double Fo = 0, Fc = 0;             // the structure factors of Io and Ic
-        int i1 = 0, i2 = -1;               // the window's points, its profile left in `values`
-        bool lanes = false;                // with the window's flags after them
-    };
     // A share-out held for the guard keeps each window's profile.
     const bool hold = std::abs(jbt) == 2 && carry == Matching_Carry::Step;
     auto one = [&](int k, PROFILE_POINT& pp, Profile_Shape_Tables& sh, std::vector<float>& values) {
@@ -416,75 +495,14 @@ void Phase_Of_Pattern(Job_State& job, Pattern_Pass& pass, int ph, Sums& s) {
     // makes (0 for any other).
     auto add = [&](int k, const Intensities& r) -> double {
         if (!r.used) return 0.0;
-        const std::size_t row = std::size_t(k - 1);
         const double Io = r.Io, Ic = r.Ic, Fo = r.Fo, Fc = r.Fc;
         s.SIo += Io;
         s.SdI += std::fabs(Io - Ic);
         s.SFo += Fo;
         s.SdF += std::fabs(Fo - Fc);
-        if (shubnikov) {
-            // IHKL 0: nuclear only, 1: magnetic only, else both; the magnetic
-            // part of F^2 is kept beside the profile points by the width pass.
-            const int ihkl = refl.IHKL(row, col);
-            if (ihkl != 0) {
-                const int bk_row = job.dims.MaxPOINT - job.dims.MaxREFLX + k;
-                const double fmag2 = bk_row >= 1 && std::size_t(bk_row) <= job.work.point.BK.extent[0]
-                                         ? double(job.work.point.BK(std::size_t(bk_row - 1), col))
-                                         : 0.0;
-                const double Imag = fmag2 * r.base, Mc = r.Sw * Imag, Mo = r.So * Imag;
-                s.SdM += std::fabs(Mo - Mc);
-                s.SMc += Mc;
-                if (ihkl == 1) {
-                    s.SdP += std::fabs(Mo - Mc);
-                    s.SPc += Mc;
-                }
-            }
-            if (ihkl != 1) {
-                s.SdN += std::fabs(Io - Ic);
-                s.SNo += Io;
-            }
-        }
-        if (std::abs(jbt) == 2 && carry != Matching_Carry::None) {
-            const Decoded_Reflection id = Decode_Reflection(refl.IREFS(row, col));
-            int twin = 0;
-            if (id.wavelength == 2)
-                for (int q = k - 1; q >= 1 && twin == 0; --q) {
-                    const Decoded_Reflection e = Decode_Reflection(refl.IREFS(std::size_t(q - 1), col));
-                    if (e.phase == ph && e.h == id.h && e.k == id.k && e.l == id.l &&
-                        refl.IHKL(std::size_t(q - 1), col) == refl.IHKL(row, col))
-                        twin = q;
-                }
-            auto& steps = job.cycle.matching_steps;
-            if (steps.size() < std::size_t(n)) steps.resize(std::size_t(n));
-            if (steps[col].size() < std::size_t(nref)) steps[col].resize(std::size_t(nref), 0.0f);
-            float& last = steps[col][row];
-            if (carry == Matching_Carry::Whole) last = 0.0f;
-            const double ratio = Carried_Ratio(r.ratio, last);
-            if (!hold) {
-                refl.FF(row, col) = twin > 0 ? refl.FF(std::size_t(twin - 1), col) : float(ratio * refl.FF(row, col));
-                return 0.0;
-            }
-            const float was = refl.FF(row, col);
-            // (A twin with nothing shared out keeps its intensity.)
-            const float twin_now = twin > 0 ? pass.shared[std::size_t(twin - 1)] : 0.0f;
-            const float now = twin == 0 ? float(ratio * was)
-                              : std::isnan(twin_now) ? refl.FF(std::size_t(twin - 1), col)
-                                                     : twin_now;
-            pass.shared[row] = now;
-            pass.any_shared = true;
-            return double(now) - double(was);
-        }
+        if (shubnikov) Add_Magnetic_Sums(job, s, n, k, r);
+        if (std::abs(jbt) == 2 && carry != Matching_Carry::None) return Carry_Intensity(job, pass, ph, k, r.ratio, hold);
         return 0.0;
-    };
-    // The change of the calculated profile a reflection's new intensity
-    // makes, added to the points of its window.
-    auto spread = [&](const Intensities& r, double dff, const std::vector<float>& values) {
-        if (dff == 0.0 || r.i1 < 1 || r.i2 < r.i1) return;
-        const int m = r.i2 - r.i1 + 1;
-        const double f = dff * r.base;
-        double* const out = pass.change.data() + (r.i1 - 1);
-        const float* const inside = values.data() + m;
-        for (int j = 0; j < m; ++j) out[j] += f * double(values[std::size_t(j)]) * (r.lanes ? double(inside[j]) : 1.0);
     };
     if (!parallel) {
         if (fill) Fill_Point_Terms(job, n, tiny, terms, 0, npts);
@@ -499,7 +517,7 @@ void Phase_Of_Pattern(Job_State& job, Pattern_Pass& pass, int ph, Sums& s) {
         for (int k = 1; k <= nref; ++k) {
             const Intensities r = one(k, pp, sh, values);
             const double dff = add(k, r);
-            if (hold) spread(r, dff, values);
+            if (hold && dff != 0.0) Spread_Change(pass, r.i1, r.i2, r.lanes, dff * r.base, values);
         }
         return;
     }

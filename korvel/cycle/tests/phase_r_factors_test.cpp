@@ -297,13 +297,16 @@ TEST(PhaseRFactors, ProfileMatchingCycleNeverEndsAboveItsStart) {
             // The pass's background column is left as the pass made it.
             EXPECT_EQ(t.cj.BK(100, 1), column);
             end[m] = Chi2(back);
-            if (m == 1 && c.bump == 0.0f && c.drop == 0.0f)
+            if (m == 1 && c.bump == 0.0f && c.drop == 0.0f) {
                 for (int k = 1; k <= t.nref; ++k) EXPECT_EQ(FF(k), was[std::size_t(k - 1)]) << k;
+            }
             if (m == 1 && c.bump > 0.0f && c.drop == 0.0f) taken.push_back(FF(1) / was[0]);
         }
         EXPECT_LE(end[1], start[1] * (1.0 + 1e-6)) << c.bump << " " << c.drop << " " << c.counts;
         // The whole share-out (a run's first) climbs where the bump is.
-        if (c.bump > 0.0f && c.drop == 0.0f) EXPECT_GT(end[0], start[0]) << c.counts;
+        if (c.bump > 0.0f && c.drop == 0.0f) {
+            EXPECT_GT(end[0], start[0]) << c.counts;
+        }
     }
     // The share taken is the same whatever the unit of the counts.
     ASSERT_EQ(taken.size(), 2u);
