@@ -156,11 +156,11 @@ Asym_Point Asymmetry_At(float delta, float h, float tann, float tann2, const std
     return a;
 }
 
-void DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, float hl, float omega, const Asym_Point& a,
-                      Role_Factors& f) {
+bool DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, float hl, float omega, const Asym_Point& a,
+                      Role_Factors& f, bool lorentz_moves) {
     std::array<float, 4> tch{};
-    if (omega * a.A > Tch_Floor) TCH_DERIVATIVES(hg, hl, pp.FWHM, tch[0], tch[1], tch[2], tch[3]);
-    DERIV_WIDTHS_TCH(pp, hg, tch, omega, a, f);
+    if (omega * a.A > Tch_Floor || lorentz_moves) TCH_DERIVATIVES(hg, hl, pp.FWHM, tch[0], tch[1], tch[2], tch[3]);
+    return DERIV_WIDTHS_TCH(pp, hg, tch, omega, a, f, lorentz_moves);
 }
 
 namespace {
@@ -184,6 +184,22 @@ inline void Tch_Factors(float hg, const std::array<float, 4>& tch, const Profile
     Asym_Factors(a, f);
 }
 
+// The TCH factors far in the Gaussian's tail, OA = omega A times those of
+// Tch_Factors, from the profile's undivided derivatives dp: there a
+// Lorentzian width that moves still moves the profile through its long
+// tail, while OA may be too small to divide by.
+inline void Tch_Tail_Factors(float hg, const std::array<float, 4>& tch, const Profile_Ratios& dp, float omega,
+                             const Asym_Point& a, Role_Factors& f) {
+    const float oa = omega * a.A;
+    Asym_Point s = a;
+    s.dlnA_dH *= oa;
+    s.dlnA_dP *= oa;
+    s.Fa *= oa;
+    s.Fb *= oa;
+    Tch_Factors(hg, tch, {dp.gamma * a.A, dp.eta * a.A, dp.pos * a.A, dp.sl * a.A, dp.dl * a.A}, s, f);
+    F(f, Cw_Role::Intensity) = oa;
+}
+
 }  // namespace
 
 namespace {
@@ -199,6 +215,11 @@ struct Lane_Terms {
     std::array<float, Size> r2, p1, fc, hg, t0, t1, t2, t3;
     std::array<float, Size> c, yc, fg, fl, fp;
     std::array<int, Size> keep, finite;
+    // Lanes whose Lorentzian width moves, and the factor of their width and
+    // position roles: c, or far in the Gaussian's tail (their factors then
+    // against 1) c without the profile value.
+    std::array<int, Size> moves;
+    std::array<float, Size> c_own;
     std::array<float, Size * Cw_Role_Count> g;
 };
 
@@ -210,8 +231,9 @@ enum class Lane_Source : std::uint8_t { One, Gauss2, Lorentz, Position, Zero };
 // sides (the values are the same; nothing traps in this program). The
 // reflection's terms from each lane's own (One false) or, for the pairs of
 // one reflection, from its record r (One true): the same operations on the
-// same values either way.
-template <bool One>
+// same values either way. Tail: some lane's Lorentzian width moves (Lane_Terms::moves,
+// or the record's), whose far Gaussian tail then keeps its factors.
+template <bool One, bool Tail>
 KORVEL_NO_TRAPPING_MATH [[gnu::always_inline]] inline void Lane_Pair_Terms_Of(const Pseudo_Voigt_Lanes& l,
                                                                               Lane_Terms& t, int m, float wdt2,
                                                                               const Lane_Source* src, int nr,
@@ -231,9 +253,21 @@ KORVEL_NO_TRAPPING_MATH [[gnu::always_inline]] inline void Lane_Pair_Terms_Of(co
         const float hg = One ? r.hg : t.hg[j];
         const float fg = (dH * (One ? r.tch[0] : t.t0[j]) + dE * (One ? r.tch[2] : t.t2[j])) / (2.0f * hg);
         const float fl = dH * (One ? r.tch[1] : t.t1[j]) + dE * (One ? r.tch[3] : t.t3[j]), fp = l.r_pos[j] + 0.0f;
-        t.fg[j] = (big & (hg > 0.0f)) ? fg : 0.0f;
-        t.fl[j] = big ? fl : 0.0f;
-        t.fp[j] = big ? fp : 0.0f;
+        if constexpr (Tail) {
+            // The factors against 1 (Tch_Tail_Factors without asymmetry).
+            const bool tail = !big & ((One ? int(r.lorentz_moves) : t.moves[j]) != 0);
+            const float uh = l.dh[j], ue = l.deta[j];
+            const float ug = (uh * (One ? r.tch[0] : t.t0[j]) + ue * (One ? r.tch[2] : t.t2[j])) / (2.0f * hg);
+            const float ul = uh * (One ? r.tch[1] : t.t1[j]) + ue * (One ? r.tch[3] : t.t3[j]);
+            t.fg[j] = hg > 0.0f ? (big ? fg : tail ? ug : 0.0f) : 0.0f;
+            t.fl[j] = big ? fl : tail ? ul : 0.0f;
+            t.fp[j] = big ? fp : tail ? l.dpos[j] : 0.0f;
+            t.c_own[j] = tail ? (One ? r.r2 : t.r2[j]) * (One ? r.scale : t.p1[j]) : c;
+        } else {
+            t.fg[j] = (big & (hg > 0.0f)) ? fg : 0.0f;
+            t.fl[j] = big ? fl : 0.0f;
+            t.fp[j] = big ? fp : 0.0f;
+        }
         t.finite[j] = 1;
     }
     for (int q = 0; q < nr; ++q) {
@@ -245,7 +279,7 @@ KORVEL_NO_TRAPPING_MATH [[gnu::always_inline]] inline void Lane_Pair_Terms_Of(co
         const bool own = s == Lane_Source::Gauss2 || s == Lane_Source::Lorentz || s == Lane_Source::Position;
 #pragma omp simd
         for (int j = 0; j < m; ++j) {
-            const float v = t.c[j] * (own ? f[j] : k);
+            const float v = Tail ? (own ? t.c_own[j] * f[j] : t.c[j] * k) : t.c[j] * (own ? f[j] : k);
             g[j] = v;
             // v - v is 0 exactly for a finite v, NaN otherwise.
             t.finite[j] = t.finite[j] & int(v - v == 0.0f);
@@ -254,8 +288,12 @@ KORVEL_NO_TRAPPING_MATH [[gnu::always_inline]] inline void Lane_Pair_Terms_Of(co
 }
 
 KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voigt_Lanes& l, Lane_Terms& t, int m,
-                                                                float wdt2, const Lane_Source* src, int nr) {
-    Lane_Pair_Terms_Of<false>(l, t, m, wdt2, src, nr, Lane_Record{});
+                                                                float wdt2, const Lane_Source* src, int nr,
+                                                                bool tail) {
+    if (tail)
+        Lane_Pair_Terms_Of<false, true>(l, t, m, wdt2, src, nr, Lane_Record{});
+    else
+        Lane_Pair_Terms_Of<false, false>(l, t, m, wdt2, src, nr, Lane_Record{});
 }
 
 // The pairs of reflection r (the lanes' h and eta and the terms' r2 to t3
@@ -263,7 +301,10 @@ KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voi
 KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voigt_Lanes& l, Lane_Terms& t, int m,
                                                                 float wdt2, const Lane_Source* src, int nr,
                                                                 const Lane_Record& r) {
-    Lane_Pair_Terms_Of<true>(l, t, m, wdt2, src, nr, r);
+    if (r.lorentz_moves)
+        Lane_Pair_Terms_Of<true, true>(l, t, m, wdt2, src, nr, r);
+    else
+        Lane_Pair_Terms_Of<true, false>(l, t, m, wdt2, src, nr, r);
 }
 
 // Where each dense role takes its factor from in a lane pair; the number
@@ -499,14 +540,19 @@ bool PROFILE_CW_BLOCK(const Job_State& job, int n, const Point_Context& ctx, Poi
     return true;
 }
 
-void DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, const std::array<float, 4>& tch, float omega,
-                      const Asym_Point& a, Role_Factors& f) {
+bool DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, const std::array<float, 4>& tch, float omega,
+                      const Asym_Point& a, Role_Factors& f, bool lorentz_moves) {
     f.fill(0.0f);
     F(f, Cw_Role::Intensity) = 1.0f;
-    if (!(omega * a.A > Tch_Floor)) return;
+    if (!(omega * a.A > Tch_Floor)) {
+        if (!lorentz_moves) return false;
+        Tch_Tail_Factors(hg, tch, {pp.DP_GAMMA, pp.DP_ETA, pp.DP_POS, pp.DP_SL, pp.DP_DL}, omega, a, f);
+        return true;
+    }
     const Profile_Ratios r{pp.DP_GAMMA / omega, pp.DP_ETA / omega, pp.DP_POS / omega, pp.DP_SL / omega,
                            pp.DP_DL / omega};
     Tch_Factors(hg, tch, r, a, f);
+    return false;
 }
 
 void DERIV_WIDTHS(const PROFILE_POINT& pp, float omega, const Asym_Point& a, float lorstr, Role_Factors& f) {
@@ -616,6 +662,7 @@ void Fill_Lane_Record(const Job_State& job, int k, int n, const Width_Result& w,
     r.fc = (F2 ? F2[row] : refl.FF(row, col)) * refl.CORR(row, col);
     r.hg = refl.HALFG(row, col);
     r.tch = w.tch;
+    r.lorentz_moves = w.lorentz_moves;
 }
 
 float PROFILE_CW(const Job_State& job, int i, int n, float x, int first, int last, Point_Context& ctx) {
@@ -658,7 +705,7 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
     const int nr = dense ? Lane_Sources(*dense, source) : 0;
     for (int t0 = 0; t0 < count; t0 += Pseudo_Voigt_Lanes::Size) {
         const int t1 = std::min(count, t0 + Pseudo_Voigt_Lanes::Size);
-        bool any = false;
+        bool any = false, tail = false;
         for (int t = t0; t < t1 && tch; ++t) {
             const std::size_t j = std::size_t(t - t0);
             const int k = ctx.reaching ? ctx.reaching[t] : first + t;
@@ -685,6 +732,8 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
                 lt.t1[j] = lr->tch[1];
                 lt.t2[j] = lr->tch[2];
                 lt.t3[j] = lr->tch[3];
+                lt.moves[j] = lr->lorentz_moves;
+                tail = tail || lr->lorentz_moves;
                 continue;
             }
             bool ok = wr.computed && wr.phase >= 1 && wr.phase <= NPHT &&
@@ -704,10 +753,11 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
             lanes.eta[j] = ok ? eta : 0.0f;
             lt.r2[j] = lt.p1[j] = lt.fc[j] = lt.t0[j] = lt.t1[j] = lt.t2[j] = lt.t3[j] = 0.0f;
             lt.hg[j] = 1.0f;
+            lt.moves[j] = 0;
         }
         if (any) {
             Pseudo_Voigt_Pairs(lanes, t1 - t0);
-            Lane_Pair_Terms(lanes, lt, t1 - t0, wdt2, source.data(), nr);
+            Lane_Pair_Terms(lanes, lt, t1 - t0, wdt2, source.data(), nr, tail && nr > 0);
         }
         for (int t = t0; t < t1; ++t) {
             const int k = ctx.reaching ? ctx.reaching[t] : first + t;
@@ -729,12 +779,18 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
                     continue;
                 }
                 const Width_Result& wr = ctx.widths[k - 1];
-                const float omega = lanes.p[j], c = lt.c[j];
+                const float omega = lanes.p[j];
+                float c = lt.c[j];
                 f.fill(0.0f);
                 F(f, Cw_Role::Intensity) = 1.0f;
-                if (omega * 1.0f > Tch_Floor)
+                if (omega * 1.0f > Tch_Floor) {
                     Tch_Factors(refl.HALFG(row, col), wr.tch, {lanes.r_h[j], lanes.r_eta[j], lanes.r_pos[j]},
                                 Asym_Point{}, f);
+                } else if (wr.lorentz_moves) {
+                    Tch_Tail_Factors(refl.HALFG(row, col), wr.tch, {lanes.dh[j], lanes.deta[j], lanes.dpos[j]},
+                                     omega, Asym_Point{}, f);
+                    c = lt.r2[j] * lt.p1[j];
+                }
                 // A factor that is not a plain number: entry by entry.
                 Add_Role_Derivatives(wr, c, f, ctx.deriv);
                 continue;
@@ -821,6 +877,9 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
             const float c = omega * refl.REFS(row, 2, col) * a.A * P(Phase_Slot::Scale);
             ycalc += (ctx.F2 ? ctx.F2[row] : refl.FF(row, col)) * refl.CORR(row, col) * c;
             if (!derivs) continue;
+            // Factors against 1 in place of the profile value (the TCH
+            // shape's far tail): scaled without it.
+            bool against_1 = false;
             switch (shape) {
                 case Shape::Tch_Pseudo_Voigt:
                     if (const std::size_t j = std::size_t(t - t0); in_lanes[j] && wr.tch_set) {
@@ -831,10 +890,14 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
                         if (omega * a.A > Tch_Floor)
                             Tch_Factors(refl.HALFG(row, col), wr.tch,
                                         {lanes.r_h[j], lanes.r_eta[j], lanes.r_pos[j]}, a, f);
+                        else if ((against_1 = wr.lorentz_moves))
+                            Tch_Tail_Factors(refl.HALFG(row, col), wr.tch, {lanes.dh[j], lanes.deta[j], lanes.dpos[j]},
+                                             omega, a, f);
                     } else if (wr.tch_set)
-                        DERIV_WIDTHS_TCH(pp, refl.HALFG(row, col), wr.tch, omega, a, f);
+                        against_1 = DERIV_WIDTHS_TCH(pp, refl.HALFG(row, col), wr.tch, omega, a, f, wr.lorentz_moves);
                     else
-                        DERIV_WIDTHS_TCH(pp, refl.HALFG(row, col), refl.HALFL(row, col), omega, a, f);
+                        against_1 = DERIV_WIDTHS_TCH(pp, refl.HALFG(row, col), refl.HALFL(row, col), omega, a, f,
+                                                     wr.lorentz_moves);
                     break;
                 case Shape::Axial_Pseudo_Voigt:
                     DERIV_WIDTHS(pp, omega, a, lorstr, f);
@@ -853,10 +916,11 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
                     }
                     break;
             }
-            if (dense && Dense_Factors(*dense, c, f, batch.g.data() + std::size_t(batch.m) * Cw_Role_Count))
+            const float cf = against_1 ? refl.REFS(row, 2, col) * P(Phase_Slot::Scale) : c;
+            if (dense && Dense_Factors(*dense, cf, f, batch.g.data() + std::size_t(batch.m) * Cw_Role_Count))
                 batch.row[std::size_t(batch.m++)] = k;
             else
-                Add_Role_Derivatives(wr, c, f, ctx.deriv);
+                Add_Role_Derivatives(wr, cf, f, ctx.deriv);
         }
         if (batch.m > 0) Add_Dense_Pairs(*dense, batch.row.data(), batch.g.data(), batch.m, dsum);
         batch.m = 0;

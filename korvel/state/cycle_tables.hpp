@@ -86,6 +86,8 @@ struct Width_Result {
     // reflection; tch_set false: not given by the width routine.
     std::array<float, 4> tch{};
     bool tch_set = false;
+    // An entry acts on the Lorentzian width (a refined term moves it).
+    bool lorentz_moves = false;
     // A TCH pseudo-Voigt without asymmetry of finite width H and mixing eta
     // (with tch set): its pairs with the points take the vector lanes
     // without further tests (false: not known to).
@@ -106,6 +108,7 @@ struct Width_Result {
         position = 0.0f;
         tch = {};
         tch_set = false;
+        lorentz_moves = false;
         lane = false;
         lane_h = lane_eta = 0.0f;
     }
@@ -120,7 +123,7 @@ struct Lane_Record {
     float position = 0.0f, h = 1.0f, eta = 0.0f;
     float r2 = 0.0f, scale = 0.0f, fc = 0.0f, hg = 1.0f;
     std::array<float, 4> tch{};
-    bool computed = false, lane = false;
+    bool computed = false, lane = false, lorentz_moves = false;
     bool operator==(const Lane_Record&) const = default;
 };
 
