@@ -92,8 +92,10 @@ bool DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, float hl, float omega, 
 bool DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, const std::array<float, 4>& tch, float omega,
                       const Asym_Point& a, Role_Factors& f, bool lorentz_moves = false);
 // The same for the pseudo-Voigt through Prof_Val (code 12), whose eta grows
-// with the width by LorStr.
-void DERIV_WIDTHS(const PROFILE_POINT& pp, float omega, const Asym_Point& a, float lorstr, Role_Factors& f);
+// with the width by LorStr; OA at or below 1.0e-10 with a mixing that
+// moves (`lorentz_moves`) gives the factors against 1.
+bool DERIV_WIDTHS(const PROFILE_POINT& pp, float omega, const Asym_Point& a, float lorstr, Role_Factors& f,
+                  bool lorentz_moves = false);
 // deriv[p - 1] += value c f(role) over the stored row of a reflection.
 void Add_Role_Derivatives(const Width_Result& w, float c, const Role_Factors& f, float* deriv);
 // The factors c f(role) of the dense roles into g; false when one is not

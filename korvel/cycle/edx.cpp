@@ -155,7 +155,7 @@ void REFL_WIDTHS_EDX(Job_State& job, int k, int n, Width_Result& r) {
     auto add = [&](int number, float value, Cw_Role role) {
         if (number <= 0 || number > nparam || value == 0.0f) return;
         if ((role == Cw_Role::Gauss2 && !(G2 >= 0.0f)) || (role == Cw_Role::Lorentz && hl_held)) return;
-        r.lorentz_moves = r.lorentz_moves || role == Cw_Role::Lorentz;
+        r.lorentz_moves = r.lorentz_moves || role == Cw_Role::Lorentz || role == Cw_Role::Eta;
         r.deriv_number.push_back(number);
         r.deriv_value.push_back(value);
         r.deriv_role.push_back(std::uint8_t(role));
@@ -270,6 +270,13 @@ float PROFILE_EDX(const Job_State& job, int, int n, float t, int first, int last
                 f[std::size_t(Cw_Role::Position)] = 2.0f * pp.DELTA * q / (H * H);
                 if (shape == Peak_Shape::Pseudo_Voigt)
                     f[std::size_t(Cw_Role::Eta)] = PSEUDO_VOIGT_DETA(x2) / H / omega;
+            } else if (shape == Peak_Shape::Pseudo_Voigt && (against_1 = wr.lorentz_moves)) {
+                // A mixing that moves: omega times the factors above.
+                const float q = pp.DSHAPE;
+                f[std::size_t(Cw_Role::Intensity)] = omega;
+                f[std::size_t(Cw_Role::Gauss2)] = omega * (2.0f * x2 * q - 1.0f) / (2.0f * H * H);
+                f[std::size_t(Cw_Role::Position)] = omega * 2.0f * pp.DELTA * q / (H * H);
+                f[std::size_t(Cw_Role::Eta)] = PSEUDO_VOIGT_DETA(x2) / H;
             }
         }
         Add_Role_Derivatives(wr, against_1 ? Phase_Param(job, ph, Phase_Slot::Scale, n) * refl.REFS(row, 2, col) : c, f,

@@ -118,6 +118,20 @@ void Plain_Factors(const PROFILE_POINT& pp, const Profile_Shape_Tables& sh, int 
     F(f, Cw_Role::Eta) = deta;
 }
 
+// The pseudo-Voigt's factors (code 5) far in the Gaussian's tail, OA =
+// omega A times those of Plain_Factors: a mixing that moves still moves
+// the profile through its Lorentzian share there.
+void Pseudo_Voigt_Tail_Factors(const PROFILE_POINT& pp, float x2, float omega, float lorstr, const Asym_Point& a,
+                               Role_Factors& f) {
+    const float H = pp.FWHM, oa = omega * a.A;
+    const float deta = a.A * PSEUDO_VOIGT_DETA(x2) / H;
+    const float dH = oa * ((2.0f * pp.DSHAPE * x2 - 1.0f) / H + a.dlnA_dH);
+    F(f, Cw_Role::Intensity) = oa;
+    F(f, Cw_Role::Gauss2) = (dH + lorstr * deta) / (2.0f * H);
+    F(f, Cw_Role::Position) = oa * (2.0f * pp.DELTA * pp.DSHAPE / (H * H) + a.dlnA_dP);
+    F(f, Cw_Role::Eta) = deta;
+}
+
 }  // namespace
 
 namespace {
@@ -184,6 +198,16 @@ inline void Tch_Factors(float hg, const std::array<float, 4>& tch, const Profile
     Asym_Factors(a, f);
 }
 
+// The asymmetry's relative derivatives times oa: its factors against 1.
+inline Asym_Point Asym_Times(const Asym_Point& a, float oa) {
+    Asym_Point s = a;
+    s.dlnA_dH *= oa;
+    s.dlnA_dP *= oa;
+    s.Fa *= oa;
+    s.Fb *= oa;
+    return s;
+}
+
 // The TCH factors far in the Gaussian's tail, OA = omega A times those of
 // Tch_Factors, from the profile's undivided derivatives dp: there a
 // Lorentzian width that moves still moves the profile through its long
@@ -191,12 +215,8 @@ inline void Tch_Factors(float hg, const std::array<float, 4>& tch, const Profile
 inline void Tch_Tail_Factors(float hg, const std::array<float, 4>& tch, const Profile_Ratios& dp, float omega,
                              const Asym_Point& a, Role_Factors& f) {
     const float oa = omega * a.A;
-    Asym_Point s = a;
-    s.dlnA_dH *= oa;
-    s.dlnA_dP *= oa;
-    s.Fa *= oa;
-    s.Fb *= oa;
-    Tch_Factors(hg, tch, {dp.gamma * a.A, dp.eta * a.A, dp.pos * a.A, dp.sl * a.A, dp.dl * a.A}, s, f);
+    Tch_Factors(hg, tch, {dp.gamma * a.A, dp.eta * a.A, dp.pos * a.A, dp.sl * a.A, dp.dl * a.A}, Asym_Times(a, oa),
+                f);
     F(f, Cw_Role::Intensity) = oa;
 }
 
@@ -555,10 +575,23 @@ bool DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, const std::array<float,
     return false;
 }
 
-void DERIV_WIDTHS(const PROFILE_POINT& pp, float omega, const Asym_Point& a, float lorstr, Role_Factors& f) {
+bool DERIV_WIDTHS(const PROFILE_POINT& pp, float omega, const Asym_Point& a, float lorstr, Role_Factors& f,
+                  bool lorentz_moves) {
     f.fill(0.0f);
     F(f, Cw_Role::Intensity) = 1.0f;
-    if (!(omega * a.A > Shape_Floor)) return;
+    if (!(omega * a.A > Shape_Floor)) {
+        if (!lorentz_moves) return false;
+        // OA times the factors below.
+        const float H = pp.FWHM, oa = omega * a.A, dE = pp.DP_ETA * a.A;
+        F(f, Cw_Role::Intensity) = oa;
+        F(f, Cw_Role::Gauss2) = (pp.DP_GAMMA * a.A + oa * a.dlnA_dH + lorstr * dE) / (2.0f * H);
+        F(f, Cw_Role::Eta) = dE;
+        F(f, Cw_Role::Position) = pp.DP_POS * a.A + oa * a.dlnA_dP;
+        F(f, Cw_Role::Asym_SL) = pp.DP_SL * a.A;
+        F(f, Cw_Role::Asym_DL) = pp.DP_DL * a.A;
+        Asym_Factors(Asym_Times(a, oa), f);
+        return true;
+    }
     const float H = pp.FWHM, dE = pp.DP_ETA / omega;
     F(f, Cw_Role::Gauss2) = (pp.DP_GAMMA / omega + a.dlnA_dH + lorstr * dE) / (2.0f * H);
     F(f, Cw_Role::Eta) = dE;
@@ -566,6 +599,7 @@ void DERIV_WIDTHS(const PROFILE_POINT& pp, float omega, const Asym_Point& a, flo
     F(f, Cw_Role::Asym_SL) = pp.DP_SL / omega;
     F(f, Cw_Role::Asym_DL) = pp.DP_DL / omega;
     Asym_Factors(a, f);
+    return false;
 }
 
 void Add_Role_Derivatives(const Width_Result& w, float c, const Role_Factors& f, float* deriv) {
@@ -900,12 +934,19 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
                                                      wr.lorentz_moves);
                     break;
                 case Shape::Axial_Pseudo_Voigt:
-                    DERIV_WIDTHS(pp, omega, a, lorstr, f);
+                    against_1 = DERIV_WIDTHS(pp, omega, a, lorstr, f, wr.lorentz_moves);
                     break;
                 default:
                     f.fill(0.0f);
                     F(f, Cw_Role::Intensity) = 1.0f;
-                    if (omega * a.A > Shape_Floor) {
+                    // A pseudo-Voigt too small to divide by whose mixing
+                    // moves: its factors against 1.
+                    against_1 = shape == Shape::Pseudo_Voigt && wr.lorentz_moves &&
+                                !(omega * a.A > Shape_Floor && std::fabs(omega * H) > Shape_Floor);
+                    if (against_1) {
+                        Pseudo_Voigt_Tail_Factors(pp, x2, omega, lorstr, a, f);
+                        Asym_Factors(Asym_Times(a, omega * a.A), f);
+                    } else if (omega * a.A > Shape_Floor) {
                         if (shape == Shape::Three_Pseudo_Voigts)
                             Three_PV_Factors(pp, sh, n, omega, a, f);
                         else if (shape == Shape::Split_Pseudo_Voigt)

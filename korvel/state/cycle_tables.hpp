@@ -86,7 +86,8 @@ struct Width_Result {
     // reflection; tch_set false: not given by the width routine.
     std::array<float, 4> tch{};
     bool tch_set = false;
-    // An entry acts on the Lorentzian width (a refined term moves it).
+    // An entry acts on the Lorentzian width or the mixing of a pseudo-Voigt
+    // (a refined term moves the profile's Lorentzian share).
     bool lorentz_moves = false;
     // A TCH pseudo-Voigt without asymmetry of finite width H and mixing eta
     // (with tch set): its pairs with the points take the vector lanes

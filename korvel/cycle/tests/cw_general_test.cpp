@@ -363,6 +363,41 @@ TEST(ProfileCw, LorentzianWidthRisingFromZeroHasItsRowsInTheGaussianTail) {
         }
 }
 
+// The pseudo-Voigt's mixing rising from 0 (Shape1 = X = LorStr = 0) or
+// just above it: its rows reach the Gaussian's far tail as the TCH
+// Lorentzian width's do.
+TEST(ProfileCw, PseudoVoigtMixingRisingFromZeroHasItsRowsInTheGaussianTail) {
+    struct Case {
+        const char* name;
+        int slot;
+        float step;
+    };
+    const Case rows[] = {{"Shape1", Phase_Slot::Shape1, 1.0e-2f}, {"X", Phase_Slot::X, 1.0e-4f},
+                         {"U", Phase_Slot::U, 1.0e-3f}, {"W", Phase_Slot::W, 5.0e-4f}};
+    for (int code : {5, 12})
+        for (bool asym : {false, true})
+            for (float e0 : {0.0f, 0.01f}) {
+                Cw_Pattern pat(code, asym, false, false);
+                pat.Plain_Reflections();
+                pat.job().patt.pattern[0].Wdt = 400.0f;
+                for (int s : {Phase_Slot::X, Phase_Slot::Strain1, Phase_Slot::LorStr, Phase_Slot::Shp1, Phase_Slot::Shp2})
+                    pat.Slot(s) = 0.0f;
+                pat.Slot(Phase_Slot::Shape1) = e0;
+                std::vector<float> an;
+                const std::vector<float> y0 = pat.Compute(&an);
+                for (const Case& c : rows) {
+                    SCOPED_TRACE(testing::Message() << "code " << code << (asym ? ", asymmetry" : "") << ", eta0 = " << e0
+                                                    << ", " << c.name);
+                    const auto at = std::find_if(pat.params.begin(), pat.params.end(),
+                                                 [&](const Testing::Cw_Param& p) { return p.name == c.name; });
+                    ASSERT_NE(at, pat.params.end());
+                    Testing::Expect_Row_As_Differences([&] { return pat.Compute(); }, y0, an,
+                                                       std::size_t(at - pat.params.begin()), pat.Slot(c.slot), c.step,
+                                                       false);
+                }
+            }
+}
+
 TEST(ProfileCw, TchBelowTheFloorKeepsTheIntensityDerivatives) {
     PROFILE_POINT pp;
     pp.FWHM = 0.1f;

@@ -390,6 +390,26 @@ TEST(ProfileEdx, LorentzianWidthRisingFromZeroHasItsRowsInTheGaussianTail) {
     }
 }
 
+// The same for the pseudo-Voigt's mixing rising from 0 (Shape1 = X = 0).
+TEST(ProfileEdx, PseudoVoigtMixingRisingFromZeroHasItsRowsInTheGaussianTail) {
+    for (float e0 : {0.0f, 0.01f}) {
+        Edx_Pattern pat(5);
+        pat.Slot(Phase_Slot::X) = 0.0f;
+        pat.Slot(Phase_Slot::Shape1) = e0;
+        std::vector<float> an;
+        const std::vector<float> y0 = pat.Compute(&an);
+        for (const char* name : {"Shape1", "X", "U", "W"}) {
+            SCOPED_TRACE(testing::Message() << "eta0 = " << e0 << ", " << name);
+            const auto at = std::find_if(pat.params.begin(), pat.params.end(),
+                                         [&](const Tof_Param& p) { return p.name == name; });
+            ASSERT_NE(at, pat.params.end());
+            Testing::Expect_Row_As_Differences([&] { return pat.Compute(); }, y0, an,
+                                               std::size_t(at - pat.params.begin()), at->value(pat.job()), at->step,
+                                               false);
+        }
+    }
+}
+
 // E0 = Dtt1/d, the position with Zero and Dtt2/d^2, and the clamp lines.
 TEST(ReflWidthsEdx, EnergyPositionAndClampedWidths) {
     Edx_Pattern pat(7);
