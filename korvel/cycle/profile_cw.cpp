@@ -45,68 +45,84 @@ void Asym_Factors(const Asym_Point& a, Role_Factors& f) {
 }
 
 // Code 4: the three pseudo-Voigts, exactly (each side moves with DELTA, H
-// and SEP). s = omega H is the undivided sum.
-void Three_PV_Factors(const PROFILE_POINT& pp, const Profile_Shape_Tables& sh, int n, float omega,
+// and SEP). s = omega H is the undivided sum; false where it is too small
+// to divide by. Tail: OA = omega A times the factors, undivided (the
+// asymmetry's apart), for a mixing that moves far in the Gaussian's tail.
+template <bool Tail>
+bool Three_PV_Factors(const PROFILE_POINT& pp, const Profile_Shape_Tables& sh, int n, float omega,
                       const Asym_Point& a, Role_Factors& f) {
     const float h = pp.FWHM, s = omega * h;
-    if (!(std::fabs(s) > Shape_Floor)) return;
+    if (!Tail && !(std::fabs(s) > Shape_Floor)) return false;
+    const float k = Tail ? omega * a.A : 1.0f;
     const float eta = sh.ETA_CUR[Profile_Shape_Tables::Index(pp.IPH, n)];
     const float b = pp.DELTA / h, sep = pp.SEP / h, c = b + sep, e = b - sep;
     const float wm = 1.0f - pp.W1 - pp.W2;
     const float dc = PSEUDO_VOIGT_DER(eta, c * c), db = PSEUDO_VOIGT_DER(eta, b * b), de = PSEUDO_VOIGT_DER(eta, e * e);
     const float q = pp.W1 * c * dc + wm * b * db + pp.W2 * e * de;
     const float tq = pp.W1 * c * c * dc + wm * b * b * db + pp.W2 * e * e * de;
-    const float dlnH = -1.0f / h + 2.0f * tq / (h * s) + a.dlnA_dH;
+    // Over s, or A over h for the tail.
+    auto per_s = [&](float v) { return Tail ? a.A * v / h : v / s; };
+    const float dlnH = k * (-1.0f / h) + (Tail ? 2.0f * a.A * tq / (h * h) : 2.0f * tq / (h * s)) + k * a.dlnA_dH;
     F(f, Cw_Role::Gauss2) = dlnH / (2.0f * h);
-    F(f, Cw_Role::Position) = 2.0f * q / (h * s) + a.dlnA_dP;
+    F(f, Cw_Role::Position) = (Tail ? 2.0f * a.A * q / (h * h) : 2.0f * q / (h * s)) + k * a.dlnA_dP;
     float m1 = 0.0f, m2 = 0.0f, m3 = 0.0f, m4 = 0.0f;
     PV3_DERIVATIVE(pp, sh, n, 1, m1);
     PV3_DERIVATIVE(pp, sh, n, 2, m2);
     PV3_DERIVATIVE(pp, sh, n, 3, m3);
     PV3_DERIVATIVE(pp, sh, n, 4, m4);
-    F(f, Cw_Role::Eta) = m1 / s;
-    F(f, Cw_Role::W1) = m2 / s;
-    F(f, Cw_Role::W2) = m3 / s;
-    F(f, Cw_Role::Sep) = m4 / s;
+    F(f, Cw_Role::Eta) = per_s(m1);
+    F(f, Cw_Role::W1) = per_s(m2);
+    F(f, Cw_Role::W2) = per_s(m3);
+    F(f, Cw_Role::Sep) = per_s(m4);
+    return true;
 }
 
 // Code 11: both sides share the area, so every width and eta acts on
-// every point of the reflection.
-void Split_PV_Factors(const PROFILE_POINT& pp, const Profile_Shape_Tables& sh, int n, float x2, float lorstr,
-                      const Asym_Point& a, Role_Factors& f) {
+// every point of the reflection; false where the side's value is too
+// small to divide by (its eta factor then 0). Tail as for code 4.
+template <bool Tail>
+bool Split_PV_Factors(const PROFILE_POINT& pp, const Profile_Shape_Tables& sh, int n, float x2, float lorstr,
+                      float omega, const Asym_Point& a, Role_Factors& f) {
     const std::size_t k = Profile_Shape_Tables::Index(pp.IPH, n);
     const float eL = sh.ETA_CUR[k], eR = sh.ETA_RIGHT[k];
     const float H = pp.FWHM, HR = pp.FWHM_R;
     const float NL = 0.25f * (1.0126586f * eL + 2.128934f), NR = 0.25f * (1.0126586f * eR + 2.128934f);
     const float area = NL * H + NR * HR;
-    if (!(area > 0.0f)) return;
+    if (!(area > 0.0f)) return true;
+    const float o = Tail ? omega * a.A : 1.0f;
     const bool left = pp.DELTA <= 0.0f;
     const float es = left ? eL : eR;
     const float v = es / (1.0f + 4.0f * x2) + (1.0f - es) * std::exp(-2.7725887f * x2);
-    const float deta = std::fabs(v) > 1.0e-6f ? SPLIT_PV_DETA(x2) / v : 0.0f;
-    const float dH = (left ? 2.0f * pp.DSHAPE * x2 / H : 0.0f) - NL / area + a.dlnA_dH;
-    const float dHR = (left ? 0.0f : 2.0f * pp.DSHAPE * x2 / HR) - NR / area;
-    const float deL = (left ? deta : 0.0f) - 0.2531646f * H / area;
-    const float deR = (left ? 0.0f : deta) - 0.2531646f * HR / area;
+    const bool formed = std::fabs(v) > 1.0e-6f;
+    const float deta = Tail ? a.A * SPLIT_PV_DETA(x2) / area : formed ? SPLIT_PV_DETA(x2) / v : 0.0f;
+    const float dH = o * ((left ? 2.0f * pp.DSHAPE * x2 / H : 0.0f) - NL / area + a.dlnA_dH);
+    const float dHR = o * ((left ? 0.0f : 2.0f * pp.DSHAPE * x2 / HR) - NR / area);
+    const float deL = (left ? deta : 0.0f) - o * 0.2531646f * H / area;
+    const float deR = (left ? 0.0f : deta) - o * 0.2531646f * HR / area;
     const float Hs = left ? H : HR;
     F(f, Cw_Role::Gauss2) = (dH + lorstr * deL) / (2.0f * H);
     F(f, Cw_Role::Right2) = dHR / (2.0f * HR);
     F(f, Cw_Role::Eta) = deL;
     F(f, Cw_Role::Eta_Right) = deR;
-    F(f, Cw_Role::Position) = 2.0f * pp.DELTA * pp.DSHAPE / (Hs * Hs) + a.dlnA_dP;
+    F(f, Cw_Role::Position) = o * (2.0f * pp.DELTA * pp.DSHAPE / (Hs * Hs) + a.dlnA_dP);
+    return formed;
 }
 
 // The other shapes (the Gaussian, the Lorentzians, the pseudo-Voigt, Pearson
 // VII, the numerical one): a shape of x2 alone divided by H.
-void Plain_Factors(const PROFILE_POINT& pp, const Profile_Shape_Tables& sh, int n, Peak_Shape shape, float x2,
+// False where the pseudo-Voigt's value is too small to divide by (its eta
+// factor then 0).
+bool Plain_Factors(const PROFILE_POINT& pp, const Profile_Shape_Tables& sh, int n, Peak_Shape shape, float x2,
                    float omega, float lorstr, const Asym_Point& a, Role_Factors& f) {
     const float H = pp.FWHM, H2 = H * H;
     float deta = 0.0f;
+    bool formed = true;
     const std::size_t k = Profile_Shape_Tables::Index(pp.IPH, n);
     const bool pseudo_voigt = shape == Peak_Shape::Pseudo_Voigt;
     if (pseudo_voigt) {
         const float pv = omega * H;
-        if (std::fabs(pv) > Shape_Floor) deta = PSEUDO_VOIGT_DETA(x2) / pv;
+        formed = std::fabs(pv) > Shape_Floor;
+        if (formed) deta = PSEUDO_VOIGT_DETA(x2) / pv;
     } else if (shape == Peak_Shape::Pearson_VII) {
         const PV7_COEFS& c = sh.PV7[k];
         const float D = 1.0f + c.PV7_K * x2;
@@ -116,6 +132,7 @@ void Plain_Factors(const PROFILE_POINT& pp, const Profile_Shape_Tables& sh, int 
     F(f, Cw_Role::Gauss2) = (dH + (pseudo_voigt ? lorstr * deta : 0.0f)) / (2.0f * H);
     F(f, Cw_Role::Position) = 2.0f * pp.DELTA * pp.DSHAPE / H2 + a.dlnA_dP;
     F(f, Cw_Role::Eta) = deta;
+    return formed;
 }
 
 // The pseudo-Voigt's factors (code 5) far in the Gaussian's tail, OA =
@@ -251,8 +268,9 @@ enum class Lane_Source : std::uint8_t { One, Gauss2, Lorentz, Position, Zero };
 // sides (the values are the same; nothing traps in this program). The
 // reflection's terms from each lane's own (One false) or, for the pairs of
 // one reflection, from its record r (One true): the same operations on the
-// same values either way. Tail: some lane's Lorentzian width moves (Lane_Terms::moves,
-// or the record's), whose far Gaussian tail then keeps its factors.
+// same values either way. Tail: a lane whose Lorentzian width moves
+// (Lane_Terms::moves, or the record's) lies in the Gaussian's far tail,
+// whose factors it keeps.
 template <bool One, bool Tail>
 KORVEL_NO_TRAPPING_MATH [[gnu::always_inline]] inline void Lane_Pair_Terms_Of(const Pseudo_Voigt_Lanes& l,
                                                                               Lane_Terms& t, int m, float wdt2,
@@ -307,10 +325,20 @@ KORVEL_NO_TRAPPING_MATH [[gnu::always_inline]] inline void Lane_Pair_Terms_Of(co
     }
 }
 
+// Whether a lane pair whose Lorentzian width moves (every lane's for
+// `all`, else those of t.moves) lies where the profile is too small to
+// divide by: its factors then need the tail's road.
+bool Lanes_In_Tail(const Pseudo_Voigt_Lanes& l, const Lane_Terms& t, int m, bool all) {
+    int any = 0;
+#pragma omp simd reduction(| : any)
+    for (int j = 0; j < m; ++j) any |= int(!(l.p[j] > Tch_Floor)) & (all ? 1 : t.moves[j]);
+    return any != 0;
+}
+
 KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voigt_Lanes& l, Lane_Terms& t, int m,
                                                                 float wdt2, const Lane_Source* src, int nr,
-                                                                bool tail) {
-    if (tail)
+                                                                bool moves) {
+    if (moves && Lanes_In_Tail(l, t, m, false))
         Lane_Pair_Terms_Of<false, true>(l, t, m, wdt2, src, nr, Lane_Record{});
     else
         Lane_Pair_Terms_Of<false, false>(l, t, m, wdt2, src, nr, Lane_Record{});
@@ -321,7 +349,7 @@ KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voi
 KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voigt_Lanes& l, Lane_Terms& t, int m,
                                                                 float wdt2, const Lane_Source* src, int nr,
                                                                 const Lane_Record& r) {
-    if (r.lorentz_moves)
+    if (r.lorentz_moves && Lanes_In_Tail(l, t, m, true))
         Lane_Pair_Terms_Of<true, true>(l, t, m, wdt2, src, nr, r);
     else
         Lane_Pair_Terms_Of<true, false>(l, t, m, wdt2, src, nr, r);
@@ -739,7 +767,7 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
     const int nr = dense ? Lane_Sources(*dense, source) : 0;
     for (int t0 = 0; t0 < count; t0 += Pseudo_Voigt_Lanes::Size) {
         const int t1 = std::min(count, t0 + Pseudo_Voigt_Lanes::Size);
-        bool any = false, tail = false;
+        bool any = false, moves = false;
         for (int t = t0; t < t1 && tch; ++t) {
             const std::size_t j = std::size_t(t - t0);
             const int k = ctx.reaching ? ctx.reaching[t] : first + t;
@@ -767,7 +795,7 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
                 lt.t2[j] = lr->tch[2];
                 lt.t3[j] = lr->tch[3];
                 lt.moves[j] = lr->lorentz_moves;
-                tail = tail || lr->lorentz_moves;
+                moves = moves || lr->lorentz_moves;
                 continue;
             }
             bool ok = wr.computed && wr.phase >= 1 && wr.phase <= NPHT &&
@@ -791,7 +819,7 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
         }
         if (any) {
             Pseudo_Voigt_Pairs(lanes, t1 - t0);
-            Lane_Pair_Terms(lanes, lt, t1 - t0, wdt2, source.data(), nr, tail && nr > 0);
+            Lane_Pair_Terms(lanes, lt, t1 - t0, wdt2, source.data(), nr, moves && nr > 0);
         }
         for (int t = t0; t < t1; ++t) {
             const int k = ctx.reaching ? ctx.reaching[t] : first + t;
@@ -936,26 +964,38 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
                 case Shape::Axial_Pseudo_Voigt:
                     against_1 = DERIV_WIDTHS(pp, omega, a, lorstr, f, wr.lorentz_moves);
                     break;
-                default:
+                default: {
                     f.fill(0.0f);
                     F(f, Cw_Role::Intensity) = 1.0f;
-                    // A pseudo-Voigt too small to divide by whose mixing
-                    // moves: its factors against 1.
-                    against_1 = shape == Shape::Pseudo_Voigt && wr.lorentz_moves &&
-                                !(omega * a.A > Shape_Floor && std::fabs(omega * H) > Shape_Floor);
-                    if (against_1) {
-                        Pseudo_Voigt_Tail_Factors(pp, x2, omega, lorstr, a, f);
-                        Asym_Factors(Asym_Times(a, omega * a.A), f);
-                    } else if (omega * a.A > Shape_Floor) {
+                    bool formed = false;   // the relative factors were formed
+                    if (omega * a.A > Shape_Floor) {
                         if (shape == Shape::Three_Pseudo_Voigts)
-                            Three_PV_Factors(pp, sh, n, omega, a, f);
+                            formed = Three_PV_Factors<false>(pp, sh, n, omega, a, f);
                         else if (shape == Shape::Split_Pseudo_Voigt)
-                            Split_PV_Factors(pp, sh, n, x2, lorstr, a, f);
+                            formed = Split_PV_Factors<false>(pp, sh, n, x2, lorstr, omega, a, f);
                         else
-                            Plain_Factors(pp, sh, n, shape, x2, omega, lorstr, a, f);
+                            formed = Plain_Factors(pp, sh, n, shape, x2, omega, lorstr, a, f);
                         Asym_Factors(a, f);
                     }
+                    // A mixing that moves, where the profile is too small
+                    // to divide by (the Gaussian's far tail): the factors
+                    // against 1.
+                    const bool mixed = shape == Shape::Pseudo_Voigt || shape == Shape::Three_Pseudo_Voigts ||
+                                       shape == Shape::Split_Pseudo_Voigt;
+                    if (!formed && mixed && wr.lorentz_moves) {
+                        against_1 = true;
+                        f.fill(0.0f);
+                        if (shape == Shape::Three_Pseudo_Voigts)
+                            Three_PV_Factors<true>(pp, sh, n, omega, a, f);
+                        else if (shape == Shape::Split_Pseudo_Voigt)
+                            Split_PV_Factors<true>(pp, sh, n, x2, lorstr, omega, a, f);
+                        else
+                            Pseudo_Voigt_Tail_Factors(pp, x2, omega, lorstr, a, f);
+                        F(f, Cw_Role::Intensity) = omega * a.A;
+                        Asym_Factors(Asym_Times(a, omega * a.A), f);
+                    }
                     break;
+                }
             }
             const float cf = against_1 ? refl.REFS(row, 2, col) * P(Phase_Slot::Scale) : c;
             if (dense && Dense_Factors(*dense, cf, f, batch.g.data() + std::size_t(batch.m) * Cw_Role_Count))

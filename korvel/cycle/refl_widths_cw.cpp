@@ -114,7 +114,8 @@ struct Row {
     }
     void Push(int number, float value, Cw_Role role) {
         if (held & (std::uint32_t(1) << unsigned(role))) return;
-        r.lorentz_moves = r.lorentz_moves || role == Cw_Role::Lorentz || role == Cw_Role::Eta;
+        r.lorentz_moves = r.lorentz_moves || role == Cw_Role::Lorentz || role == Cw_Role::Eta ||
+                          role == Cw_Role::Eta_Right;
         r.deriv_number.push_back(number);
         r.deriv_value.push_back(value);
         r.deriv_role.push_back(std::uint8_t(role));

@@ -363,37 +363,42 @@ TEST(ProfileCw, LorentzianWidthRisingFromZeroHasItsRowsInTheGaussianTail) {
         }
 }
 
-// The pseudo-Voigt's mixing rising from 0 (Shape1 = X = LorStr = 0) or
-// just above it: its rows reach the Gaussian's far tail as the TCH
-// Lorentzian width's do.
+// The pseudo-Voigt's mixing rising from 0 (Shape1 = X = LorStr = 0, for
+// the split shape its right side's too) or just above it: its rows reach
+// the Gaussian's far tail as the TCH Lorentzian width's do, in the plain,
+// axial, three-part and split shapes.
 TEST(ProfileCw, PseudoVoigtMixingRisingFromZeroHasItsRowsInTheGaussianTail) {
     struct Case {
-        const char* name;
-        int slot;
-        float step;
+        int code;
+        std::vector<std::string> rows;
     };
-    const Case rows[] = {{"Shape1", Phase_Slot::Shape1, 1.0e-2f}, {"X", Phase_Slot::X, 1.0e-4f},
-                         {"U", Phase_Slot::U, 1.0e-3f}, {"W", Phase_Slot::W, 5.0e-4f}};
-    for (int code : {5, 12})
+    const Case cases[] = {{5, {"Shape1", "X", "U", "W"}},
+                          {12, {"Shape1", "X", "U", "W"}},
+                          {4, {"Shape1", "U", "W"}},
+                          {11, {"Shape1", "X", "Etar0", "Xr", "U", "W"}}};
+    for (const Case& c : cases)
         for (bool asym : {false, true})
             for (float e0 : {0.0f, 0.01f}) {
-                Cw_Pattern pat(code, asym, false, false);
+                Cw_Pattern pat(c.code, asym, false, false);
                 pat.Plain_Reflections();
                 pat.job().patt.pattern[0].Wdt = 400.0f;
-                for (int s : {Phase_Slot::X, Phase_Slot::Strain1, Phase_Slot::LorStr, Phase_Slot::Shp1, Phase_Slot::Shp2})
+                for (int s : {Phase_Slot::X, Phase_Slot::Strain1, Phase_Slot::LorStr, Phase_Slot::Shp1, Phase_Slot::Shp2,
+                              Phase_Slot::X_Rght})
                     pat.Slot(s) = 0.0f;
+                if (c.code == 4) pat.Slot(Phase_Slot::Y) = 0.0f;   // no side peaks: the mixing alone
                 pat.Slot(Phase_Slot::Shape1) = e0;
+                pat.Slot(Phase_Slot::Eta_Rght0) = e0;
                 std::vector<float> an;
                 const std::vector<float> y0 = pat.Compute(&an);
-                for (const Case& c : rows) {
-                    SCOPED_TRACE(testing::Message() << "code " << code << (asym ? ", asymmetry" : "") << ", eta0 = " << e0
-                                                    << ", " << c.name);
+                for (const std::string& name : c.rows) {
+                    SCOPED_TRACE(testing::Message() << "code " << c.code << (asym ? ", asymmetry" : "") << ", eta0 = "
+                                                    << e0 << ", " << name);
                     const auto at = std::find_if(pat.params.begin(), pat.params.end(),
-                                                 [&](const Testing::Cw_Param& p) { return p.name == c.name; });
+                                                 [&](const Testing::Cw_Param& p) { return p.name == name; });
                     ASSERT_NE(at, pat.params.end());
                     Testing::Expect_Row_As_Differences([&] { return pat.Compute(); }, y0, an,
-                                                       std::size_t(at - pat.params.begin()), pat.Slot(c.slot), c.step,
-                                                       false);
+                                                       std::size_t(at - pat.params.begin()), at->value(pat.job()),
+                                                       at->step, false);
                 }
             }
 }
