@@ -325,20 +325,26 @@ KORVEL_NO_TRAPPING_MATH [[gnu::always_inline]] inline void Lane_Pair_Terms_Of(co
     }
 }
 
-// Whether a lane pair whose Lorentzian width moves (every lane's for
-// `all`, else those of t.moves) lies where the profile is too small to
-// divide by: its factors then need the tail's road.
-bool Lanes_In_Tail(const Pseudo_Voigt_Lanes& l, const Lane_Terms& t, int m, bool all) {
+// Whether a lane pair that the window keeps and whose Lorentzian width
+// moves (every lane's for One, of width r.h, else those of t.moves) lies
+// where the profile is too small to divide by: its factors then need the
+// tail's road.
+template <bool One>
+bool Lanes_In_Tail(const Pseudo_Voigt_Lanes& l, const Lane_Terms& t, int m, float wdt2, const Lane_Record& r) {
     int any = 0;
 #pragma omp simd reduction(| : any)
-    for (int j = 0; j < m; ++j) any |= int(!(l.p[j] > Tch_Floor)) & (all ? 1 : t.moves[j]);
+    for (int j = 0; j < m; ++j) {
+        const float H = One ? r.h : l.h[j], d = l.d[j];
+        // (a little wider than the window, without its division)
+        any |= int(!(l.p[j] > Tch_Floor)) & int(d * d <= 1.001f * wdt2 * H * H) & (One ? 1 : t.moves[j]);
+    }
     return any != 0;
 }
 
 KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voigt_Lanes& l, Lane_Terms& t, int m,
                                                                 float wdt2, const Lane_Source* src, int nr,
                                                                 bool moves) {
-    if (moves && Lanes_In_Tail(l, t, m, false))
+    if (moves && Lanes_In_Tail<false>(l, t, m, wdt2, Lane_Record{}))
         Lane_Pair_Terms_Of<false, true>(l, t, m, wdt2, src, nr, Lane_Record{});
     else
         Lane_Pair_Terms_Of<false, false>(l, t, m, wdt2, src, nr, Lane_Record{});
@@ -349,7 +355,7 @@ KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voi
 KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voigt_Lanes& l, Lane_Terms& t, int m,
                                                                 float wdt2, const Lane_Source* src, int nr,
                                                                 const Lane_Record& r) {
-    if (r.lorentz_moves && Lanes_In_Tail(l, t, m, true))
+    if (r.lorentz_moves && Lanes_In_Tail<true>(l, t, m, wdt2, r))
         Lane_Pair_Terms_Of<true, true>(l, t, m, wdt2, src, nr, r);
     else
         Lane_Pair_Terms_Of<true, false>(l, t, m, wdt2, src, nr, r);
