@@ -255,8 +255,8 @@ float PROFILE_EDX(const Job_State& job, int, int n, float t, int first, int last
         const float c = Phase_Param(job, ph, Phase_Slot::Scale, n) * omega * refl.REFS(row, 2, col);
         yc += (ctx.F2 ? ctx.F2[row] : refl.FF(row, col)) * c * refl.CORR(row, col);
         if (!derivs) continue;
-        // Factors against 1 (a moving Lorentzian width in the Gaussian's
-        // far tail) are scaled without the profile value.
+        // Factors against 1 (a Lorentzian width or mixing that moves, in the
+        // Gaussian's far tail) are scaled without the profile value.
         bool against_1 = false;
         if (shape == Peak_Shape::Tch_Pseudo_Voigt) {
             against_1 = DERIV_WIDTHS_TCH(pp, refl.HALFG(row, col), refl.HALFL(row, col), omega, Asym_Point{}, f,
