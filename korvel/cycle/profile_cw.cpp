@@ -252,9 +252,9 @@ struct Lane_Terms {
     std::array<float, Size> r2, p1, fc, hg, t0, t1, t2, t3;
     std::array<float, Size> c, yc, fg, fl, fp;
     std::array<int, Size> keep, finite;
-    // Lanes whose Lorentzian width moves, and the factor of their width and
-    // position roles: c, or far in the Gaussian's tail (their factors then
-    // against 1) c without the profile value.
+    // Lanes that may take the tail's road (Lane_Record::to_tail), and the
+    // factor of their width and position roles: c, or far in the Gaussian's
+    // tail (their factors then against 1) c without the profile value.
     std::array<int, Size> moves;
     std::array<float, Size> c_own;
     std::array<float, Size * Cw_Role_Count> g;
@@ -269,14 +269,17 @@ enum class Lane_Source : std::uint8_t { One, Gauss2, Lorentz, Position, Zero };
 // reflection's terms from each lane's own (One false) or, for the pairs of
 // one reflection, from its record r (One true): the same operations on the
 // same values either way. Tail: a lane whose Lorentzian width moves
-// (Lane_Terms::moves, or the record's) lies in the Gaussian's far tail,
-// whose factors it keeps.
-template <bool One, bool Tail>
-KORVEL_NO_TRAPPING_MATH [[gnu::always_inline]] inline void Lane_Pair_Terms_Of(const Pseudo_Voigt_Lanes& l,
+// (Lane_Terms::moves, or the record's to_tail) lies in the Gaussian's far
+// tail, whose factors it keeps. Look: true, with the factors left unmade, where
+// a pair that the window keeps needs that road (the pairs are then taken
+// again with Tail).
+template <bool One, bool Tail, bool Look = false>
+KORVEL_NO_TRAPPING_MATH [[gnu::always_inline]] inline bool Lane_Pair_Terms_Of(const Pseudo_Voigt_Lanes& l,
                                                                               Lane_Terms& t, int m, float wdt2,
                                                                               const Lane_Source* src, int nr,
                                                                               const Lane_Record& r) {
-#pragma omp simd
+    int need = 0;
+#pragma omp simd reduction(| : need)
     for (int j = 0; j < m; ++j) {
         const float H = One ? r.h : l.h[j], d = l.d[j];
         const float x2 = d * d / (H * H);
@@ -293,7 +296,7 @@ KORVEL_NO_TRAPPING_MATH [[gnu::always_inline]] inline void Lane_Pair_Terms_Of(co
         const float fl = dH * (One ? r.tch[1] : t.t1[j]) + dE * (One ? r.tch[3] : t.t3[j]), fp = l.r_pos[j] + 0.0f;
         if constexpr (Tail) {
             // The factors against 1 (Tch_Tail_Factors without asymmetry).
-            const bool tail = !big & ((One ? int(r.lorentz_moves) : t.moves[j]) != 0);
+            const bool tail = !big & ((One ? int(r.to_tail) : t.moves[j]) != 0);
             const float uh = l.dh[j], ue = l.deta[j];
             const float ug = (uh * (One ? r.tch[0] : t.t0[j]) + ue * (One ? r.tch[2] : t.t2[j])) / (2.0f * hg);
             const float ul = uh * (One ? r.tch[1] : t.t1[j]) + ue * (One ? r.tch[3] : t.t3[j]);
@@ -305,9 +308,11 @@ KORVEL_NO_TRAPPING_MATH [[gnu::always_inline]] inline void Lane_Pair_Terms_Of(co
             t.fg[j] = (big & (hg > 0.0f)) ? fg : 0.0f;
             t.fl[j] = big ? fl : 0.0f;
             t.fp[j] = big ? fp : 0.0f;
+            if constexpr (Look) need |= int(!big) & t.keep[j] & (One ? 1 : t.moves[j]);
         }
         t.finite[j] = 1;
     }
+    if (Look && need != 0) return true;
     for (int q = 0; q < nr; ++q) {
         float* const g = t.g.data() + std::size_t(q) * Lane_Terms::Size;
         const Lane_Source s = src[q];
@@ -323,31 +328,17 @@ KORVEL_NO_TRAPPING_MATH [[gnu::always_inline]] inline void Lane_Pair_Terms_Of(co
             t.finite[j] = t.finite[j] & int(v - v == 0.0f);
         }
     }
-}
-
-// Whether a lane pair that the window keeps and whose Lorentzian width
-// moves (every lane's for One, of width r.h, else those of t.moves) lies
-// where the profile is too small to divide by: its factors then need the
-// tail's road.
-template <bool One>
-bool Lanes_In_Tail(const Pseudo_Voigt_Lanes& l, const Lane_Terms& t, int m, float wdt2, const Lane_Record& r) {
-    int any = 0;
-#pragma omp simd reduction(| : any)
-    for (int j = 0; j < m; ++j) {
-        const float H = One ? r.h : l.h[j], d = l.d[j];
-        // (a little wider than the window, without its division)
-        any |= int(!(l.p[j] > Tch_Floor)) & int(d * d <= 1.001f * wdt2 * H * H) & (One ? 1 : t.moves[j]);
-    }
-    return any != 0;
+    return false;
 }
 
 KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voigt_Lanes& l, Lane_Terms& t, int m,
                                                                 float wdt2, const Lane_Source* src, int nr,
                                                                 bool moves) {
-    if (moves && Lanes_In_Tail<false>(l, t, m, wdt2, Lane_Record{}))
-        Lane_Pair_Terms_Of<false, true>(l, t, m, wdt2, src, nr, Lane_Record{});
-    else
-        Lane_Pair_Terms_Of<false, false>(l, t, m, wdt2, src, nr, Lane_Record{});
+    const Lane_Record none{};
+    if (!moves)
+        Lane_Pair_Terms_Of<false, false>(l, t, m, wdt2, src, nr, none);
+    else if (Lane_Pair_Terms_Of<false, false, true>(l, t, m, wdt2, src, nr, none))
+        Lane_Pair_Terms_Of<false, true>(l, t, m, wdt2, src, nr, none);
 }
 
 // The pairs of reflection r (the lanes' h and eta and the terms' r2 to t3
@@ -355,10 +346,10 @@ KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voi
 KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voigt_Lanes& l, Lane_Terms& t, int m,
                                                                 float wdt2, const Lane_Source* src, int nr,
                                                                 const Lane_Record& r) {
-    if (r.lorentz_moves && Lanes_In_Tail<true>(l, t, m, wdt2, r))
-        Lane_Pair_Terms_Of<true, true>(l, t, m, wdt2, src, nr, r);
-    else
+    if (!r.to_tail)
         Lane_Pair_Terms_Of<true, false>(l, t, m, wdt2, src, nr, r);
+    else if (Lane_Pair_Terms_Of<true, false, true>(l, t, m, wdt2, src, nr, r))
+        Lane_Pair_Terms_Of<true, true>(l, t, m, wdt2, src, nr, r);
 }
 
 // Where each dense role takes its factor from in a lane pair; the number
@@ -730,7 +721,11 @@ void Fill_Lane_Record(const Job_State& job, int k, int n, const Width_Result& w,
     r.fc = (F2 ? F2[row] : refl.FF(row, col)) * refl.CORR(row, col);
     r.hg = refl.HALFG(row, col);
     r.tch = w.tch;
-    r.lorentz_moves = w.lorentz_moves;
+    // The profile is at least its Lorentzian share, whose least in the
+    // window is at its edge (with a margin for the rounding).
+    const float wdt2 = Pattern(job, n).Wdt * Pattern(job, n).Wdt;
+    constexpr float Lorentz_Peak = 0.63661975f;   // 2/pi
+    r.to_tail = w.lorentz_moves && !(r.eta * Lorentz_Peak / (r.h * (1.0f + 4.0f * wdt2)) > 2.0f * Tch_Floor);
 }
 
 float PROFILE_CW(const Job_State& job, int i, int n, float x, int first, int last, Point_Context& ctx) {
@@ -800,8 +795,8 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
                 lt.t1[j] = lr->tch[1];
                 lt.t2[j] = lr->tch[2];
                 lt.t3[j] = lr->tch[3];
-                lt.moves[j] = lr->lorentz_moves;
-                moves = moves || lr->lorentz_moves;
+                lt.moves[j] = lr->to_tail;
+                moves = moves || lr->to_tail;
                 continue;
             }
             bool ok = wr.computed && wr.phase >= 1 && wr.phase <= NPHT &&

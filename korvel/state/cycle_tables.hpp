@@ -124,7 +124,10 @@ struct Lane_Record {
     float position = 0.0f, h = 1.0f, eta = 0.0f;
     float r2 = 0.0f, scale = 0.0f, fc = 0.0f, hg = 1.0f;
     std::array<float, 4> tch{};
-    bool computed = false, lane = false, lorentz_moves = false;
+    bool computed = false, lane = false;
+    // Its Lorentzian width moves and its window may reach where the profile
+    // is too small to divide by: its lane pairs look for the tail's road.
+    bool to_tail = false;
     bool operator==(const Lane_Record&) const = default;
 };
 
