@@ -81,16 +81,21 @@ float Asymmetry_Factor(float delta, float h, float tann, float tann2, const std:
 // Relative derivatives of the TCH pseudo-Voigt through Prof_Val (code 7)
 // with respect to every quantity, from the DP_ fields of the point, the
 // profile value omega and the Gaussian and Lorentzian widths. OA = omega A at
-// or below 1.0e-6 leaves only the intensity factor.
-void DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, float hl, float omega, const Asym_Point& a,
-                      Role_Factors& f);
+// or below 1.0e-6 leaves only the intensity factor, unless the Lorentzian
+// width moves (`lorentz_moves`): far in the Gaussian's tail its share still
+// moves the profile, and the factors are then taken against 1 in place of
+// OA. True for those: the caller scales them by its factor without OA.
+bool DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, float hl, float omega, const Asym_Point& a,
+                      Role_Factors& f, bool lorentz_moves = false);
 // The same with the width derivatives of TCH_DERIVATIVES given (`tch` of a
 // width result).
-void DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, const std::array<float, 4>& tch, float omega,
-                      const Asym_Point& a, Role_Factors& f);
+bool DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, const std::array<float, 4>& tch, float omega,
+                      const Asym_Point& a, Role_Factors& f, bool lorentz_moves = false);
 // The same for the pseudo-Voigt through Prof_Val (code 12), whose eta grows
-// with the width by LorStr.
-void DERIV_WIDTHS(const PROFILE_POINT& pp, float omega, const Asym_Point& a, float lorstr, Role_Factors& f);
+// with the width by LorStr; OA at or below 1.0e-10 with a mixing that
+// moves (`lorentz_moves`) gives the factors against 1.
+bool DERIV_WIDTHS(const PROFILE_POINT& pp, float omega, const Asym_Point& a, float lorstr, Role_Factors& f,
+                  bool lorentz_moves = false);
 // deriv[p - 1] += value c f(role) over the stored row of a reflection.
 void Add_Role_Derivatives(const Width_Result& w, float c, const Role_Factors& f, float* deriv);
 // The factors c f(role) of the dense roles into g; false when one is not

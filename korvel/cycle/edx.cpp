@@ -155,6 +155,7 @@ void REFL_WIDTHS_EDX(Job_State& job, int k, int n, Width_Result& r) {
     auto add = [&](int number, float value, Cw_Role role) {
         if (number <= 0 || number > nparam || value == 0.0f) return;
         if ((role == Cw_Role::Gauss2 && !(G2 >= 0.0f)) || (role == Cw_Role::Lorentz && hl_held)) return;
+        r.lorentz_moves = r.lorentz_moves || role == Cw_Role::Lorentz || role == Cw_Role::Eta;
         r.deriv_number.push_back(number);
         r.deriv_value.push_back(value);
         r.deriv_role.push_back(std::uint8_t(role));
@@ -254,8 +255,12 @@ float PROFILE_EDX(const Job_State& job, int, int n, float t, int first, int last
         const float c = Phase_Param(job, ph, Phase_Slot::Scale, n) * omega * refl.REFS(row, 2, col);
         yc += (ctx.F2 ? ctx.F2[row] : refl.FF(row, col)) * c * refl.CORR(row, col);
         if (!derivs) continue;
+        // Factors against 1 (a Lorentzian width or mixing that moves, in the
+        // Gaussian's far tail) are scaled without the profile value.
+        bool against_1 = false;
         if (shape == Peak_Shape::Tch_Pseudo_Voigt) {
-            DERIV_WIDTHS_TCH(pp, refl.HALFG(row, col), refl.HALFL(row, col), omega, Asym_Point{}, f);
+            against_1 = DERIV_WIDTHS_TCH(pp, refl.HALFG(row, col), refl.HALFL(row, col), omega, Asym_Point{}, f,
+                                         wr.lorentz_moves);
         } else {
             f.fill(0.0f);
             f[std::size_t(Cw_Role::Intensity)] = 1.0f;
@@ -265,9 +270,17 @@ float PROFILE_EDX(const Job_State& job, int, int n, float t, int first, int last
                 f[std::size_t(Cw_Role::Position)] = 2.0f * pp.DELTA * q / (H * H);
                 if (shape == Peak_Shape::Pseudo_Voigt)
                     f[std::size_t(Cw_Role::Eta)] = PSEUDO_VOIGT_DETA(x2) / H / omega;
+            } else if (shape == Peak_Shape::Pseudo_Voigt && (against_1 = wr.lorentz_moves)) {
+                // A mixing that moves: omega times the factors above.
+                const float q = pp.DSHAPE;
+                f[std::size_t(Cw_Role::Intensity)] = omega;
+                f[std::size_t(Cw_Role::Gauss2)] = omega * (2.0f * x2 * q - 1.0f) / (2.0f * H * H);
+                f[std::size_t(Cw_Role::Position)] = omega * 2.0f * pp.DELTA * q / (H * H);
+                f[std::size_t(Cw_Role::Eta)] = PSEUDO_VOIGT_DETA(x2) / H;
             }
         }
-        Add_Role_Derivatives(wr, c, f, ctx.deriv);
+        Add_Role_Derivatives(wr, against_1 ? Phase_Param(job, ph, Phase_Slot::Scale, n) * refl.REFS(row, 2, col) : c, f,
+                             ctx.deriv);
     }
     return yc;
 }

@@ -45,68 +45,84 @@ void Asym_Factors(const Asym_Point& a, Role_Factors& f) {
 }
 
 // Code 4: the three pseudo-Voigts, exactly (each side moves with DELTA, H
-// and SEP). s = omega H is the undivided sum.
-void Three_PV_Factors(const PROFILE_POINT& pp, const Profile_Shape_Tables& sh, int n, float omega,
+// and SEP). s = omega H is the undivided sum; false where it is too small
+// to divide by. Tail: OA = omega A times the factors, undivided (the
+// asymmetry's apart), for a mixing that moves far in the Gaussian's tail.
+template <bool Tail>
+bool Three_PV_Factors(const PROFILE_POINT& pp, const Profile_Shape_Tables& sh, int n, float omega,
                       const Asym_Point& a, Role_Factors& f) {
     const float h = pp.FWHM, s = omega * h;
-    if (!(std::fabs(s) > Shape_Floor)) return;
+    if (!Tail && !(std::fabs(s) > Shape_Floor)) return false;
+    const float k = Tail ? omega * a.A : 1.0f;
     const float eta = sh.ETA_CUR[Profile_Shape_Tables::Index(pp.IPH, n)];
     const float b = pp.DELTA / h, sep = pp.SEP / h, c = b + sep, e = b - sep;
     const float wm = 1.0f - pp.W1 - pp.W2;
     const float dc = PSEUDO_VOIGT_DER(eta, c * c), db = PSEUDO_VOIGT_DER(eta, b * b), de = PSEUDO_VOIGT_DER(eta, e * e);
     const float q = pp.W1 * c * dc + wm * b * db + pp.W2 * e * de;
     const float tq = pp.W1 * c * c * dc + wm * b * b * db + pp.W2 * e * e * de;
-    const float dlnH = -1.0f / h + 2.0f * tq / (h * s) + a.dlnA_dH;
+    // Over s, or A over h for the tail.
+    auto per_s = [&](float v) { return Tail ? a.A * v / h : v / s; };
+    const float dlnH = k * (-1.0f / h) + (Tail ? 2.0f * a.A * tq / (h * h) : 2.0f * tq / (h * s)) + k * a.dlnA_dH;
     F(f, Cw_Role::Gauss2) = dlnH / (2.0f * h);
-    F(f, Cw_Role::Position) = 2.0f * q / (h * s) + a.dlnA_dP;
+    F(f, Cw_Role::Position) = (Tail ? 2.0f * a.A * q / (h * h) : 2.0f * q / (h * s)) + k * a.dlnA_dP;
     float m1 = 0.0f, m2 = 0.0f, m3 = 0.0f, m4 = 0.0f;
     PV3_DERIVATIVE(pp, sh, n, 1, m1);
     PV3_DERIVATIVE(pp, sh, n, 2, m2);
     PV3_DERIVATIVE(pp, sh, n, 3, m3);
     PV3_DERIVATIVE(pp, sh, n, 4, m4);
-    F(f, Cw_Role::Eta) = m1 / s;
-    F(f, Cw_Role::W1) = m2 / s;
-    F(f, Cw_Role::W2) = m3 / s;
-    F(f, Cw_Role::Sep) = m4 / s;
+    F(f, Cw_Role::Eta) = per_s(m1);
+    F(f, Cw_Role::W1) = per_s(m2);
+    F(f, Cw_Role::W2) = per_s(m3);
+    F(f, Cw_Role::Sep) = per_s(m4);
+    return true;
 }
 
 // Code 11: both sides share the area, so every width and eta acts on
-// every point of the reflection.
-void Split_PV_Factors(const PROFILE_POINT& pp, const Profile_Shape_Tables& sh, int n, float x2, float lorstr,
-                      const Asym_Point& a, Role_Factors& f) {
+// every point of the reflection; false where the side's value is too
+// small to divide by (its eta factor then 0). Tail as for code 4.
+template <bool Tail>
+bool Split_PV_Factors(const PROFILE_POINT& pp, const Profile_Shape_Tables& sh, int n, float x2, float lorstr,
+                      float omega, const Asym_Point& a, Role_Factors& f) {
     const std::size_t k = Profile_Shape_Tables::Index(pp.IPH, n);
     const float eL = sh.ETA_CUR[k], eR = sh.ETA_RIGHT[k];
     const float H = pp.FWHM, HR = pp.FWHM_R;
     const float NL = 0.25f * (1.0126586f * eL + 2.128934f), NR = 0.25f * (1.0126586f * eR + 2.128934f);
     const float area = NL * H + NR * HR;
-    if (!(area > 0.0f)) return;
+    if (!(area > 0.0f)) return true;
+    const float o = Tail ? omega * a.A : 1.0f;
     const bool left = pp.DELTA <= 0.0f;
     const float es = left ? eL : eR;
     const float v = es / (1.0f + 4.0f * x2) + (1.0f - es) * std::exp(-2.7725887f * x2);
-    const float deta = std::fabs(v) > 1.0e-6f ? SPLIT_PV_DETA(x2) / v : 0.0f;
-    const float dH = (left ? 2.0f * pp.DSHAPE * x2 / H : 0.0f) - NL / area + a.dlnA_dH;
-    const float dHR = (left ? 0.0f : 2.0f * pp.DSHAPE * x2 / HR) - NR / area;
-    const float deL = (left ? deta : 0.0f) - 0.2531646f * H / area;
-    const float deR = (left ? 0.0f : deta) - 0.2531646f * HR / area;
+    const bool formed = std::fabs(v) > 1.0e-6f;
+    const float deta = Tail ? a.A * SPLIT_PV_DETA(x2) / area : formed ? SPLIT_PV_DETA(x2) / v : 0.0f;
+    const float dH = o * ((left ? 2.0f * pp.DSHAPE * x2 / H : 0.0f) - NL / area + a.dlnA_dH);
+    const float dHR = o * ((left ? 0.0f : 2.0f * pp.DSHAPE * x2 / HR) - NR / area);
+    const float deL = (left ? deta : 0.0f) - o * 0.2531646f * H / area;
+    const float deR = (left ? 0.0f : deta) - o * 0.2531646f * HR / area;
     const float Hs = left ? H : HR;
     F(f, Cw_Role::Gauss2) = (dH + lorstr * deL) / (2.0f * H);
     F(f, Cw_Role::Right2) = dHR / (2.0f * HR);
     F(f, Cw_Role::Eta) = deL;
     F(f, Cw_Role::Eta_Right) = deR;
-    F(f, Cw_Role::Position) = 2.0f * pp.DELTA * pp.DSHAPE / (Hs * Hs) + a.dlnA_dP;
+    F(f, Cw_Role::Position) = o * (2.0f * pp.DELTA * pp.DSHAPE / (Hs * Hs) + a.dlnA_dP);
+    return formed;
 }
 
 // The other shapes (the Gaussian, the Lorentzians, the pseudo-Voigt, Pearson
 // VII, the numerical one): a shape of x2 alone divided by H.
-void Plain_Factors(const PROFILE_POINT& pp, const Profile_Shape_Tables& sh, int n, Peak_Shape shape, float x2,
+// False where the pseudo-Voigt's value is too small to divide by (its eta
+// factor then 0).
+bool Plain_Factors(const PROFILE_POINT& pp, const Profile_Shape_Tables& sh, int n, Peak_Shape shape, float x2,
                    float omega, float lorstr, const Asym_Point& a, Role_Factors& f) {
     const float H = pp.FWHM, H2 = H * H;
     float deta = 0.0f;
+    bool formed = true;
     const std::size_t k = Profile_Shape_Tables::Index(pp.IPH, n);
     const bool pseudo_voigt = shape == Peak_Shape::Pseudo_Voigt;
     if (pseudo_voigt) {
         const float pv = omega * H;
-        if (std::fabs(pv) > Shape_Floor) deta = PSEUDO_VOIGT_DETA(x2) / pv;
+        formed = std::fabs(pv) > Shape_Floor;
+        if (formed) deta = PSEUDO_VOIGT_DETA(x2) / pv;
     } else if (shape == Peak_Shape::Pearson_VII) {
         const PV7_COEFS& c = sh.PV7[k];
         const float D = 1.0f + c.PV7_K * x2;
@@ -115,6 +131,21 @@ void Plain_Factors(const PROFILE_POINT& pp, const Profile_Shape_Tables& sh, int 
     const float dH = (2.0f * pp.DSHAPE * x2 - 1.0f) / H + a.dlnA_dH;
     F(f, Cw_Role::Gauss2) = (dH + (pseudo_voigt ? lorstr * deta : 0.0f)) / (2.0f * H);
     F(f, Cw_Role::Position) = 2.0f * pp.DELTA * pp.DSHAPE / H2 + a.dlnA_dP;
+    F(f, Cw_Role::Eta) = deta;
+    return formed;
+}
+
+// The pseudo-Voigt's factors (code 5) far in the Gaussian's tail, OA =
+// omega A times those of Plain_Factors: a mixing that moves still moves
+// the profile through its Lorentzian share there.
+void Pseudo_Voigt_Tail_Factors(const PROFILE_POINT& pp, float x2, float omega, float lorstr, const Asym_Point& a,
+                               Role_Factors& f) {
+    const float H = pp.FWHM, oa = omega * a.A;
+    const float deta = a.A * PSEUDO_VOIGT_DETA(x2) / H;
+    const float dH = oa * ((2.0f * pp.DSHAPE * x2 - 1.0f) / H + a.dlnA_dH);
+    F(f, Cw_Role::Intensity) = oa;
+    F(f, Cw_Role::Gauss2) = (dH + lorstr * deta) / (2.0f * H);
+    F(f, Cw_Role::Position) = oa * (2.0f * pp.DELTA * pp.DSHAPE / (H * H) + a.dlnA_dP);
     F(f, Cw_Role::Eta) = deta;
 }
 
@@ -156,11 +187,11 @@ Asym_Point Asymmetry_At(float delta, float h, float tann, float tann2, const std
     return a;
 }
 
-void DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, float hl, float omega, const Asym_Point& a,
-                      Role_Factors& f) {
+bool DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, float hl, float omega, const Asym_Point& a,
+                      Role_Factors& f, bool lorentz_moves) {
     std::array<float, 4> tch{};
-    if (omega * a.A > Tch_Floor) TCH_DERIVATIVES(hg, hl, pp.FWHM, tch[0], tch[1], tch[2], tch[3]);
-    DERIV_WIDTHS_TCH(pp, hg, tch, omega, a, f);
+    if (omega * a.A > Tch_Floor || lorentz_moves) TCH_DERIVATIVES(hg, hl, pp.FWHM, tch[0], tch[1], tch[2], tch[3]);
+    return DERIV_WIDTHS_TCH(pp, hg, tch, omega, a, f, lorentz_moves);
 }
 
 namespace {
@@ -184,6 +215,28 @@ inline void Tch_Factors(float hg, const std::array<float, 4>& tch, const Profile
     Asym_Factors(a, f);
 }
 
+// The asymmetry's relative derivatives times oa: its factors against 1.
+inline Asym_Point Asym_Times(const Asym_Point& a, float oa) {
+    Asym_Point s = a;
+    s.dlnA_dH *= oa;
+    s.dlnA_dP *= oa;
+    s.Fa *= oa;
+    s.Fb *= oa;
+    return s;
+}
+
+// The TCH factors far in the Gaussian's tail, OA = omega A times those of
+// Tch_Factors, from the profile's undivided derivatives dp: there a
+// Lorentzian width that moves still moves the profile through its long
+// tail, while OA may be too small to divide by.
+inline void Tch_Tail_Factors(float hg, const std::array<float, 4>& tch, const Profile_Ratios& dp, float omega,
+                             const Asym_Point& a, Role_Factors& f) {
+    const float oa = omega * a.A;
+    Tch_Factors(hg, tch, {dp.gamma * a.A, dp.eta * a.A, dp.pos * a.A, dp.sl * a.A, dp.dl * a.A}, Asym_Times(a, oa),
+                f);
+    F(f, Cw_Role::Intensity) = oa;
+}
+
 }  // namespace
 
 namespace {
@@ -199,6 +252,11 @@ struct Lane_Terms {
     std::array<float, Size> r2, p1, fc, hg, t0, t1, t2, t3;
     std::array<float, Size> c, yc, fg, fl, fp;
     std::array<int, Size> keep, finite;
+    // Lanes that may take the tail's road (Lane_Record::to_tail), and the
+    // factor of their width and position roles: c, or far in the Gaussian's
+    // tail (their factors then against 1) c without the profile value.
+    std::array<int, Size> moves;
+    std::array<float, Size> c_own;
     std::array<float, Size * Cw_Role_Count> g;
 };
 
@@ -210,13 +268,18 @@ enum class Lane_Source : std::uint8_t { One, Gauss2, Lorentz, Position, Zero };
 // sides (the values are the same; nothing traps in this program). The
 // reflection's terms from each lane's own (One false) or, for the pairs of
 // one reflection, from its record r (One true): the same operations on the
-// same values either way.
-template <bool One>
-KORVEL_NO_TRAPPING_MATH [[gnu::always_inline]] inline void Lane_Pair_Terms_Of(const Pseudo_Voigt_Lanes& l,
+// same values either way. Tail: a lane whose Lorentzian width moves
+// (Lane_Terms::moves, or the record's to_tail) lies in the Gaussian's far
+// tail, whose factors it keeps. Look: true, with the factors left unmade, where
+// a pair that the window keeps needs that road (the pairs are then taken
+// again with Tail).
+template <bool One, bool Tail, bool Look = false>
+KORVEL_NO_TRAPPING_MATH [[gnu::always_inline]] inline bool Lane_Pair_Terms_Of(const Pseudo_Voigt_Lanes& l,
                                                                               Lane_Terms& t, int m, float wdt2,
                                                                               const Lane_Source* src, int nr,
                                                                               const Lane_Record& r) {
-#pragma omp simd
+    int need = 0;
+#pragma omp simd reduction(| : need)
     for (int j = 0; j < m; ++j) {
         const float H = One ? r.h : l.h[j], d = l.d[j];
         const float x2 = d * d / (H * H);
@@ -231,11 +294,25 @@ KORVEL_NO_TRAPPING_MATH [[gnu::always_inline]] inline void Lane_Pair_Terms_Of(co
         const float hg = One ? r.hg : t.hg[j];
         const float fg = (dH * (One ? r.tch[0] : t.t0[j]) + dE * (One ? r.tch[2] : t.t2[j])) / (2.0f * hg);
         const float fl = dH * (One ? r.tch[1] : t.t1[j]) + dE * (One ? r.tch[3] : t.t3[j]), fp = l.r_pos[j] + 0.0f;
-        t.fg[j] = (big & (hg > 0.0f)) ? fg : 0.0f;
-        t.fl[j] = big ? fl : 0.0f;
-        t.fp[j] = big ? fp : 0.0f;
+        if constexpr (Tail) {
+            // The factors against 1 (Tch_Tail_Factors without asymmetry).
+            const bool tail = !big & ((One ? int(r.to_tail) : t.moves[j]) != 0);
+            const float uh = l.dh[j], ue = l.deta[j];
+            const float ug = (uh * (One ? r.tch[0] : t.t0[j]) + ue * (One ? r.tch[2] : t.t2[j])) / (2.0f * hg);
+            const float ul = uh * (One ? r.tch[1] : t.t1[j]) + ue * (One ? r.tch[3] : t.t3[j]);
+            t.fg[j] = hg > 0.0f ? (big ? fg : tail ? ug : 0.0f) : 0.0f;
+            t.fl[j] = big ? fl : tail ? ul : 0.0f;
+            t.fp[j] = big ? fp : tail ? l.dpos[j] : 0.0f;
+            t.c_own[j] = tail ? (One ? r.r2 : t.r2[j]) * (One ? r.scale : t.p1[j]) : c;
+        } else {
+            t.fg[j] = (big & (hg > 0.0f)) ? fg : 0.0f;
+            t.fl[j] = big ? fl : 0.0f;
+            t.fp[j] = big ? fp : 0.0f;
+            if constexpr (Look) need |= int(!big) & t.keep[j] & (One ? 1 : t.moves[j]);
+        }
         t.finite[j] = 1;
     }
+    if (Look && need != 0) return true;
     for (int q = 0; q < nr; ++q) {
         float* const g = t.g.data() + std::size_t(q) * Lane_Terms::Size;
         const Lane_Source s = src[q];
@@ -245,17 +322,23 @@ KORVEL_NO_TRAPPING_MATH [[gnu::always_inline]] inline void Lane_Pair_Terms_Of(co
         const bool own = s == Lane_Source::Gauss2 || s == Lane_Source::Lorentz || s == Lane_Source::Position;
 #pragma omp simd
         for (int j = 0; j < m; ++j) {
-            const float v = t.c[j] * (own ? f[j] : k);
+            const float v = Tail ? (own ? t.c_own[j] * f[j] : t.c[j] * k) : t.c[j] * (own ? f[j] : k);
             g[j] = v;
             // v - v is 0 exactly for a finite v, NaN otherwise.
             t.finite[j] = t.finite[j] & int(v - v == 0.0f);
         }
     }
+    return false;
 }
 
 KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voigt_Lanes& l, Lane_Terms& t, int m,
-                                                                float wdt2, const Lane_Source* src, int nr) {
-    Lane_Pair_Terms_Of<false>(l, t, m, wdt2, src, nr, Lane_Record{});
+                                                                float wdt2, const Lane_Source* src, int nr,
+                                                                bool moves) {
+    const Lane_Record none{};
+    if (!moves)
+        Lane_Pair_Terms_Of<false, false>(l, t, m, wdt2, src, nr, none);
+    else if (Lane_Pair_Terms_Of<false, false, true>(l, t, m, wdt2, src, nr, none))
+        Lane_Pair_Terms_Of<false, true>(l, t, m, wdt2, src, nr, none);
 }
 
 // The pairs of reflection r (the lanes' h and eta and the terms' r2 to t3
@@ -263,7 +346,10 @@ KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voi
 KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voigt_Lanes& l, Lane_Terms& t, int m,
                                                                 float wdt2, const Lane_Source* src, int nr,
                                                                 const Lane_Record& r) {
-    Lane_Pair_Terms_Of<true>(l, t, m, wdt2, src, nr, r);
+    if (!r.to_tail)
+        Lane_Pair_Terms_Of<true, false>(l, t, m, wdt2, src, nr, r);
+    else if (Lane_Pair_Terms_Of<true, false, true>(l, t, m, wdt2, src, nr, r))
+        Lane_Pair_Terms_Of<true, true>(l, t, m, wdt2, src, nr, r);
 }
 
 // Where each dense role takes its factor from in a lane pair; the number
@@ -499,20 +585,38 @@ bool PROFILE_CW_BLOCK(const Job_State& job, int n, const Point_Context& ctx, Poi
     return true;
 }
 
-void DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, const std::array<float, 4>& tch, float omega,
-                      const Asym_Point& a, Role_Factors& f) {
+bool DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, const std::array<float, 4>& tch, float omega,
+                      const Asym_Point& a, Role_Factors& f, bool lorentz_moves) {
     f.fill(0.0f);
     F(f, Cw_Role::Intensity) = 1.0f;
-    if (!(omega * a.A > Tch_Floor)) return;
+    if (!(omega * a.A > Tch_Floor)) {
+        if (!lorentz_moves) return false;
+        Tch_Tail_Factors(hg, tch, {pp.DP_GAMMA, pp.DP_ETA, pp.DP_POS, pp.DP_SL, pp.DP_DL}, omega, a, f);
+        return true;
+    }
     const Profile_Ratios r{pp.DP_GAMMA / omega, pp.DP_ETA / omega, pp.DP_POS / omega, pp.DP_SL / omega,
                            pp.DP_DL / omega};
     Tch_Factors(hg, tch, r, a, f);
+    return false;
 }
 
-void DERIV_WIDTHS(const PROFILE_POINT& pp, float omega, const Asym_Point& a, float lorstr, Role_Factors& f) {
+bool DERIV_WIDTHS(const PROFILE_POINT& pp, float omega, const Asym_Point& a, float lorstr, Role_Factors& f,
+                  bool lorentz_moves) {
     f.fill(0.0f);
     F(f, Cw_Role::Intensity) = 1.0f;
-    if (!(omega * a.A > Shape_Floor)) return;
+    if (!(omega * a.A > Shape_Floor)) {
+        if (!lorentz_moves) return false;
+        // OA times the factors below.
+        const float H = pp.FWHM, oa = omega * a.A, dE = pp.DP_ETA * a.A;
+        F(f, Cw_Role::Intensity) = oa;
+        F(f, Cw_Role::Gauss2) = (pp.DP_GAMMA * a.A + oa * a.dlnA_dH + lorstr * dE) / (2.0f * H);
+        F(f, Cw_Role::Eta) = dE;
+        F(f, Cw_Role::Position) = pp.DP_POS * a.A + oa * a.dlnA_dP;
+        F(f, Cw_Role::Asym_SL) = pp.DP_SL * a.A;
+        F(f, Cw_Role::Asym_DL) = pp.DP_DL * a.A;
+        Asym_Factors(Asym_Times(a, oa), f);
+        return true;
+    }
     const float H = pp.FWHM, dE = pp.DP_ETA / omega;
     F(f, Cw_Role::Gauss2) = (pp.DP_GAMMA / omega + a.dlnA_dH + lorstr * dE) / (2.0f * H);
     F(f, Cw_Role::Eta) = dE;
@@ -520,6 +624,7 @@ void DERIV_WIDTHS(const PROFILE_POINT& pp, float omega, const Asym_Point& a, flo
     F(f, Cw_Role::Asym_SL) = pp.DP_SL / omega;
     F(f, Cw_Role::Asym_DL) = pp.DP_DL / omega;
     Asym_Factors(a, f);
+    return false;
 }
 
 void Add_Role_Derivatives(const Width_Result& w, float c, const Role_Factors& f, float* deriv) {
@@ -616,6 +721,11 @@ void Fill_Lane_Record(const Job_State& job, int k, int n, const Width_Result& w,
     r.fc = (F2 ? F2[row] : refl.FF(row, col)) * refl.CORR(row, col);
     r.hg = refl.HALFG(row, col);
     r.tch = w.tch;
+    // The profile is at least its Lorentzian share, whose least in the
+    // window is at its edge (with a margin for the rounding).
+    const float wdt2 = Pattern(job, n).Wdt * Pattern(job, n).Wdt;
+    constexpr float Lorentz_Peak = 0.63661975f;   // 2/pi
+    r.to_tail = w.lorentz_moves && !(r.eta * Lorentz_Peak / (r.h * (1.0f + 4.0f * wdt2)) > 2.0f * Tch_Floor);
 }
 
 float PROFILE_CW(const Job_State& job, int i, int n, float x, int first, int last, Point_Context& ctx) {
@@ -658,7 +768,7 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
     const int nr = dense ? Lane_Sources(*dense, source) : 0;
     for (int t0 = 0; t0 < count; t0 += Pseudo_Voigt_Lanes::Size) {
         const int t1 = std::min(count, t0 + Pseudo_Voigt_Lanes::Size);
-        bool any = false;
+        bool any = false, moves = false;
         for (int t = t0; t < t1 && tch; ++t) {
             const std::size_t j = std::size_t(t - t0);
             const int k = ctx.reaching ? ctx.reaching[t] : first + t;
@@ -685,6 +795,8 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
                 lt.t1[j] = lr->tch[1];
                 lt.t2[j] = lr->tch[2];
                 lt.t3[j] = lr->tch[3];
+                lt.moves[j] = lr->to_tail;
+                moves = moves || lr->to_tail;
                 continue;
             }
             bool ok = wr.computed && wr.phase >= 1 && wr.phase <= NPHT &&
@@ -704,10 +816,11 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
             lanes.eta[j] = ok ? eta : 0.0f;
             lt.r2[j] = lt.p1[j] = lt.fc[j] = lt.t0[j] = lt.t1[j] = lt.t2[j] = lt.t3[j] = 0.0f;
             lt.hg[j] = 1.0f;
+            lt.moves[j] = 0;
         }
         if (any) {
             Pseudo_Voigt_Pairs(lanes, t1 - t0);
-            Lane_Pair_Terms(lanes, lt, t1 - t0, wdt2, source.data(), nr);
+            Lane_Pair_Terms(lanes, lt, t1 - t0, wdt2, source.data(), nr, moves && nr > 0);
         }
         for (int t = t0; t < t1; ++t) {
             const int k = ctx.reaching ? ctx.reaching[t] : first + t;
@@ -729,12 +842,18 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
                     continue;
                 }
                 const Width_Result& wr = ctx.widths[k - 1];
-                const float omega = lanes.p[j], c = lt.c[j];
+                const float omega = lanes.p[j];
+                float c = lt.c[j];
                 f.fill(0.0f);
                 F(f, Cw_Role::Intensity) = 1.0f;
-                if (omega * 1.0f > Tch_Floor)
+                if (omega * 1.0f > Tch_Floor) {
                     Tch_Factors(refl.HALFG(row, col), wr.tch, {lanes.r_h[j], lanes.r_eta[j], lanes.r_pos[j]},
                                 Asym_Point{}, f);
+                } else if (wr.lorentz_moves) {
+                    Tch_Tail_Factors(refl.HALFG(row, col), wr.tch, {lanes.dh[j], lanes.deta[j], lanes.dpos[j]},
+                                     omega, Asym_Point{}, f);
+                    c = lt.r2[j] * lt.p1[j];
+                }
                 // A factor that is not a plain number: entry by entry.
                 Add_Role_Derivatives(wr, c, f, ctx.deriv);
                 continue;
@@ -821,6 +940,9 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
             const float c = omega * refl.REFS(row, 2, col) * a.A * P(Phase_Slot::Scale);
             ycalc += (ctx.F2 ? ctx.F2[row] : refl.FF(row, col)) * refl.CORR(row, col) * c;
             if (!derivs) continue;
+            // Factors against 1 in place of the profile value (the TCH
+            // shape's far tail): scaled without it.
+            bool against_1 = false;
             switch (shape) {
                 case Shape::Tch_Pseudo_Voigt:
                     if (const std::size_t j = std::size_t(t - t0); in_lanes[j] && wr.tch_set) {
@@ -831,32 +953,56 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
                         if (omega * a.A > Tch_Floor)
                             Tch_Factors(refl.HALFG(row, col), wr.tch,
                                         {lanes.r_h[j], lanes.r_eta[j], lanes.r_pos[j]}, a, f);
+                        else if ((against_1 = wr.lorentz_moves))
+                            Tch_Tail_Factors(refl.HALFG(row, col), wr.tch, {lanes.dh[j], lanes.deta[j], lanes.dpos[j]},
+                                             omega, a, f);
                     } else if (wr.tch_set)
-                        DERIV_WIDTHS_TCH(pp, refl.HALFG(row, col), wr.tch, omega, a, f);
+                        against_1 = DERIV_WIDTHS_TCH(pp, refl.HALFG(row, col), wr.tch, omega, a, f, wr.lorentz_moves);
                     else
-                        DERIV_WIDTHS_TCH(pp, refl.HALFG(row, col), refl.HALFL(row, col), omega, a, f);
+                        against_1 = DERIV_WIDTHS_TCH(pp, refl.HALFG(row, col), refl.HALFL(row, col), omega, a, f,
+                                                     wr.lorentz_moves);
                     break;
                 case Shape::Axial_Pseudo_Voigt:
-                    DERIV_WIDTHS(pp, omega, a, lorstr, f);
+                    against_1 = DERIV_WIDTHS(pp, omega, a, lorstr, f, wr.lorentz_moves);
                     break;
-                default:
+                default: {
                     f.fill(0.0f);
                     F(f, Cw_Role::Intensity) = 1.0f;
+                    bool formed = false;   // the relative factors were formed
                     if (omega * a.A > Shape_Floor) {
                         if (shape == Shape::Three_Pseudo_Voigts)
-                            Three_PV_Factors(pp, sh, n, omega, a, f);
+                            formed = Three_PV_Factors<false>(pp, sh, n, omega, a, f);
                         else if (shape == Shape::Split_Pseudo_Voigt)
-                            Split_PV_Factors(pp, sh, n, x2, lorstr, a, f);
+                            formed = Split_PV_Factors<false>(pp, sh, n, x2, lorstr, omega, a, f);
                         else
-                            Plain_Factors(pp, sh, n, shape, x2, omega, lorstr, a, f);
+                            formed = Plain_Factors(pp, sh, n, shape, x2, omega, lorstr, a, f);
                         Asym_Factors(a, f);
                     }
+                    // A mixing that moves, where the profile is too small
+                    // to divide by (the Gaussian's far tail): the factors
+                    // against 1.
+                    const bool mixed = shape == Shape::Pseudo_Voigt || shape == Shape::Three_Pseudo_Voigts ||
+                                       shape == Shape::Split_Pseudo_Voigt;
+                    if (!formed && mixed && wr.lorentz_moves) {
+                        against_1 = true;
+                        f.fill(0.0f);
+                        if (shape == Shape::Three_Pseudo_Voigts)
+                            Three_PV_Factors<true>(pp, sh, n, omega, a, f);
+                        else if (shape == Shape::Split_Pseudo_Voigt)
+                            Split_PV_Factors<true>(pp, sh, n, x2, lorstr, omega, a, f);
+                        else
+                            Pseudo_Voigt_Tail_Factors(pp, x2, omega, lorstr, a, f);
+                        F(f, Cw_Role::Intensity) = omega * a.A;
+                        Asym_Factors(Asym_Times(a, omega * a.A), f);
+                    }
                     break;
+                }
             }
-            if (dense && Dense_Factors(*dense, c, f, batch.g.data() + std::size_t(batch.m) * Cw_Role_Count))
+            const float cf = against_1 ? refl.REFS(row, 2, col) * P(Phase_Slot::Scale) : c;
+            if (dense && Dense_Factors(*dense, cf, f, batch.g.data() + std::size_t(batch.m) * Cw_Role_Count))
                 batch.row[std::size_t(batch.m++)] = k;
             else
-                Add_Role_Derivatives(wr, c, f, ctx.deriv);
+                Add_Role_Derivatives(wr, cf, f, ctx.deriv);
         }
         if (batch.m > 0) Add_Dense_Pairs(*dense, batch.row.data(), batch.g.data(), batch.m, dsum);
         batch.m = 0;

@@ -114,6 +114,8 @@ struct Row {
     }
     void Push(int number, float value, Cw_Role role) {
         if (held & (std::uint32_t(1) << unsigned(role))) return;
+        r.lorentz_moves = r.lorentz_moves || role == Cw_Role::Lorentz || role == Cw_Role::Eta ||
+                          role == Cw_Role::Eta_Right;
         r.deriv_number.push_back(number);
         r.deriv_value.push_back(value);
         r.deriv_role.push_back(std::uint8_t(role));
@@ -181,6 +183,7 @@ int Start_Reflection(const Job_State& job, int k, int n, Width_Result& r, Decode
     r.deriv_role.clear();
     r.computed = false;
     r.tch_set = false;
+    r.lorentz_moves = false;
     id = Decode_Reflection(job.work.refl.IREFS(std::size_t(k - 1), std::size_t(n - 1)));
     const int ph = id.phase;
     return ph >= 1 && ph <= NPHT && job.phase.In_Pattern(ph, n).Contribution != 0 ? ph : 0;

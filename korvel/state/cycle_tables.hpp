@@ -86,6 +86,9 @@ struct Width_Result {
     // reflection; tch_set false: not given by the width routine.
     std::array<float, 4> tch{};
     bool tch_set = false;
+    // An entry acts on the Lorentzian width or the mixing of a pseudo-Voigt
+    // (a refined term moves the profile's Lorentzian share).
+    bool lorentz_moves = false;
     // A TCH pseudo-Voigt without asymmetry of finite width H and mixing eta
     // (with tch set): its pairs with the points take the vector lanes
     // without further tests (false: not known to).
@@ -106,6 +109,7 @@ struct Width_Result {
         position = 0.0f;
         tch = {};
         tch_set = false;
+        lorentz_moves = false;
         lane = false;
         lane_h = lane_eta = 0.0f;
     }
@@ -121,6 +125,9 @@ struct Lane_Record {
     float r2 = 0.0f, scale = 0.0f, fc = 0.0f, hg = 1.0f;
     std::array<float, 4> tch{};
     bool computed = false, lane = false;
+    // Its Lorentzian width moves and its window may reach where the profile
+    // is too small to divide by: its lane pairs look for the tail's road.
+    bool to_tail = false;
     bool operator==(const Lane_Record&) const = default;
 };
 

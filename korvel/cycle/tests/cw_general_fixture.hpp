@@ -5,6 +5,8 @@
 // directly.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -169,7 +171,9 @@ struct Cw_Pattern {
     int Nparam() { return job().codes.NUM_LSQ_PARAMS; }
 
     // YC of every point, and the derivative rows when asked (point fastest).
-    std::vector<float> Compute(std::vector<float>* deriv = nullptr) {
+    // Dense: the rows in dense form and the lane records, as the cycle's
+    // point pass gives them.
+    std::vector<float> Compute(std::vector<float>* deriv = nullptr, bool dense = false) {
         Job_State& j = job();
         std::vector<Width_Result> w(static_cast<std::size_t>(nref));
         for (int k = 1; k <= nref; ++k) Refl_Widths_Cw_Variant(j, k, 1, w[std::size_t(k - 1)], variant);
@@ -177,6 +181,16 @@ struct Cw_Pattern {
         ctx.nparam = Nparam();
         ctx.widths = w.data();
         ctx.nwidths = nref;
+        std::vector<int> slot;
+        Dense_Rows rows;
+        std::vector<Lane_Record> records(w.size());
+        if (dense) {
+            EXPECT_TRUE(Build_Dense_Rows(w, ctx.nparam, slot, rows));
+            ctx.dense = &rows;
+            ctx.dense_sum.resize(std::size_t(rows.stride));
+            for (int k = 1; k <= nref; ++k) Fill_Lane_Record(j, k, 1, w[std::size_t(k - 1)], nullptr, records[std::size_t(k - 1)]);
+            ctx.lane_records = records.data();
+        }
         std::vector<float> yc(Npts), d(std::size_t(ctx.nparam));
         if (deriv) deriv->assign(std::size_t(Npts) * std::size_t(ctx.nparam), 0.0f);
         for (int i = 1; i <= Npts; ++i) {

@@ -13,6 +13,7 @@
 #include "run/run_job.hpp"
 #include "cycle/cycle.hpp"
 #include "cycle/tests/cw_general_fixture.hpp"
+#include "cycle/tests/row_differences.hpp"
 #include "resolution/pseudo_voigt.hpp"
 #include "state/calc_mode.hpp"
 #include "state/cycle_tables.hpp"
@@ -324,16 +325,99 @@ TEST(ReflWidthsCw, ReflectionBeyondTheWavelengthLimitContributesNothing) {
     for (int i = 0; i < Cw_Pattern::Npts; ++i) EXPECT_EQ(before[std::size_t(i)], after[std::size_t(i)]);
 }
 
+// A Lorentzian width rising from 0 (X = Y = 0) or just above it: far in
+// the Gaussian's tail the profile is tiny, but the Lorentzian share a
+// width gains there is not, so the rows of the Lorentzian terms reach the
+// whole tail. They match differences of the values, the Gaussian terms as
+// a control. Without asymmetry the pairs take the vector lanes, with it
+// the general road; the rows entry by entry and in dense form.
+TEST(ProfileCw, LorentzianWidthRisingFromZeroHasItsRowsInTheGaussianTail) {
+    struct Case {
+        const char* name;
+        int slot;
+        float step;
+    };
+    const Case rows[] = {{"X", Phase_Slot::X, 1.0e-3f}, {"Y", Phase_Slot::Y, 1.0e-3f}, {"U", Phase_Slot::U, 1.0e-3f},
+                         {"V", Phase_Slot::V, 1.0e-3f}, {"W", Phase_Slot::W, 5.0e-4f}};
+    for (bool asym : {false, true})
+        for (bool dense : {false, true})
+        for (float x0 : {0.0f, 2.0e-3f}) {
+            Cw_Pattern pat(7, asym, false, false);
+            pat.Plain_Reflections();
+            pat.job().patt.pattern[0].Wdt = 400.0f;
+            for (int s : {Phase_Slot::Y, Phase_Slot::Strain1, Phase_Slot::LorStr, Phase_Slot::L_Size}) pat.Slot(s) = 0.0f;
+            pat.Slot(Phase_Slot::X) = x0;
+            std::vector<float> an;
+            const std::vector<float> y0 = pat.Compute(&an, dense);
+            for (const Case& c : rows) {
+                SCOPED_TRACE(testing::Message() << (asym ? "asymmetry, " : "") << (dense ? "dense, " : "") << "X = " << x0
+                                                << ", " << c.name);
+                const auto at = std::find_if(pat.params.begin(), pat.params.end(),
+                                             [&](const Testing::Cw_Param& p) { return p.name == c.name; });
+                ASSERT_NE(at, pat.params.end());
+                float& v = pat.Slot(c.slot);
+                const bool one_sided = v == 0.0f && (c.slot == Phase_Slot::X || c.slot == Phase_Slot::Y);
+                Testing::Expect_Row_As_Differences([&] { return pat.Compute(); }, y0, an,
+                                                   std::size_t(at - pat.params.begin()), v, c.step, one_sided);
+            }
+        }
+}
+
+// The pseudo-Voigt's mixing rising from 0 (Shape1 = X = LorStr = 0, for
+// the split shape its right side's too) or just above it: its rows reach
+// the Gaussian's far tail as the TCH Lorentzian width's do, in the plain,
+// axial, three-part and split shapes.
+TEST(ProfileCw, PseudoVoigtMixingRisingFromZeroHasItsRowsInTheGaussianTail) {
+    struct Case {
+        int code;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {{5, {"Shape1", "X", "U", "W"}},
+                          {12, {"Shape1", "X", "U", "W"}},
+                          {4, {"Shape1", "U", "W"}},
+                          {11, {"Shape1", "X", "Etar0", "Xr", "U", "W"}}};
+    for (const Case& c : cases)
+        for (bool asym : {false, true})
+            for (float e0 : {0.0f, 0.01f}) {
+                Cw_Pattern pat(c.code, asym, false, false);
+                pat.Plain_Reflections();
+                pat.job().patt.pattern[0].Wdt = 400.0f;
+                for (int s : {Phase_Slot::X, Phase_Slot::Strain1, Phase_Slot::LorStr, Phase_Slot::Shp1, Phase_Slot::Shp2,
+                              Phase_Slot::X_Rght})
+                    pat.Slot(s) = 0.0f;
+                if (c.code == 4) pat.Slot(Phase_Slot::Y) = 0.0f;   // no side peaks: the mixing alone
+                pat.Slot(Phase_Slot::Shape1) = e0;
+                pat.Slot(Phase_Slot::Eta_Rght0) = e0;
+                std::vector<float> an;
+                const std::vector<float> y0 = pat.Compute(&an);
+                for (const std::string& name : c.rows) {
+                    SCOPED_TRACE(testing::Message() << "code " << c.code << (asym ? ", asymmetry" : "") << ", eta0 = "
+                                                    << e0 << ", " << name);
+                    const auto at = std::find_if(pat.params.begin(), pat.params.end(),
+                                                 [&](const Testing::Cw_Param& p) { return p.name == name; });
+                    ASSERT_NE(at, pat.params.end());
+                    Testing::Expect_Row_As_Differences([&] { return pat.Compute(); }, y0, an,
+                                                       std::size_t(at - pat.params.begin()), at->value(pat.job()),
+                                                       at->step, false);
+                }
+            }
+}
+
 TEST(ProfileCw, TchBelowTheFloorKeepsTheIntensityDerivatives) {
     PROFILE_POINT pp;
     pp.FWHM = 0.1f;
     pp.DP_POS = 3.0f;
     Asym_Point a;
     Role_Factors f{};
-    DERIV_WIDTHS_TCH(pp, 0.08f, 0.03f, 5.0e-7f, a, f);
+    EXPECT_FALSE(DERIV_WIDTHS_TCH(pp, 0.08f, 0.03f, 5.0e-7f, a, f));
     EXPECT_EQ(f[std::size_t(Cw_Role::Intensity)], 1.0f);
     EXPECT_EQ(f[std::size_t(Cw_Role::Position)], 0.0f);
     EXPECT_EQ(f[std::size_t(Cw_Role::Gauss2)], 0.0f);
+    // A Lorentzian width that moves: the factors against 1, the profile's
+    // own derivatives (the caller scales them without the value).
+    ASSERT_TRUE(DERIV_WIDTHS_TCH(pp, 0.08f, 0.03f, 5.0e-7f, a, f, true));
+    EXPECT_EQ(f[std::size_t(Cw_Role::Intensity)], 5.0e-7f);
+    EXPECT_EQ(f[std::size_t(Cw_Role::Position)], 3.0f);
 }
 
 }  // namespace
@@ -417,18 +501,22 @@ TEST(ProfileCw, ReachOfAnUnusableWidthIsEverywhere) {
 // by reflection: YC, RJAC and VX keep every bit of the pass that takes each
 // point through the profile routine, with every reflection in the lanes
 // and with some out of them (asymmetry below AsyLim: their blocks go point
-// by point), in the pairs of the general, reduced and pseudo-Voigt modes.
+// by point), in the pairs of the general, reduced and pseudo-Voigt modes,
+// and with the Lorentzian width rising from 0 (X = Y = 0: the Gaussian's
+// far tail keeps the rows of its terms).
 TEST(ProfileCw, PointPassBlocksKeepEveryBitOfThePointByPointPass) {
     struct Case {
         float asylim;
         int mode;
-        bool two_wavelengths;
+        bool two_wavelengths, rising = false;
     };
     for (const Case c : {Case{0.0f, 0, false}, Case{0.0f, 0, true}, Case{37.0f, 0, false}, Case{0.0f, 1, false},
-                         Case{0.0f, 10, true}}) {
+                         Case{0.0f, 10, true}, Case{0.0f, 0, false, true}, Case{37.0f, 0, false, true}}) {
         SCOPED_TRACE(testing::Message() << "AsyLim " << c.asylim << ", mode " << c.mode
-                                        << (c.two_wavelengths ? ", two wavelengths" : ""));
+                                        << (c.two_wavelengths ? ", two wavelengths" : "") << (c.rising ? ", X = Y = 0" : ""));
         Cw_Pattern pat(7, false, false, c.two_wavelengths);
+        if (c.rising)
+            for (int s : {Phase_Slot::X, Phase_Slot::Y, Phase_Slot::LorStr, Phase_Slot::L_Size}) pat.Slot(s) = 0.0f;
         Job_State& j = pat.job();
         j.patt.pattern[0].AsyLim = c.asylim;
         j.patt.pattern[0].Wdt = 4.0f;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cycle/tests/cycle_job.hpp"
+#include "cycle/tests/row_differences.hpp"
 #include "data/data.hpp"
 #include "run/run_job.hpp"
 #include "state/code_numbering.hpp"
@@ -355,6 +356,57 @@ TEST(ProfileEdx, DerivativesOfCodes5And7MatchCentralDifferences) {
     for (int code : {5, 7}) {
         Edx_Pattern pat(code);
         Check_Derivatives(pat, [](const std::string&) { return true; }, "energy");
+    }
+}
+
+// The TCH pseudo-Voigt in energy with its Lorentzian width rising from 0
+// (X = Y = 0) or just above it: the rows of X and Y reach the whole of the
+// Gaussian's far tail, where the Lorentzian share moves the profile; U, V
+// and W as a control.
+TEST(ProfileEdx, LorentzianWidthRisingFromZeroHasItsRowsInTheGaussianTail) {
+    struct Case {
+        const char* name;
+        int slot;
+        float step;
+    };
+    const Case rows[] = {{"X", Phase_Slot::X, 2.0e-4f}, {"Y", Phase_Slot::Y, 2.0e-3f}, {"U", Phase_Slot::U, 5.0e-6f},
+                         {"V", Phase_Slot::V, 1.0e-4f}, {"W", Phase_Slot::W, 2.0e-3f}};
+    for (float x0 : {0.0f, 5.0e-4f}) {
+        Edx_Pattern pat(7);
+        for (int s : {Phase_Slot::Y, Phase_Slot::Strain1, Phase_Slot::LorStr, Phase_Slot::L_Size}) pat.Slot(s) = 0.0f;
+        pat.Slot(Phase_Slot::X) = x0;
+        std::vector<float> an;
+        const std::vector<float> y0 = pat.Compute(&an);
+        for (const Case& c : rows) {
+            SCOPED_TRACE(testing::Message() << "X = " << x0 << ", " << c.name);
+            const auto at = std::find_if(pat.params.begin(), pat.params.end(),
+                                         [&](const Tof_Param& p) { return p.name == c.name; });
+            ASSERT_NE(at, pat.params.end());
+            float& v = pat.Slot(c.slot);
+            const bool one_sided = v == 0.0f && (c.slot == Phase_Slot::X || c.slot == Phase_Slot::Y);
+            Testing::Expect_Row_As_Differences([&] { return pat.Compute(); }, y0, an,
+                                               std::size_t(at - pat.params.begin()), v, c.step, one_sided);
+        }
+    }
+}
+
+// The same for the pseudo-Voigt's mixing rising from 0 (Shape1 = X = 0).
+TEST(ProfileEdx, PseudoVoigtMixingRisingFromZeroHasItsRowsInTheGaussianTail) {
+    for (float e0 : {0.0f, 0.01f}) {
+        Edx_Pattern pat(5);
+        pat.Slot(Phase_Slot::X) = 0.0f;
+        pat.Slot(Phase_Slot::Shape1) = e0;
+        std::vector<float> an;
+        const std::vector<float> y0 = pat.Compute(&an);
+        for (const char* name : {"Shape1", "X", "U", "W"}) {
+            SCOPED_TRACE(testing::Message() << "eta0 = " << e0 << ", " << name);
+            const auto at = std::find_if(pat.params.begin(), pat.params.end(),
+                                         [&](const Tof_Param& p) { return p.name == name; });
+            ASSERT_NE(at, pat.params.end());
+            Testing::Expect_Row_As_Differences([&] { return pat.Compute(); }, y0, an,
+                                               std::size_t(at - pat.params.begin()), at->value(pat.job()), at->step,
+                                               false);
+        }
     }
 }
 
