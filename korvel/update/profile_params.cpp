@@ -38,7 +38,7 @@ constexpr Slot_Check Npr_Checks[] = {
 };
 
 // A step that would multiply a positive parameter measured by its ratio
-// (extinction, absorption) by more than this (or take it to 0 or below) is
+// (extinction, absorption, the March-Dollase parameter) by more than this (or take it to 0 or below) is
 // taken to this factor of its previous value (or to its inverse).
 constexpr float Ratio_Far = 10.0f;
 
@@ -48,11 +48,16 @@ constexpr float Ratio_Far = 10.0f;
 // (ext_model 1) and the domain radius r and mosaic spread g of the
 // two-parameter ones (2 and 3) of an integrated-intensity phase; of a
 // time-of-flight pattern, the extinction x of its Bragg and Laue parts and
-// the absorption coefficients, which multiply the wavelength in mu.
+// the absorption coefficients, which multiply the wavelength in mu; of any
+// pattern, the March-Dollase parameter G1 (1 for no texture), whose factor
+// (G1^2 cos^2 + sin^2 / G1)^(-3/2) has no slope at 1 summed over the
+// reflections of a cubic form (a cubic phase's G1 went from 1 to 43021 in
+// one step, Chi2 from 1.3 to 1.6E13).
 const char* Ratio_Parameter(int ext_model, int k, const Pattern_Entry& pat) {
     if (ext_model == 1 && k == Phase_Slot::Ext(1)) return "Extinction parameter";
     if ((ext_model == 2 || ext_model == 3) && k == Phase_Slot::Ext(1)) return "Extinction parameter r";
     if ((ext_model == 2 || ext_model == 3) && k == Phase_Slot::Ext(2)) return "Extinction parameter g";
+    if (pat.Nor == 1 && k == Phase_Slot::Or1) return "M-D Pref. Or. parameter";
     if (pat.Uni != 1 || ext_model != 0) return nullptr;
     if (k == Phase_Slot::ExtTOF) return "Extinction parameter";
     if (k == Phase_Slot::TOF_Abs1 && pat.Iabscor >= 1 && pat.Iabscor <= 4) return "Absorption parameter";

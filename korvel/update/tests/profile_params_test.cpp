@@ -119,24 +119,32 @@ TEST_F(Profile_Test, ChecksAfterTheShiftRepairAndRecord) {
 }
 
 // The positive parameters measured by their ratio, of time-of-flight
-// patterns too: a step stops at ten times the value before it, or at half
-// of it on the way through 0, its multiplier left; the others move whole.
+// patterns too, and the March-Dollase parameter: a step stops at ten times
+// the value before it, or at half of it on the way through 0, its
+// multiplier left; the others move whole.
 TEST_F(Profile_Test, RatioParametersStopAtTenTimesOrHalfTheirValue) {
     struct Case {
         const char* what;
-        int slot, uni, iabscor;
+        int slot, uni, iabscor, nor;
         float start, vx, value;
         const char* warning;   // nullptr: moved whole
     };
     const Case cases[] = {
-        {"TOF extinction grows", 17, 1, 2, 0.01f, 5.0f, 0.1f, " WARNING, Extinction parameter would grow beyond ten"},
-        {"TOF extinction through 0", 17, 1, 2, 0.01f, -0.05f, 0.005f,
+        {"TOF extinction grows", 17, 1, 2, 0, 0.01f, 5.0f, 0.1f, " WARNING, Extinction parameter would grow beyond ten"},
+        {"TOF extinction through 0", 17, 1, 2, 0, 0.01f, -0.05f, 0.005f,
          " WARNING, Extinction parameter <= 0, fixed to half its previous value"},
-        {"TOF absorption grows", 41, 1, 2, 0.2f, 30.0f, 2.0f, " WARNING, Absorption parameter would grow beyond ten"},
-        {"TOF second absorption term through 0", 42, 1, 1, 0.1f, -1.0f, 0.05f,
+        {"TOF absorption grows", 41, 1, 2, 0, 0.2f, 30.0f, 2.0f, " WARNING, Absorption parameter would grow beyond ten"},
+        {"TOF second absorption term through 0", 42, 1, 1, 0, 0.1f, -1.0f, 0.05f,
          " WARNING, Absorption parameter <= 0, fixed to half"},
-        {"TOF slot 42 without its absorption model", 42, 1, 2, 0.1f, 5.0f, 5.1f, nullptr},
-        {"the eta of a constant-wavelength pattern", 17, 0, 2, 0.5f, 10.0f, 10.5f, nullptr},
+        {"TOF slot 42 without its absorption model", 42, 1, 2, 0, 0.1f, 5.0f, 5.1f, nullptr},
+        {"the eta of a constant-wavelength pattern", 17, 0, 2, 0, 0.5f, 10.0f, 10.5f, nullptr},
+        // A cubic phase's G1 at 1, where its factor has no slope.
+        {"March-Dollase G1 from 1", 12, 0, 0, 1, 1.0f, 43021.0f, 10.0f,
+         " WARNING, M-D Pref. Or. parameter would grow beyond ten"},
+        {"March-Dollase G1 through 0", 12, 0, 0, 1, 1.002f, -1.097f, 0.501f,
+         " WARNING, M-D Pref. Or. parameter <= 0, fixed to half its previous value"},
+        {"March-Dollase G1 a real step", 12, 0, 0, 1, 0.9f, 0.33f, 1.23f, nullptr},
+        {"the exponential model's G1", 12, 0, 0, 0, 0.2f, 5.0f, 5.2f, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -144,6 +152,7 @@ TEST_F(Profile_Test, RatioParametersStopAtTenTimesOrHalfTheirValue) {
         t.job.phase.In_Pattern(1, 1).Npr = c.uni == 1 ? 9 : 5;
         t.P().Uni = c.uni;
         t.P().Iabscor = c.iabscor;
+        t.P().Nor = c.nor;
         t.V(c.slot) = c.start;
         t.Refine(c.slot, 1, 1.0f, c.vx);
         t.Update();
