@@ -252,12 +252,14 @@ struct Lane_Terms {
     std::array<float, Size> r2, p1, fc, hg, t0, t1, t2, t3;
     std::array<float, Size> c, yc, fg, fl, fp;
     std::array<int, Size> keep, finite;
+    std::array<float, Size * Cw_Role_Count> g;
     // Lanes that may take the tail's road (Lane_Record::to_tail), and the
     // factor of their width and position roles: c, or far in the Gaussian's
-    // tail (their factors then against 1) c without the profile value.
+    // tail (their factors then against 1) c without the profile value. Kept
+    // after the terms every pair reads, so that those lie as they did
+    // before the tail's road was added.
     std::array<int, Size> moves;
     std::array<float, Size> c_own;
-    std::array<float, Size * Cw_Role_Count> g;
 };
 
 // Where dense role q takes its factor from in a lane pair: the intensity
@@ -331,14 +333,25 @@ KORVEL_NO_TRAPPING_MATH [[gnu::always_inline]] inline bool Lane_Pair_Terms_Of(co
     return false;
 }
 
+// The pairs of lanes that may take the tail's road: looked at first, and
+// taken again on that road where a kept pair needs it. Apart from the
+// common road, so that its code stays as small as without the tail.
+template <bool One>
+[[gnu::noinline]] KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms_Tail(
+    const Pseudo_Voigt_Lanes& l, Lane_Terms& t, int m, float wdt2, const Lane_Source* src, int nr,
+    const Lane_Record& r) {
+    if (Lane_Pair_Terms_Of<One, false, true>(l, t, m, wdt2, src, nr, r))
+        Lane_Pair_Terms_Of<One, true>(l, t, m, wdt2, src, nr, r);
+}
+
 KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voigt_Lanes& l, Lane_Terms& t, int m,
                                                                 float wdt2, const Lane_Source* src, int nr,
                                                                 bool moves) {
     const Lane_Record none{};
     if (!moves)
         Lane_Pair_Terms_Of<false, false>(l, t, m, wdt2, src, nr, none);
-    else if (Lane_Pair_Terms_Of<false, false, true>(l, t, m, wdt2, src, nr, none))
-        Lane_Pair_Terms_Of<false, true>(l, t, m, wdt2, src, nr, none);
+    else
+        Lane_Pair_Terms_Tail<false>(l, t, m, wdt2, src, nr, none);
 }
 
 // The pairs of reflection r (the lanes' h and eta and the terms' r2 to t3
@@ -348,8 +361,8 @@ KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voi
                                                                 const Lane_Record& r) {
     if (!r.to_tail)
         Lane_Pair_Terms_Of<true, false>(l, t, m, wdt2, src, nr, r);
-    else if (Lane_Pair_Terms_Of<true, false, true>(l, t, m, wdt2, src, nr, r))
-        Lane_Pair_Terms_Of<true, true>(l, t, m, wdt2, src, nr, r);
+    else
+        Lane_Pair_Terms_Tail<true>(l, t, m, wdt2, src, nr, r);
 }
 
 // Where each dense role takes its factor from in a lane pair; the number

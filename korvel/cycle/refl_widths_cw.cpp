@@ -113,9 +113,13 @@ struct Row {
         Push(number, value, Cw_Role::Position);
     }
     void Push(int number, float value, Cw_Role role) {
-        if (held & (std::uint32_t(1) << unsigned(role))) return;
-        r.lorentz_moves = r.lorentz_moves || role == Cw_Role::Lorentz || role == Cw_Role::Eta ||
-                          role == Cw_Role::Eta_Right;
+        const std::uint32_t bit = std::uint32_t(1) << unsigned(role);
+        if (held & bit) return;
+        // (the Lorentzian width and the mixings, by one mask: no branches)
+        constexpr std::uint32_t Lorentz_Roles = std::uint32_t(1) << unsigned(Cw_Role::Lorentz) |
+                                                std::uint32_t(1) << unsigned(Cw_Role::Eta) |
+                                                std::uint32_t(1) << unsigned(Cw_Role::Eta_Right);
+        r.lorentz_moves = r.lorentz_moves | ((bit & Lorentz_Roles) != 0);
         r.deriv_number.push_back(number);
         r.deriv_value.push_back(value);
         r.deriv_role.push_back(std::uint8_t(role));
