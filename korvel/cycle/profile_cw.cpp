@@ -256,8 +256,9 @@ struct Lane_Terms {
     // Lanes that may take the tail's road (Lane_Record::to_tail), and the
     // factor of their width and position roles: c, or far in the Gaussian's
     // tail (their factors then against 1) c without the profile value. Kept
-    // after the terms every pair reads, so that those lie as they did
-    // before the tail's road was added.
+    // last, behind the terms every pair reads: in front of them they shift
+    // those terms' places, and the common road's pairs ran measurably
+    // slower.
     std::array<int, Size> moves;
     std::array<float, Size> c_own;
 };
