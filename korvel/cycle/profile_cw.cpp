@@ -252,12 +252,15 @@ struct Lane_Terms {
     std::array<float, Size> r2, p1, fc, hg, t0, t1, t2, t3;
     std::array<float, Size> c, yc, fg, fl, fp;
     std::array<int, Size> keep, finite;
+    std::array<float, Size * Cw_Role_Count> g;
     // Lanes that may take the tail's road (Lane_Record::to_tail), and the
     // factor of their width and position roles: c, or far in the Gaussian's
-    // tail (their factors then against 1) c without the profile value.
+    // tail (their factors then against 1) c without the profile value. Kept
+    // last, behind the terms every pair reads: in front of them they shift
+    // those terms' places, and the common road's pairs ran measurably
+    // slower.
     std::array<int, Size> moves;
     std::array<float, Size> c_own;
-    std::array<float, Size * Cw_Role_Count> g;
 };
 
 // Where dense role q takes its factor from in a lane pair: the intensity
@@ -331,25 +334,30 @@ KORVEL_NO_TRAPPING_MATH [[gnu::always_inline]] inline bool Lane_Pair_Terms_Of(co
     return false;
 }
 
-KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voigt_Lanes& l, Lane_Terms& t, int m,
-                                                                float wdt2, const Lane_Source* src, int nr,
-                                                                bool moves) {
-    const Lane_Record none{};
-    if (!moves)
-        Lane_Pair_Terms_Of<false, false>(l, t, m, wdt2, src, nr, none);
-    else if (Lane_Pair_Terms_Of<false, false, true>(l, t, m, wdt2, src, nr, none))
-        Lane_Pair_Terms_Of<false, true>(l, t, m, wdt2, src, nr, none);
+// The pairs of lanes that may take the tail's road (Lane_Terms::moves, or
+// the record's to_tail): looked at first, and taken again on that road
+// where a kept pair needs it. A routine of its own, so that the common
+// road's below stay as small as without the tail.
+template <bool One>
+[[gnu::noinline]] KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms_Tail(
+    const Pseudo_Voigt_Lanes& l, Lane_Terms& t, int m, float wdt2, const Lane_Source* src, int nr,
+    const Lane_Record& r) {
+    if (Lane_Pair_Terms_Of<One, false, true>(l, t, m, wdt2, src, nr, r))
+        Lane_Pair_Terms_Of<One, true>(l, t, m, wdt2, src, nr, r);
 }
 
-// The pairs of reflection r (the lanes' h and eta and the terms' r2 to t3
-// unread).
+// The pairs of lanes none of which takes the tail's road.
+KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voigt_Lanes& l, Lane_Terms& t, int m,
+                                                                float wdt2, const Lane_Source* src, int nr) {
+    Lane_Pair_Terms_Of<false, false>(l, t, m, wdt2, src, nr, Lane_Record{});
+}
+
+// The pairs of reflection r, which does not take the tail's road (the
+// lanes' h and eta and the terms' r2 to t3 unread).
 KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voigt_Lanes& l, Lane_Terms& t, int m,
                                                                 float wdt2, const Lane_Source* src, int nr,
                                                                 const Lane_Record& r) {
-    if (!r.to_tail)
-        Lane_Pair_Terms_Of<true, false>(l, t, m, wdt2, src, nr, r);
-    else if (Lane_Pair_Terms_Of<true, false, true>(l, t, m, wdt2, src, nr, r))
-        Lane_Pair_Terms_Of<true, true>(l, t, m, wdt2, src, nr, r);
+    Lane_Pair_Terms_Of<true, false>(l, t, m, wdt2, src, nr, r);
 }
 
 // Where each dense role takes its factor from in a lane pair; the number
@@ -570,7 +578,10 @@ bool PROFILE_CW_BLOCK(const Job_State& job, int n, const Point_Context& ctx, Poi
         }
         if (!Fill_Reflection_Lanes(r, x, pts, m, all != 0, lanes)) return false;
         Pseudo_Voigt_Pairs(lanes, m, r.h, r.eta);
-        Lane_Pair_Terms(lanes, lt, m, wdt2, source.data(), nr, r);
+        if (r.to_tail)
+            Lane_Pair_Terms_Tail<true>(lanes, lt, m, wdt2, source.data(), nr, r);
+        else
+            Lane_Pair_Terms(lanes, lt, m, wdt2, source.data(), nr, r);
         // A factor that is not a plain number goes entry by entry.
         if (!Add_Kept_Profile(lt, pts, m, all != 0, b.ycalc)) return false;
         Add_Dense_Lanes(*dense, j, lt, pts, m, b.sums);
@@ -768,7 +779,8 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
     const int nr = dense ? Lane_Sources(*dense, source) : 0;
     for (int t0 = 0; t0 < count; t0 += Pseudo_Voigt_Lanes::Size) {
         const int t1 = std::min(count, t0 + Pseudo_Voigt_Lanes::Size);
-        bool any = false, moves = false;
+        bool any = false;
+        int moves = 0;   // (an int: or-ed without a branch)
         for (int t = t0; t < t1 && tch; ++t) {
             const std::size_t j = std::size_t(t - t0);
             const int k = ctx.reaching ? ctx.reaching[t] : first + t;
@@ -795,8 +807,8 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
                 lt.t1[j] = lr->tch[1];
                 lt.t2[j] = lr->tch[2];
                 lt.t3[j] = lr->tch[3];
-                lt.moves[j] = lr->to_tail;
-                moves = moves || lr->to_tail;
+                lt.moves[j] = int(lr->to_tail);
+                moves |= lt.moves[j];
                 continue;
             }
             bool ok = wr.computed && wr.phase >= 1 && wr.phase <= NPHT &&
@@ -820,7 +832,10 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
         }
         if (any) {
             Pseudo_Voigt_Pairs(lanes, t1 - t0);
-            Lane_Pair_Terms(lanes, lt, t1 - t0, wdt2, source.data(), nr, moves && nr > 0);
+            if (moves != 0 && nr > 0)
+                Lane_Pair_Terms_Tail<false>(lanes, lt, t1 - t0, wdt2, source.data(), nr, Lane_Record{});
+            else
+                Lane_Pair_Terms(lanes, lt, t1 - t0, wdt2, source.data(), nr);
         }
         for (int t = t0; t < t1; ++t) {
             const int k = ctx.reaching ? ctx.reaching[t] : first + t;

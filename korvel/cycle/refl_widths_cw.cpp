@@ -101,6 +101,16 @@ struct Row {
     // the floor, 1 / (2 x 1E-10), would give them deviations of 1E-10).
     std::uint32_t held = 0;
     void Hold(Cw_Role role) { held |= std::uint32_t(1) << unsigned(role); }
+    // Roles (bit of each) that received an entry.
+    std::uint32_t pushed = 0;
+    // An entry acts on the Lorentzian width or a mixing of a pseudo-Voigt:
+    // the profile's Lorentzian share moves with a refined term.
+    bool Moves_Lorentzian_Share() const {
+        constexpr std::uint32_t Roles = std::uint32_t(1) << unsigned(Cw_Role::Lorentz) |
+                                        std::uint32_t(1) << unsigned(Cw_Role::Eta) |
+                                        std::uint32_t(1) << unsigned(Cw_Role::Eta_Right);
+        return (pushed & Roles) != 0;
+    }
     void Add(int number, float value, Cw_Role role) {
         if (number <= 0 || number > nparam || value == 0.0f) return;
         Push(number, value, role);
@@ -113,9 +123,9 @@ struct Row {
         Push(number, value, Cw_Role::Position);
     }
     void Push(int number, float value, Cw_Role role) {
-        if (held & (std::uint32_t(1) << unsigned(role))) return;
-        r.lorentz_moves = r.lorentz_moves || role == Cw_Role::Lorentz || role == Cw_Role::Eta ||
-                          role == Cw_Role::Eta_Right;
+        const std::uint32_t bit = std::uint32_t(1) << unsigned(role);
+        if (held & bit) return;
+        pushed |= bit;
         r.deriv_number.push_back(number);
         r.deriv_value.push_back(value);
         r.deriv_role.push_back(std::uint8_t(role));
@@ -675,6 +685,7 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
         Add_Width_Rows(c, out);
         Add_Pattern_Rows(c, out);
     }
+    r.lorentz_moves = out.Moves_Lorentzian_Share();
     r.computed = true;
     Mark_Lane(job, k, n, r);
 }
