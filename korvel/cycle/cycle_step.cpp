@@ -551,13 +551,17 @@ float Cycles::Predicted_Drop() const {
 // A shift against the direction of the last accepted one (or a first
 // negative one) is halved. A parameter correlated beyond 0.99 with a halved
 // one is halved with it, so that the pair keeps the direction of its step;
-// its own last accepted shift follows its own rule. In the first cycle of a
-// run the halving of negative shifts goes by no step before it, and among
-// correlated parameters (U, V and W; a zero and the cell) halving those that
-// fall and not those that rise can turn the step out of their valley: a step
-// that would climb where the whole step halved falls is halved as a whole.
-// Each run of a chain of short runs starts there.
-void Cycles::Damp(int c) {
+// its own last accepted shift follows its own rule. Among correlated
+// parameters (U, V and W; a zero and the cell) halving those that turn (or
+// fall, in the first cycle, where no step goes before) and not the others
+// can turn the step out of their valley: a step that would climb where the
+// whole step halved falls is halved as a whole, in every cycle. The PbSO4
+// X-ray pattern's U and W turned in a cycle where V did not (its first
+// shift halved with none accepted before it), U and V correlated by 0.98
+// there: the step was predicted to raise the sum by 28 % and raised it by
+// 16 %, Chi2 from 4.6 to 5.3.
+// Each run of a chain of short runs starts from no accepted shift.
+void Cycles::Damp(int) {
     const int n = nparam_;
     const auto sign = [](float x) { return x < 0.0f ? -1 : 1; };
     halve_.assign(std::size_t(std::max(n, 0)), 0);
@@ -578,7 +582,7 @@ void Cycles::Damp(int c) {
                 spread_.push_back(j);
             }
     }
-    if (c == 1 && Damped_Step_Climbs()) std::replace(halve_.begin(), halve_.end(), (unsigned char)0, (unsigned char)2);
+    if (Damped_Step_Climbs()) std::replace(halve_.begin(), halve_.end(), (unsigned char)0, (unsigned char)2);
     for (int i = 1; i <= n; ++i) {
         const float s = VX(i);
         const unsigned char h = halve_[std::size_t(i - 1)];

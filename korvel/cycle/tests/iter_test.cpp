@@ -140,9 +140,9 @@ TEST(Iter, StrongDivergenceEndsAbnormallyOnlyAboveFiveThousandTimesCycleOne) {
 // halved; beyond a correlation of 0.99 the second is halved with it. Below
 // that, the step (-1/2, 1) changes the sum of squares by d'N d - 2 g'd =
 // 2 r - 7/4 (g = N s), a climb for r above 7/8, where the whole step halved
-// falls by 3/4 s'N s = 3/2 (1 - r): in the first cycle the second is halved
-// too. In a later cycle, after an accepted step, the halving stays as the
-// signs give it.
+// falls by 3/4 s'N s = 3/2 (1 - r): the second is halved too. So in a
+// later cycle, after an accepted step, where the first turns and the second
+// does not: (-1/2, 1) climbs there as in the first cycle.
 TEST(Iter, DampingHalvesAStronglyCorrelatedPairTogether) {
     struct Case { float r; float second; };
     for (const Case c : {Case{0.995f, 0.5f}, Case{-0.995f, 0.5f}, Case{0.98f, 0.5f}, Case{0.9f, 0.5f},
@@ -160,17 +160,21 @@ TEST(Iter, DampingHalvesAStronglyCorrelatedPairTogether) {
         EXPECT_NEAR(s.shifts[0][1], c.second, 1.0e-4f);
     }
     // Cycle 1: x = (1, 1), both kept; cycle 2: x = (-1, 1), the first
-    // reversed and halved, the second kept although the step climbs.
-    Scripted s(2);
-    s.job->kvc.NCY = 2;
-    s.job->kvc.Eps = 1.0e-6f;
-    const float r = 0.98f;
-    s.off = {{1, 2, r}};
-    s.rhs = {{1.0f + r, 1.0f + r}, {r - 1.0f, 1.0f - r}};
-    EXPECT_EQ(s.Run(), 0);
-    ASSERT_EQ(s.shifts.size(), 2u);
-    EXPECT_NEAR(s.shifts[1][0], -0.5f, 1.0e-4f);
-    EXPECT_NEAR(s.shifts[1][1], 1.0f, 1.0e-4f);
+    // reversed and halved, the second halved with it where the step would
+    // climb (r = 0.98), kept where it falls (r = 0.5).
+    for (const Case c : {Case{0.98f, 0.5f}, Case{0.5f, 1.0f}}) {
+        SCOPED_TRACE(c.r);
+        Scripted s(2);
+        s.job->kvc.NCY = 2;
+        s.job->kvc.Eps = 1.0e-6f;
+        s.off = {{1, 2, c.r}};
+        s.rhs = {{1.0f + c.r, 1.0f + c.r}, {c.r - 1.0f, 1.0f - c.r}};
+        EXPECT_EQ(s.Run(), 0);
+        ASSERT_EQ(s.shifts.size(), 2u);
+        EXPECT_NEAR(s.shifts[0][0], 1.0f, 1.0e-4f);
+        EXPECT_NEAR(s.shifts[1][0], -0.5f, 1.0e-4f);
+        EXPECT_NEAR(s.shifts[1][1], c.second, 1.0e-4f);
+    }
 }
 
 // The partner halved with a pair keeps the shift its own rule accepted: in
