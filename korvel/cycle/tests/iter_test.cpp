@@ -565,6 +565,56 @@ TEST(Iter, StepTakesNoMoreHeldGaussianWidthsFarOffTheFloorThanThereAreRealOnes) 
     }
 }
 
+// Held reflections a step took off the floor and the next took back tell
+// that the lift went against the data: while so, the step takes no more of
+// them off the floor at all than there are real ones. Two real and three
+// held reflections (Sig-0 refined, its whole step the scripted right-hand
+// side): cycle 1 lifts the held ones to half their full width (as above),
+// cycle 2 sees them off the floor and goes down (a turn, halved), cycle 3
+// sees them held again and goes up (halved). Back at the floor, any lift of
+// the three is more than the two real ones: the step is cut to its least
+// share, a hundredth. Held in cycle 3 only (not lifted before), they are
+// taken to half their full width again.
+TEST(Iter, HeldWidthsThatFellBackAreNotLiftedAgainBeyondTheRealOnes) {
+    const float sigma2 = 1.0f / (2.35482f * 2.35482f);
+    for (const bool lifted_first : {true, false}) {
+        SCOPED_TRACE(lifted_first);
+        Scripted s(1);
+        Refine_Tof_Sig0(s);
+        s.job->kvc.NCY = 3;
+        s.job->kvc.Eps = 1.0e-6f;
+        for (int k = 0; k < 4; ++k) s.Add_Reflection(1, 1, 22.0f + float(k), 1.0f);
+        // Each reflection its own (h 1 to 5).
+        for (int r = 1; r <= 5; ++r) s.Refl(s.job->work.refl.IREFS, r, 1) = Pack_IREFS({r, 0, 0, 0, 1});
+        s.rhs = {{1.0f}, {-1.0f}, {1.0f}};
+        auto restraint = s.job->cycle_routines.DISTANCE_CONSTRAINTS;
+        s.job->cycle_routines.DISTANCE_CONSTRAINTS = [&, restraint](Job_State& j, float chi2) {
+            restraint(j, chi2);
+            const int c = j.cycle.ICYCLE;
+            const bool held = c == 3 || (c == 1 && lifted_first);
+            for (int r = 1; r <= 5; ++r) {
+                s.REFS(r, 1, 1) = 1.0f;   // FWHM
+                s.REFS(r, 4, 1) = 1.5f;   // d
+                j.work.refl.HALFG(std::size_t(r - 1), 0) = r <= 2 || !held ? sigma2 : 1.0e-10f;
+                j.work.refl.HALFL(std::size_t(r - 1), 0) = r <= 2 || !held ? 0.0f : 1.0f;
+            }
+        };
+        s.Run();
+        ASSERT_EQ(s.shifts.size(), 3u);
+        if (lifted_first) {
+            EXPECT_LE(s.shifts[0][0], 0.25f * sigma2 * 1.0001f);
+            EXPECT_GE(s.shifts[0][0], 0.25f * sigma2 - 0.01f);
+        }
+        EXPECT_LT(s.shifts[1][0], 0.0f);
+        if (lifted_first) {
+            EXPECT_NEAR(s.shifts[2][0], 0.01f * 0.5f, 1.0e-6f);
+        } else {
+            EXPECT_LE(s.shifts[2][0], 0.25f * sigma2 * 1.0001f);
+            EXPECT_GE(s.shifts[2][0], 0.25f * sigma2 - 0.01f);
+        }
+    }
+}
+
 TEST(Iter, NegativeWidthWarningsOfEveryPatternReachTheClosingLines) {
     // Pattern 1 has a negative width, pattern 2 none: the closing warning stays.
     Scripted s(1, 2);
