@@ -392,7 +392,7 @@ void Cycles::Tof_Width_Rows(int p, int nph, int nref, const Change& change, std:
         if (ds2 == 0.0 && dl == 0.0) continue;
         const float sigma2 = refl.HALFG(row, col), gamma = refl.HALFL(row, col);
         rows.push_back({h, sigma2 > Held ? f2 * sigma2 : 0.0, gamma > Held ? double(gamma) : 0.0, f2 * ds2, dl, true,
-                        Width_Group(p, id.phase)});
+                        Width_Group(p, id.phase), refl.IREFS(row, col)});
     }
 }
 
@@ -406,13 +406,14 @@ void Cycles::Tof_Width_Rows(int p, int nph, int nref, const Change& change, std:
 // reflection's full width at half maximum beyond Width_Far times or a
 // Width_Far-th of its size, nor its real Gaussian width down by more than
 // that share of the full width, nor more of a phase's reflections held at
-// the floor up beyond that share than it has off the floor, the widths
+// the floor up beyond that share than it has off the floor (up at all,
+// where those the last lift took off are back at the floor), the widths
 // taken from the same formulas as the
 // pass with the step's changes of U, V, W, the Gaussian size, X and Y; of a
 // time-of-flight pattern, of its Sig and Gam terms (Tof_Width_Rows), whose
 // whole steps go as far. Returns the share of the step kept (1: the whole
 // step).
-double Cycles::Width_Share() const {
+double Cycles::Width_Share() {
     const int n = nparam_;
     if (n < 1 || job_.kvc.Cry != 0) return 1.0;
     const auto& refl = job_.work.refl;
@@ -474,9 +475,10 @@ double Cycles::Width_Share() const {
             const double held2 = std::min(0.0, value(su) * t * t + value(su + 1) * t + value(su + 2) +
                                                    value(Phase_Slot::G_Size) / cs2);
             rows.push_back({h, hg > Held ? double(hg) * hg : held2, hl > Held ? double(hl) : 0.0, dg2, dl, tch,
-                            Width_Group(p, id.phase)});
+                            Width_Group(p, id.phase), refl.IREFS(row, col)});
         }
     }
+    const int cycle = damped_in_;
     if (rows.empty()) return 1.0;
     const auto in_range = [](double now, double was) {
         const double ratio = now / was;
@@ -499,13 +501,34 @@ double Cycles::Width_Share() const {
     // of the held ones taken far off the floor at once and Chi2 up by a
     // fifth, the next steps falling back to the floor; a few taken off, or
     // many taken just off, the next cycle sees).
+    //
+    // Taken just off the floor, many of them may still go far: the Gaussian
+    // width is the square root of its square, steep just above 0. From 702
+    // of the PbSO4 X-ray reflections held and 88 real, the step took 236 off
+    // (88 of them beyond the share), their full widths up by 17 % on
+    // average and 40 % at most; predicted to lower the sum by 0.2 %, it
+    // raised it by 3 %, and the next step took them back to the floor, U,
+    // V, W and X swinging so cycle after cycle. Where most of the held
+    // reflections the last step took off are back at the floor, the lift
+    // went against the data: while so, the step takes no more of a phase's
+    // held reflections off the floor at all than it has real ones.
     constexpr double Gauss_Share = 1.0 - 1.0 / Width_Far;
     std::vector<int> real(std::size_t(Width_Group(npatt_ + 1, 0)), 0), lifted(real.size());
     for (const Width_Row& w : rows) real[std::size_t(w.group)] += w.hg2 > 0.0;
+    // Of each group, the reflections the last step lifted, and those of them
+    // held again.
+    std::vector<int> was_lifted(real.size(), 0), back(real.size(), 0);
+    if (lifted_at_ > 0 && lifted_at_ < cycle) {
+        for (const auto& [group, id] : lifted_) ++was_lifted[std::size_t(group)];
+        for (const Width_Row& w : rows)
+            if (w.hg2 <= 0.0 && std::binary_search(lifted_.begin(), lifted_.end(), std::pair{w.group, w.id}))
+                ++back[std::size_t(w.group)];
+    }
+    const auto fell_back = [&](int group) { return 2 * back[std::size_t(group)] > was_lifted[std::size_t(group)]; };
     const auto within = [&](double share) {
         std::fill(lifted.begin(), lifted.end(), 0);
         for (const Width_Row& w : rows) {
-            const double beyond = Gauss_Share * double(w.h);
+            const double beyond = fell_back(w.group) ? 0.0 : Gauss_Share * double(w.h);
             if (w.hg2 <= 0.0 && w.hg2 + share * w.dg2 > beyond * beyond &&
                 ++lifted[std::size_t(w.group)] > real[std::size_t(w.group)])
                 return false;
@@ -518,15 +541,26 @@ double Cycles::Width_Share() const {
         }
         return true;
     };
-    if (within(1.0)) return 1.0;
     // The largest share that keeps them, to a hundredth of the step (the
     // widths move monotonically along it for all but odd steps).
-    double low = 0.0, high = 1.0;
-    while (high - low > 0.01) {
-        const double mid = 0.5 * (low + high);
-        (within(mid) ? low : high) = mid;
+    double share = 1.0;
+    if (!within(1.0)) {
+        double low = 0.0, high = 1.0;
+        while (high - low > 0.01) {
+            const double mid = 0.5 * (low + high);
+            (within(mid) ? low : high) = mid;
+        }
+        share = std::max(low, 0.01);
     }
-    return std::max(low, 0.01);
+    std::vector<std::pair<int, std::int64_t>> now;
+    for (const Width_Row& w : rows)
+        if (w.hg2 <= 0.0 && w.hg2 + share * w.dg2 > 0.0) now.emplace_back(w.group, w.id);
+    if (!now.empty()) {
+        std::sort(now.begin(), now.end());
+        lifted_ = std::move(now);
+        lifted_at_ = cycle;
+    }
+    return share;
 }
 
 // The share of the profile patterns' weighted sum of squares that the cycle's
@@ -551,14 +585,19 @@ float Cycles::Predicted_Drop() const {
 // A shift against the direction of the last accepted one (or a first
 // negative one) is halved. A parameter correlated beyond 0.99 with a halved
 // one is halved with it, so that the pair keeps the direction of its step;
-// its own last accepted shift follows its own rule. In the first cycle of a
-// run the halving of negative shifts goes by no step before it, and among
-// correlated parameters (U, V and W; a zero and the cell) halving those that
-// fall and not those that rise can turn the step out of their valley: a step
-// that would climb where the whole step halved falls is halved as a whole.
-// Each run of a chain of short runs starts there.
+// its own last accepted shift follows its own rule. Among correlated
+// parameters (U, V and W; a zero and the cell) halving those that turn (or
+// fall, in the first cycle, where no step goes before) and not the others
+// can turn the step out of their valley: a step that would climb where the
+// whole step halved falls is halved as a whole, in every cycle. The PbSO4
+// X-ray pattern's U and W turned in a cycle where V did not (its first
+// shift halved with none accepted before it), U and V correlated by 0.98
+// there: the step was predicted to raise the sum by 28 % and raised it by
+// 16 %, Chi2 from 4.6 to 5.3.
+// Each run of a chain of short runs starts from no accepted shift.
 void Cycles::Damp(int c) {
     const int n = nparam_;
+    damped_in_ = c;
     const auto sign = [](float x) { return x < 0.0f ? -1 : 1; };
     halve_.assign(std::size_t(std::max(n, 0)), 0);
     spread_.clear();
@@ -578,7 +617,7 @@ void Cycles::Damp(int c) {
                 spread_.push_back(j);
             }
     }
-    if (c == 1 && Damped_Step_Climbs()) std::replace(halve_.begin(), halve_.end(), (unsigned char)0, (unsigned char)2);
+    if (Damped_Step_Climbs()) std::replace(halve_.begin(), halve_.end(), (unsigned char)0, (unsigned char)2);
     for (int i = 1; i <= n; ++i) {
         const float s = VX(i);
         const unsigned char h = halve_[std::size_t(i - 1)];

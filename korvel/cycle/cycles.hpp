@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cycle/cycle.hpp"
@@ -101,6 +103,11 @@ private:
     const int npatt_, nparam_;
     std::vector<float> previous_;    // the last accepted shift of each parameter
     std::vector<unsigned char> halve_;   // damping of the cycle: 0 kept, 1 halved, 2 halved with its pair
+    int damped_in_ = 0;   // the cycle of the last damping
+    // The reflections held at the floor that the step of cycle lifted_at_
+    // took off it (Width_Share): their group and identity, in order.
+    std::vector<std::pair<int, std::int64_t>> lifted_;
+    int lifted_at_ = 0;
     std::vector<int> spread_;
     bool width_warning_ = false;     // some pattern had a negative width
     std::string negative_width_now_;   // of the last pass: where a width squared was below 0
@@ -180,7 +187,7 @@ private:
     std::vector<int> Lost_Gaussian_Widths(std::string& why) const;
     bool Hold_Lost_Widths(int c, const std::vector<int>& lost, const std::string& why);
     Scale_Step Scale_Guard(int c);
-    double Width_Share() const;
+    double Width_Share();
     // A reflection's width before the step and its parts: the Gaussian
     // width squared and the Lorentzian width, and their changes by the
     // whole step; whether the two make a Voigt-like width; the phase and
@@ -190,6 +197,7 @@ private:
         double hg2, hl, dg2, dl;
         bool tch;
         int group;
+        std::int64_t id;   // the reflection (IREFS)
     };
     template <class Change>
     void Tof_Width_Rows(int p, int nph, int nref, const Change& change, std::vector<Width_Row>& rows) const;

@@ -140,9 +140,9 @@ TEST(Iter, StrongDivergenceEndsAbnormallyOnlyAboveFiveThousandTimesCycleOne) {
 // halved; beyond a correlation of 0.99 the second is halved with it. Below
 // that, the step (-1/2, 1) changes the sum of squares by d'N d - 2 g'd =
 // 2 r - 7/4 (g = N s), a climb for r above 7/8, where the whole step halved
-// falls by 3/4 s'N s = 3/2 (1 - r): in the first cycle the second is halved
-// too. In a later cycle, after an accepted step, the halving stays as the
-// signs give it.
+// falls by 3/4 s'N s = 3/2 (1 - r): the second is halved too. So in a
+// later cycle, after an accepted step, where the first turns and the second
+// does not: (-1/2, 1) climbs there as in the first cycle.
 TEST(Iter, DampingHalvesAStronglyCorrelatedPairTogether) {
     struct Case { float r; float second; };
     for (const Case c : {Case{0.995f, 0.5f}, Case{-0.995f, 0.5f}, Case{0.98f, 0.5f}, Case{0.9f, 0.5f},
@@ -160,17 +160,21 @@ TEST(Iter, DampingHalvesAStronglyCorrelatedPairTogether) {
         EXPECT_NEAR(s.shifts[0][1], c.second, 1.0e-4f);
     }
     // Cycle 1: x = (1, 1), both kept; cycle 2: x = (-1, 1), the first
-    // reversed and halved, the second kept although the step climbs.
-    Scripted s(2);
-    s.job->kvc.NCY = 2;
-    s.job->kvc.Eps = 1.0e-6f;
-    const float r = 0.98f;
-    s.off = {{1, 2, r}};
-    s.rhs = {{1.0f + r, 1.0f + r}, {r - 1.0f, 1.0f - r}};
-    EXPECT_EQ(s.Run(), 0);
-    ASSERT_EQ(s.shifts.size(), 2u);
-    EXPECT_NEAR(s.shifts[1][0], -0.5f, 1.0e-4f);
-    EXPECT_NEAR(s.shifts[1][1], 1.0f, 1.0e-4f);
+    // reversed and halved, the second halved with it where the step would
+    // climb (r = 0.98), kept where it falls (r = 0.5).
+    for (const Case c : {Case{0.98f, 0.5f}, Case{0.5f, 1.0f}}) {
+        SCOPED_TRACE(c.r);
+        Scripted s(2);
+        s.job->kvc.NCY = 2;
+        s.job->kvc.Eps = 1.0e-6f;
+        s.off = {{1, 2, c.r}};
+        s.rhs = {{1.0f + c.r, 1.0f + c.r}, {c.r - 1.0f, 1.0f - c.r}};
+        EXPECT_EQ(s.Run(), 0);
+        ASSERT_EQ(s.shifts.size(), 2u);
+        EXPECT_NEAR(s.shifts[0][0], 1.0f, 1.0e-4f);
+        EXPECT_NEAR(s.shifts[1][0], -0.5f, 1.0e-4f);
+        EXPECT_NEAR(s.shifts[1][1], c.second, 1.0e-4f);
+    }
 }
 
 // The partner halved with a pair keeps the shift its own rule accepted: in
@@ -557,6 +561,56 @@ TEST(Iter, StepTakesNoMoreHeldGaussianWidthsFarOffTheFloorThanThereAreRealOnes) 
         } else {
             EXPECT_LE(shift, 0.25f * sigma2 * 1.0001f);
             EXPECT_GE(shift, 0.25f * sigma2 - 0.01f);   // the share is found to a hundredth of the step
+        }
+    }
+}
+
+// Held reflections a step took off the floor and the next took back tell
+// that the lift went against the data: while so, the step takes no more of
+// them off the floor at all than there are real ones. Two real and three
+// held reflections (Sig-0 refined, its whole step the scripted right-hand
+// side): cycle 1 lifts the held ones to half their full width (as above),
+// cycle 2 sees them off the floor and goes down (a turn, halved), cycle 3
+// sees them held again and goes up (halved). Back at the floor, any lift of
+// the three is more than the two real ones: the step is cut to its least
+// share, a hundredth. Held in cycle 3 only (not lifted before), they are
+// taken to half their full width again.
+TEST(Iter, HeldWidthsThatFellBackAreNotLiftedAgainBeyondTheRealOnes) {
+    const float sigma2 = 1.0f / (2.35482f * 2.35482f);
+    for (const bool lifted_first : {true, false}) {
+        SCOPED_TRACE(lifted_first);
+        Scripted s(1);
+        Refine_Tof_Sig0(s);
+        s.job->kvc.NCY = 3;
+        s.job->kvc.Eps = 1.0e-6f;
+        for (int k = 0; k < 4; ++k) s.Add_Reflection(1, 1, 22.0f + float(k), 1.0f);
+        // Each reflection its own (h 1 to 5).
+        for (int r = 1; r <= 5; ++r) s.Refl(s.job->work.refl.IREFS, r, 1) = Pack_IREFS({r, 0, 0, 0, 1});
+        s.rhs = {{1.0f}, {-1.0f}, {1.0f}};
+        auto restraint = s.job->cycle_routines.DISTANCE_CONSTRAINTS;
+        s.job->cycle_routines.DISTANCE_CONSTRAINTS = [&, restraint](Job_State& j, float chi2) {
+            restraint(j, chi2);
+            const int c = j.cycle.ICYCLE;
+            const bool held = c == 3 || (c == 1 && lifted_first);
+            for (int r = 1; r <= 5; ++r) {
+                s.REFS(r, 1, 1) = 1.0f;   // FWHM
+                s.REFS(r, 4, 1) = 1.5f;   // d
+                j.work.refl.HALFG(std::size_t(r - 1), 0) = r <= 2 || !held ? sigma2 : 1.0e-10f;
+                j.work.refl.HALFL(std::size_t(r - 1), 0) = r <= 2 || !held ? 0.0f : 1.0f;
+            }
+        };
+        s.Run();
+        ASSERT_EQ(s.shifts.size(), 3u);
+        if (lifted_first) {
+            EXPECT_LE(s.shifts[0][0], 0.25f * sigma2 * 1.0001f);
+            EXPECT_GE(s.shifts[0][0], 0.25f * sigma2 - 0.01f);
+        }
+        EXPECT_LT(s.shifts[1][0], 0.0f);
+        if (lifted_first) {
+            EXPECT_NEAR(s.shifts[2][0], 0.01f * 0.5f, 1.0e-6f);
+        } else {
+            EXPECT_LE(s.shifts[2][0], 0.25f * sigma2 * 1.0001f);
+            EXPECT_GE(s.shifts[2][0], 0.25f * sigma2 - 0.01f);
         }
     }
 }
