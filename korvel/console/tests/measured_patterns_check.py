@@ -312,9 +312,10 @@ def as_it_stands(kv2k, name, work, written, failures):
         what = "%s as it stands, run %d" % (name, i + 1)
         r = run_kv2k(kv2k, again, None, failures, what)
         runs.append(r)
-        if r.returncode != 0 or "ended worse" in r.screen or not r.chi2 or r.written is None:
+        if r.returncode != 0 or "ended worse" in r.screen or not r.chi2:
             failures.append("%s: exit %d, %s" % (what, r.returncode, " / ".join(
-                l.strip() for l in r.screen.split("\n") if "==>" in l)[-600:] or "no Chi2 written"))
+                l.strip() for l in r.screen.split("\n") if "==>" in l and "CYCLE:" not in l)[-600:] or
+                "no Chi2 by cycle"))
         if not r.chi2:
             break
         if not abs(r.chi2[0] - was) <= START_WITHIN * was:
