@@ -221,9 +221,10 @@ class Run:
 
     def start_of_next(self):
         """The Chi2 the next run of the file starts from: of the values
-        written, or where the run ended worse and kept its control file,
-        of its own start."""
-        return self.chi2[0] if "ended worse" in self.screen and self.chi2 else self.end()
+        written, or where the run ended abnormally or worse and kept its
+        control file, of its own start."""
+        kept = self.returncode != 0 or "ended worse" in self.screen
+        return self.chi2[0] if kept and self.chi2 else self.end()
 
     def converged(self):
         return "Convergence reached" in self.screen
