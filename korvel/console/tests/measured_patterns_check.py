@@ -288,14 +288,16 @@ def staged(name, kv2k, phaseport, top, failures, stages=3):
 # The ordinary road after the staged one: the last file it wrote, run again
 # as it stands (NCY as written), each run from the files the one before
 # wrote. A run starts from the values the one before wrote: its first
-# cycle's Chi2 is that run's written Chi2 within START_WITHIN (both are
-# printed to four or five figures, and the values go through the control
-# file's columns). At a minimum the step has nowhere to go down: no run ends
-# above its own start beyond RISE_WITHIN, and the three written Chi2 lie
-# within AGREE_WITHIN of each other. (PbSO4 X-rays climbed run after run,
-# 4.467, 4.476, 4.505, 5.027, its widths' U, V and W swinging cycle to cycle
-# with their Gaussian part below 0 at high angles; the neutron pattern's
-# runs wrote 0.6633, 0.6632, 0.6631 and SiC + Zn's 1.514 three times.)
+# cycle's Chi2 is that run's written Chi2 within START_WITHIN (both lines
+# give four figures, 0.03 % at 1.5, and the values pass through the control
+# file's columns). At a minimum a step has nowhere to go but down: no run
+# writes a Chi2 above its own start beyond RISE_WITHIN, and the three
+# written Chi2 lie within AGREE_WITHIN of each other. The neutron pattern's
+# runs wrote 0.6633, 0.6632, 0.6631 and SiC + Zn's 1.514 three times, a
+# spread of 0.03 % at most. PbSO4 X-rays climbed run after run, 4.467,
+# 4.476, 4.505 (then 5.027), a spread of 0.85 %, swinging from cycle to
+# cycle between 4.46 and 5.47 with its widths' U, V and W, their Gaussian
+# part below 0 at high angles.
 AS_IT_STANDS_RUNS = 3
 START_WITHIN = 0.002
 RISE_WITHIN = 0.002
