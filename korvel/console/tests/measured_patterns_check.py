@@ -26,6 +26,12 @@ reflections, where the pass holds it at its floor and the few reflections
 left do not resolve U, V and W: the stages go on with those terms held,
 end normally, fall, and name the terms held.
 
+The ordinary road after each of these: the file the last stage wrote, run
+again as it stands three times (NCY as written, each run from the files the
+one before wrote, in a copy of the folder). Each run starts at the Chi2 the
+one before wrote (0.2 %), none writes a Chi2 above its own start (0.2 %),
+none ends worse, and the three written Chi2 agree within 0.5 %.
+
 Profile matching (Jbt 2): each pattern's file after the Rietveld stage of
 its widths (the tartrate's after its scale and background, its structure
 being a K atom only; SiC + Zn's with its Gaussian terms held where its
@@ -213,6 +219,13 @@ class Run:
     def end(self):
         return self.written if self.written is not None else (self.chi2[-1] if self.chi2 else float("nan"))
 
+    def start_of_next(self):
+        """The Chi2 the next run of the file starts from: of the values
+        written, or where the run ended abnormally or worse and kept its
+        control file, of its own start."""
+        kept = self.returncode != 0 or "ended worse" in self.screen
+        return self.chi2[0] if kept and self.chi2 else self.end()
+
     def converged(self):
         return "Convergence reached" in self.screen
 
@@ -221,11 +234,13 @@ class Run:
 
 
 def run_kv2k(kv2k, work, ncy, failures, what):
-    """One run of job.kvc with ncy cycles; the class of a run whose written
-    values are far worse than its start is checked on every one."""
-    k = Kvc(os.path.join(work, "job.kvc"))
-    k.set_fields(k.after("!NCY "), {0: str(ncy)})
-    k.save()
+    """One run of job.kvc with ncy cycles (None: as the file says); the class
+    of a run whose written values are far worse than its start is checked on
+    every one."""
+    if ncy is not None:
+        k = Kvc(os.path.join(work, "job.kvc"))
+        k.set_fields(k.after("!NCY "), {0: str(ncy)})
+        k.save()
     before = open(os.path.join(work, "job.kvc")).read()
     new = os.path.join(work, "job.new")
     if os.path.exists(new):
@@ -270,9 +285,57 @@ def staged(name, kv2k, phaseport, top, failures, stages=3):
     return runs, work
 
 
+# The ordinary road after the staged one: the last file it wrote, run again
+# as it stands (NCY as written), each run from the files the one before
+# wrote. A run starts from the values the one before wrote: its first
+# cycle's Chi2 is that run's written Chi2 within START_WITHIN (both lines
+# give four figures, 0.03 % at 1.5, and the values pass through the control
+# file's columns). At a minimum a step has nowhere to go but down: no run
+# writes a Chi2 above its own start beyond RISE_WITHIN, and the three
+# written Chi2 lie within AGREE_WITHIN of each other. The neutron pattern's
+# runs wrote 0.6633, 0.6632, 0.6631 and SiC + Zn's 1.514 three times, a
+# spread of 0.03 % at most. PbSO4 X-rays climbed run after run, 4.467,
+# 4.476, 4.505 (then 5.027), a spread of 0.85 %, swinging from cycle to
+# cycle between 4.46 and 5.47 with its widths' U, V and W, their Gaussian
+# part below 0 at high angles.
+AS_IT_STANDS_RUNS = 3
+START_WITHIN = 0.002
+RISE_WITHIN = 0.002
+AGREE_WITHIN = 0.005
+
+
+def as_it_stands(kv2k, name, work, written, failures):
+    """The ordinary road of the staged road's folder `work`, whose last run
+    wrote Chi2 `written`: run in a copy of it."""
+    again = work + "_as_it_stands"
+    shutil.rmtree(again, ignore_errors=True)
+    shutil.copytree(work, again)
+    runs, was = [], written
+    for i in range(AS_IT_STANDS_RUNS):
+        what = "%s as it stands, run %d" % (name, i + 1)
+        r = run_kv2k(kv2k, again, None, failures, what)
+        runs.append(r)
+        if r.returncode != 0 or "ended worse" in r.screen or not r.chi2:
+            failures.append("%s: exit %d, %s" % (what, r.returncode, " / ".join(
+                l.strip() for l in r.screen.split("\n") if "==>" in l and "CYCLE:" not in l)[-600:] or
+                "no Chi2 by cycle"))
+        if not r.chi2:
+            break
+        if not abs(r.chi2[0] - was) <= START_WITHIN * was:
+            failures.append("%s starts at Chi2 %s, the run before wrote %s" % (what, r.chi2[0], was))
+        if not r.end() <= (1.0 + RISE_WITHIN) * r.chi2[0]:
+            failures.append("%s writes Chi2 %s, above its start %s" % (what, r.end(), r.chi2[0]))
+        was = r.start_of_next()
+    ends = [r.end() for r in runs]
+    if len(ends) == AS_IT_STANDS_RUNS and not max(ends) <= (1.0 + AGREE_WITHIN) * min(ends):
+        failures.append("%s as it stands: the runs write Chi2 %s, not within %g %% of each other" % (
+            name, ", ".join("%.4g" % e for e in ends), 100.0 * AGREE_WITHIN))
+    print("%-14s as it stands: Chi2 written %s" % (name, ", ".join("%.4g" % e for e in ends)))
+
+
 def rietveld(kv2k, phaseport, top, failures):
     for name in ("pbso4_xray", "pbso4_neutron"):
-        runs, _ = staged(name, kv2k, phaseport, top, failures)
+        runs, work = staged(name, kv2k, phaseport, top, failures)
         for n, r in enumerate(runs, 1):
             if r.bad():
                 failures.append("%s stage %d ended badly or worse (exit %d): %s" % (
@@ -286,6 +349,8 @@ def rietveld(kv2k, phaseport, top, failures):
             failures.append("%s ends at Rwp %s (below %s)" % (name, runs[-1].rwp, RWP_BELOW[name]))
         print("%-14s Rwp by stage %s, Chi2 written %s" % (name, " ".join("%.2f" % r.rwp for r in runs),
                                                          " ".join("%.4g" % r.end() for r in runs)))
+        if len(runs) == 3:
+            as_it_stands(kv2k, name, work, runs[-1].start_of_next(), failures)
     # A start background above the data comes down with the scales.
     runs, work = staged("sic_zn", kv2k, phaseport, top, failures, stages=3)
     if runs:
@@ -313,6 +378,7 @@ def rietveld(kv2k, phaseport, top, failures):
             failures.append("sic_zn stage %d holds %s" % (n, held.group(1)))
     if len(runs) == 3:
         print("%-14s Chi2 written by stage %s" % ("sic_zn", " ".join("%.4g" % r.end() for r in runs)))
+        as_it_stands(kv2k, "sic_zn", work, runs[-1].start_of_next(), failures)
 
 
 def matching_start(name, kv2k, phaseport, top, failures):
