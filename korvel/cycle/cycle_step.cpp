@@ -22,13 +22,17 @@
 #include "state/cycle_access.hpp"
 #include "state/cycle_tables.hpp"
 #include "state/data_tables.hpp"
+#include "state/mag_domains.hpp"
 #include "state/messages.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
 #include "state/profile_codes.hpp"
+#include "state/profile_tables.hpp"
+#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/setup_tables.hpp"
+#include "state/symmetry_modes.hpp"
 #include "state/work_arrays.hpp"
 
 namespace Korvel::Cycle_Run {
@@ -620,6 +624,212 @@ bool Cycles::Damped_Step_Climbs() const {
         halved += 2.0 * g * h - h * 0.5 * nv;
     }
     return std::isfinite(damped) && std::isfinite(halved) && damped < 0.0 && halved > 0.0;
+}
+
+// The start of a step: every table the update of the parameters changes
+// (the values, their multipliers, a phase's cell and propagation vectors
+// and the set-up's axes made from its cell), the inverse the update took
+// its deviations from, the step itself and the guards' state after it.
+struct Accepted_Step {
+    explicit Accepted_Step(const Job_State& job)
+        : atoms(job.atoms), phase_params(job.phase_params), globals(job.globals), profile(job.profile),
+          domains(job.domains), modes(job.modes), patt(job.patt) {}
+    Atom_Tables atoms;
+    Phase_Params phase_params;
+    Pattern_Globals globals;
+    Profile_Tables profile;
+    Mag_Domains domains;
+    Symmetry_Modes modes;
+    Pattern_Flags patt;
+    std::array<Phase_Crystal_Entry, NPHT> crystal;
+    std::array<Setup_Phase, NPHT> setup;
+    std::vector<float> inverse, step, previous;
+    std::vector<float> valx, svalx, dvx;   // the values listed, their deviations and shifts
+    std::vector<unsigned char> halve;
+    float chi2_prev = 0.0f;
+    bool last_step_whole = false;
+    int scales_left_at = 0;
+    int cycle = 0;
+    double wsum = 0.0;   // the weighted sum of squares of the start's pass
+    double slope = 0.0;  // of the sum along the step at its start, -2 g's
+    float chi2 = 0.0f, shown = 0.0f;   // the start's Chi2, and as its lines showed it
+};
+
+void Drop_Accepted_Step(Accepted_Step* a) { delete a; }
+
+// Steps are taken back on the Rietveld road of profile patterns, where the
+// weighted sum of squares is the sum the normal equations model. A
+// profile-matching phase's intensities are shared out anew after each step
+// from the pass before, outside the equations, and a single-crystal or
+// integrated-intensity job's sum is not that of the profile patterns.
+bool Cycles::Takes_Back() const {
+    if (nparam_ < 1 || job_.kvc.Cry != 0 || linear_ || Profile_Matching()) return false;
+    for (int p = 1; p <= npatt_; ++p)
+        if (Refined(job_, p) && Intint(job_, p)) return false;
+    return true;
+}
+
+// Kept before the update applies the step of cycle c, its start's pass being
+// the last accepted one.
+void Cycles::Keep_Accepted(int c) {
+    if (!Takes_Back()) {
+        accepted_.reset();
+        return;
+    }
+    if (!accepted_) {
+        accepted_.reset(new Accepted_Step(job_));
+    } else {
+        accepted_->atoms = job_.atoms;
+        accepted_->phase_params = job_.phase_params;
+        accepted_->globals = job_.globals;
+        accepted_->profile = job_.profile;
+        accepted_->domains = job_.domains;
+        accepted_->modes = job_.modes;
+        accepted_->patt = job_.patt;
+    }
+    Accepted_Step& a = *accepted_;
+    const int n = nparam_;
+    a.crystal = job_.crystal.phase;
+    a.setup = job_.setup.phase;
+    a.inverse.assign(Rjac(), Rjac() + std::size_t(Ld()) * std::size_t(n));
+    a.valx = job_.work.param.VALX.data;
+    a.svalx = job_.work.param.SVALX.data;
+    a.dvx = job_.work.param.DVX.data;
+    a.step.assign(job_.work.param.VX.data.begin(), job_.work.param.VX.data.begin() + n);
+    a.previous = previous_;
+    a.halve = halve_;
+    a.chi2_prev = chi2_prev_;
+    a.last_step_whole = last_step_whole_;
+    a.scales_left_at = scales_left_at_;
+    a.cycle = c;
+    a.wsum = job_.cycle.CHI2_WSUM;
+    a.chi2 = job_.cycle.CHI2;
+    a.shown = fig_.shown.empty() ? a.chi2 : fig_.shown.back();
+    // The slope along the step d of the sum S(x + t d): -2 g'd, with g the
+    // right-hand side N s of the full step s.
+    double gd = 0.0;
+    if (normal_.size() == std::size_t(n) * std::size_t(n) && full_shift_.size() == std::size_t(n))
+        for (int i = 0; i < n; ++i) {
+            double g = 0.0;
+            for (int j = 0; j < n; ++j) g += double(normal_[std::size_t(j) * std::size_t(n) + std::size_t(i)]) * full_shift_[std::size_t(j)];
+            gd += g * double(a.step[std::size_t(i)]);
+        }
+    a.slope = -2.0 * gd;
+    back_share_ = 1.0;
+}
+
+// The values and the guards return to the start of the step the pass of
+// cycle c found to have raised the sum; returns the share of the step to
+// try next: the minimum of the quadratic through the start's sum, its slope
+// and this pass's sum at the share the update took, within
+// [Back_Share_Min, Back_Share_Max] of that share.
+double Cycles::Restore_Accepted(int c) {
+    (void)c;
+    const Accepted_Step& a = *accepted_;
+    const int n = nparam_;
+    const double t = back_share_, s0 = a.wsum, s1 = job_.cycle.CHI2_WSUM;
+    const double curve = (s1 - s0 - a.slope * t) / (t * t);
+    double share = Back_Share_Max;
+    if (a.slope < 0.0 && curve > 0.0 && std::isfinite(curve))
+        share = std::clamp(-a.slope / (2.0 * curve) / t, Back_Share_Min, Back_Share_Max);
+    job_.atoms = a.atoms;
+    job_.phase_params = a.phase_params;
+    job_.globals = a.globals;
+    job_.profile = a.profile;
+    job_.domains = a.domains;
+    job_.modes = a.modes;
+    job_.patt = a.patt;
+    job_.crystal.phase = a.crystal;
+    job_.setup.phase = a.setup;
+    std::copy(a.inverse.begin(), a.inverse.end(), Rjac());
+    job_.work.param.VALX.data = a.valx;
+    job_.work.param.SVALX.data = a.svalx;
+    job_.work.param.DVX.data = a.dvx;
+    previous_ = a.previous;
+    halve_ = a.halve;
+    chi2_prev_ = a.chi2_prev;
+    last_step_whole_ = a.last_step_whole;
+    scales_left_at_ = a.scales_left_at;
+    std::fill_n(job_.work.param.VX.data.begin(), n, 0.0f);
+    return share * t;
+}
+
+// Whether the pass of cycle c finds the weighted sum of squares above that of
+// the last step's start beyond rounding: a Gauss-Newton step whose model
+// failed (a measured X-ray pattern's U, V and W swung every other cycle, the
+// step from 702 of its 790 reflections' Gaussian widths held at the floor,
+// predicted to lower the sum from 25972 to 25929, raising it to 26684, with
+// 466 held). The last of Back_Tries shorter trials is kept.
+bool Cycles::Step_Rose(int c) {
+    if (!accepted_ || !Takes_Back()) return false;
+    const Accepted_Step& a = *accepted_;
+    const double s = job_.cycle.CHI2_WSUM;
+    if (s <= a.wsum * (1.0 + Rise_Noise) && std::isfinite(s)) {
+        back_tries_ = 0;
+        return false;
+    }
+    if (back_tries_ < Back_Tries) return true;
+    back_tries_ = 0;
+    WRITE_MESSAGE(job_, " Chi2 rose from " + Chi2_Text(a.shown) + " to " + Chi2_Text(fig_.shown.back()) + " at " +
+                            std::to_string(std::max(1, int(back_share_ * 100.0))) + " % of the step of cycle " +
+                            std::to_string(a.cycle) + ": no shorter step is tried, cycle " + std::to_string(c) +
+                            " goes on from it");
+    return false;
+}
+
+// The step found to have raised Chi2 in cycle c is taken back: the values
+// and the guards return to its start, and the shorter step along it is
+// taken, listed as cycle c's. In the last cycle no pass is left to judge a
+// shorter step: the values of the start stay, listed with no shift, and the
+// step of the start's equations is what the convergence test and the end
+// of the run read (false).
+bool Cycles::Take_Back(int c, int ncy) {
+    const Accepted_Step& a = *accepted_;
+    const int n = nparam_;
+    const std::string rose = " Chi2 rose from " + Chi2_Text(a.shown) + " to " + Chi2_Text(fig_.shown.back()) +
+                             ": the step of cycle " + std::to_string(a.cycle) + " is taken back";
+    const double share = Restore_Accepted(c);
+    ++back_tries_;
+    const bool last = c >= ncy;
+    std::string text = rose + ": the values of its start are written";
+    if (!last) {
+        for (int i = 1; i <= n; ++i) {
+            VX(i) = float(share * double(a.step[std::size_t(i - 1)]));
+            previous_[std::size_t(i - 1)] = float(share * double(previous_[std::size_t(i - 1)]));
+        }
+        back_share_ = share;
+        text = rose + " and tried at " + std::to_string(std::max(1, int(share * 100.0))) + " %";
+    }
+    // Said in the listing and the summary too: their lines of the cycle are
+    // of the values taken back.
+    Listing() << text << '\n';
+    job_.run.files.Out(8) << text << '\n';
+    WRITE_MESSAGE(job_, text);
+    WRITE_MESSAGE_VALUES(job_, " Writing results for cycle", c, 0.0f, 1);
+    r_.UPDATE_PARAMETERS(job_, c, 0);
+    cycle_listed_ = true;
+    if (last) {
+        std::copy(a.step.begin(), a.step.end(), job_.work.param.VX.data.begin());
+        job_.cycle.CHI2 = a.chi2;
+        accepted_.reset();
+    }
+    return !last;
+}
+
+bool Cycles::Last_Step_Rose(int c, float shown) {
+    if (!accepted_ || accepted_->cycle != c || !Takes_Back()) return false;
+    const Accepted_Step& a = *accepted_;
+    const double s = job_.cycle.CHI2_WSUM;
+    if (s <= a.wsum * (1.0 + Rise_Noise) && std::isfinite(s)) return false;
+    const std::string text = " Chi2 rose from " + Chi2_Text(a.shown) + " to " + Chi2_Text(shown) +
+                             ": the step of cycle " + std::to_string(c) + " is taken back: the values of its start are written";
+    Listing() << text << '\n';
+    job_.run.files.Out(8) << text << '\n';
+    WRITE_MESSAGE(job_, text);
+    Restore_Accepted(c);
+    std::copy(a.step.begin(), a.step.end(), job_.work.param.VX.data.begin());
+    accepted_.reset();
+    return true;
 }
 
 // The parameter whose shift is largest against its deviation.

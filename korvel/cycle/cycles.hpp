@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -82,6 +83,26 @@ inline float Correlation(const float* m, int ld, int i, int j) {
     return std::isfinite(r) ? float(r) : 0.0f;
 }
 
+// A pass that finds the weighted sum of squares above the last accepted
+// cycle's by more than this share of it finds the step between them to
+// have raised Chi2. The single-precision sum of a pattern of a few thousand
+// points is good to some 1E-6 of itself (two passes at the same values with
+// reflections ordered from other widths differed by 8E-8); the Rietveld
+// steps of the examples and measured patterns that rose, rose by 1.6E-4 (a
+// fall of 5.7E-3 predicted) to 2.4E-1 of it.
+inline constexpr double Rise_Noise = 1.0e-5;
+// A step taken back is tried again at this share of it at most, and at
+// least the smaller one, however short or long the minimum of the
+// quadratic through the two sums and the slope places it.
+inline constexpr double Back_Share_Max = 0.5, Back_Share_Min = 0.1;
+// Shorter trials of one step; the last one is kept, whatever its sum.
+inline constexpr int Back_Tries = 3;
+
+// The values a cycle's step starts from and what the step guards kept at
+// it, for the pass that finds the step to have raised Chi2 (cycle_step.cpp).
+struct Accepted_Step;
+void Drop_Accepted_Step(Accepted_Step* a);
+
 // Whether the background of a pattern is linear in its global parameter g
 // (cycle_calculation.cpp).
 bool Linear_Background_Term(const Pattern_Entry& pf, int g);
@@ -133,6 +154,11 @@ private:
     std::vector<float> before_solve_;
     int held_from_ = 0;
     std::string held_names_, held_why_;
+    // The start of the last step taken (empty before the first, or where
+    // steps are not taken back), and the trials of it taken back so far.
+    std::unique_ptr<Accepted_Step, void (*)(Accepted_Step*)> accepted_{nullptr, Drop_Accepted_Step};
+    int back_tries_ = 0;
+    double back_share_ = 1.0;   // of the step of the accepted start that the last update took
 
     float* Rjac() { return job_.work.lsq.RJAC.data.data(); }
     int Ld() const { return int(job_.work.lsq.RJAC.extent[0]); }
@@ -153,6 +179,16 @@ private:
     bool Form_Equations(int c, float chi2);
     bool Solve_Equations(int c, float chi2);
     bool Take_Step(int c, Scale_Step& scale_step);
+    // A step the pass of cycle c found to have raised Chi2 (Step_Rose) is
+    // taken back: the values return to its start and a shorter step along
+    // it is taken, or, in the last cycle, none (false then: the cycle ends
+    // the run with the start's values).
+    bool Step_Rose(int c);
+    bool Take_Back(int c, int ncy);
+    // Whether the pass at the values of cycle c's step, the last, found it
+    // to have raised Chi2 (`shown` as the lines show it): the values then
+    // return to its start.
+    bool Last_Step_Rose(int c, float shown);
     bool Shifts_Converged(int c, float chi2);
     Cycle_End Judge_Cycle_End(int c, float chi2, bool converged, Scale_Step scale_step);
     void After_Cycles();
@@ -197,6 +233,9 @@ private:
     Correlated_Pair Most_Correlated();
     bool Same_Derivatives();
     void Damp(int c);
+    bool Takes_Back() const;
+    void Keep_Accepted(int c);
+    double Restore_Accepted(int c);
     bool Damped_Step_Climbs() const;
     int Largest_Shift();
 
