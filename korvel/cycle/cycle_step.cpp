@@ -555,12 +555,17 @@ float Cycles::Predicted_Drop() const {
 // A shift against the direction of the last accepted one (or a first
 // negative one) is halved. A parameter correlated beyond 0.99 with a halved
 // one is halved with it, so that the pair keeps the direction of its step;
-// its own last accepted shift follows its own rule. In the first cycle of a
-// run the halving of negative shifts goes by no step before it, and among
-// correlated parameters (U, V and W; a zero and the cell) halving those that
-// fall and not those that rise can turn the step out of their valley: a step
-// that would climb where the whole step halved falls is halved as a whole.
-// Each run of a chain of short runs starts there.
+// its own last accepted shift follows its own rule. Among correlated
+// parameters (U, V and W; a zero and the cell) halving some and not the
+// others can turn the step out of their valley: a step that would climb
+// where the whole step halved falls is halved as a whole: in the first
+// cycle of a run (each run of a chain of short runs starts there), where the
+// halving of negative shifts goes by no step before it, and in any cycle of
+// a run that has taken a step back (a measured neutron pattern's second
+// step, damped so, was predicted to raise the sum from 1995 to 2081 and
+// raised it to 2069; taken back, every second step after it was damped so,
+// and the run ended at a Chi2 of 0.6955 where, halved whole, it went on to
+// 0.6631).
 void Cycles::Damp(int c) {
     const int n = nparam_;
     const auto sign = [](float x) { return x < 0.0f ? -1 : 1; };
@@ -582,7 +587,7 @@ void Cycles::Damp(int c) {
                 spread_.push_back(j);
             }
     }
-    if (c == 1 && Damped_Step_Climbs()) std::replace(halve_.begin(), halve_.end(), (unsigned char)0, (unsigned char)2);
+    if ((c == 1 || stepped_back_) && Damped_Step_Climbs()) std::replace(halve_.begin(), halve_.end(), (unsigned char)0, (unsigned char)2);
     for (int i = 1; i <= n; ++i) {
         const float s = VX(i);
         const unsigned char h = halve_[std::size_t(i - 1)];
@@ -719,19 +724,19 @@ void Cycles::Keep_Accepted(int c) {
 }
 
 // The values and the guards return to the start of the step the pass of
-// cycle c found to have raised the sum; returns the share of the step to
-// try next: the minimum of the quadratic through the start's sum, its slope
-// and this pass's sum at the share the update took, within
+// a pass found to have raised Chi2 to `shown`; returns the share of the step
+// to try next: the minimum of the quadratic through the start's Chi2, its
+// slope and the pass's at the share the update took, within
 // [Back_Share_Min, Back_Share_Max] of that share.
-double Cycles::Restore_Accepted(int c) {
-    (void)c;
+double Cycles::Restore_Accepted(float shown) {
     const Accepted_Step& a = *accepted_;
     const int n = nparam_;
-    const double t = back_share_, s0 = a.wsum, s1 = job_.cycle.CHI2_WSUM;
-    const double curve = (s1 - s0 - a.slope * t) / (t * t);
+    // In the units of the Chi2 compared: the sum's slope scaled to it.
+    const double t = back_share_, s0 = a.shown, s1 = shown, slope = a.slope * (a.wsum > 0.0 ? s0 / a.wsum : 0.0);
+    const double curve = (s1 - s0 - slope * t) / (t * t);
     double share = Back_Share_Max;
-    if (a.slope < 0.0 && curve > 0.0 && std::isfinite(curve))
-        share = std::clamp(-a.slope / (2.0 * curve) / t, Back_Share_Min, Back_Share_Max);
+    if (slope < 0.0 && curve > 0.0 && std::isfinite(curve))
+        share = std::clamp(-slope / (2.0 * curve) / t, Back_Share_Min, Back_Share_Max);
     job_.atoms = a.atoms;
     job_.phase_params = a.phase_params;
     job_.globals = a.globals;
@@ -754,8 +759,11 @@ double Cycles::Restore_Accepted(int c) {
     return share * t;
 }
 
-// Whether the pass of cycle c finds the weighted sum of squares above that of
-// the last step's start beyond rounding: a Gauss-Newton step whose model
+// Whether the pass of cycle c finds Chi2 above that of the last step's start
+// beyond rounding, Chi2 as the lines show it: of a single pattern over all
+// its points (its weighted sum runs over the points with reflections, which
+// grow with the peaks' windows: a corundum pattern's rose by 7.5E-4 near its
+// minimum while the Chi2 of its points fell). A Gauss-Newton step whose model
 // failed (a measured X-ray pattern's U, V and W swung every other cycle, the
 // step from 702 of its 790 reflections' Gaussian widths held at the floor,
 // predicted to lower the sum from 25972 to 25929, raising it to 26684, with
@@ -763,8 +771,8 @@ double Cycles::Restore_Accepted(int c) {
 bool Cycles::Step_Rose(int c) {
     if (!accepted_ || !Takes_Back()) return false;
     const Accepted_Step& a = *accepted_;
-    const double s = job_.cycle.CHI2_WSUM;
-    if (s <= a.wsum * (1.0 + Rise_Noise) && std::isfinite(s)) {
+    const double s = fig_.shown.empty() ? 0.0 : fig_.shown.back();
+    if (s <= a.shown * (1.0 + Rise_Noise) && std::isfinite(s)) {
         back_tries_ = 0;
         return false;
     }
@@ -788,8 +796,9 @@ bool Cycles::Take_Back(int c, int ncy) {
     const int n = nparam_;
     const std::string rose = " Chi2 rose from " + Chi2_Text(a.shown) + " to " + Chi2_Text(fig_.shown.back()) +
                              ": the step of cycle " + std::to_string(a.cycle) + " is taken back";
-    const double share = Restore_Accepted(c);
+    const double share = Restore_Accepted(fig_.shown.back());
     ++back_tries_;
+    stepped_back_ = true;
     const bool last = c >= ncy;
     std::string text = rose + ": the values of its start are written";
     if (!last) {
@@ -819,14 +828,13 @@ bool Cycles::Take_Back(int c, int ncy) {
 bool Cycles::Last_Step_Rose(int c, float shown) {
     if (!accepted_ || accepted_->cycle != c || !Takes_Back()) return false;
     const Accepted_Step& a = *accepted_;
-    const double s = job_.cycle.CHI2_WSUM;
-    if (s <= a.wsum * (1.0 + Rise_Noise) && std::isfinite(s)) return false;
+    if (double(shown) <= a.shown * (1.0 + Rise_Noise) && std::isfinite(shown)) return false;
     const std::string text = " Chi2 rose from " + Chi2_Text(a.shown) + " to " + Chi2_Text(shown) +
                              ": the step of cycle " + std::to_string(c) + " is taken back: the values of its start are written";
     Listing() << text << '\n';
     job_.run.files.Out(8) << text << '\n';
     WRITE_MESSAGE(job_, text);
-    Restore_Accepted(c);
+    Restore_Accepted(shown);
     std::copy(a.step.begin(), a.step.end(), job_.work.param.VX.data.begin());
     accepted_.reset();
     return true;

@@ -83,13 +83,13 @@ inline float Correlation(const float* m, int ld, int i, int j) {
     return std::isfinite(r) ? float(r) : 0.0f;
 }
 
-// A pass that finds the weighted sum of squares above the last accepted
-// cycle's by more than this share of it finds the step between them to
-// have raised Chi2. The single-precision sum of a pattern of a few thousand
-// points is good to some 1E-6 of itself (two passes at the same values with
-// reflections ordered from other widths differed by 8E-8); the Rietveld
-// steps of the examples and measured patterns that rose, rose by 1.6E-4 (a
-// fall of 5.7E-3 predicted) to 2.4E-1 of it.
+// A pass that finds Chi2 above the last accepted cycle's by more than this
+// share of it finds the step between them to have raised it. A
+// single-precision sum over a pattern of a few thousand points is good to
+// some 1E-6 of itself (two passes at the same values, their reflections
+// ordered from other widths, differed by 8E-8); the Rietveld steps of the
+// examples and measured patterns that raised Chi2 raised it by 2E-4 (a
+// fall of 5.7E-3 predicted) to 2.4E-1.
 inline constexpr double Rise_Noise = 1.0e-5;
 // A step taken back is tried again at this share of it at most, and at
 // least the smaller one, however short or long the minimum of the
@@ -158,6 +158,7 @@ private:
     // steps are not taken back), and the trials of it taken back so far.
     std::unique_ptr<Accepted_Step, void (*)(Accepted_Step*)> accepted_{nullptr, Drop_Accepted_Step};
     int back_tries_ = 0;
+    bool stepped_back_ = false;   // some step of the run was taken back
     double back_share_ = 1.0;   // of the step of the accepted start that the last update took
 
     float* Rjac() { return job_.work.lsq.RJAC.data.data(); }
@@ -235,7 +236,7 @@ private:
     void Damp(int c);
     bool Takes_Back() const;
     void Keep_Accepted(int c);
-    double Restore_Accepted(int c);
+    double Restore_Accepted(float shown);
     bool Damped_Step_Climbs() const;
     int Largest_Shift();
 
