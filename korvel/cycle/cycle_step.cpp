@@ -759,6 +759,18 @@ double Cycles::Restore_Accepted(float shown) {
     return share * t;
 }
 
+namespace {
+
+// A share of a step as its messages say it: in whole percents, a share
+// below one percent to a tenth of one.
+std::string Percent_Of_Step(double share) {
+    const double percent = 100.0 * share;
+    if (percent >= 1.0) return std::to_string(int(percent)) + " %";
+    return std::string(LTCX_Text::Stripped(Fmt_F(float(std::max(percent, 0.1)), 6, 1))) + " %";
+}
+
+}  // namespace
+
 // Whether the pass of cycle c finds Chi2 above that of the last step's start
 // beyond rounding, Chi2 as the lines show it: of a single pattern over all
 // its points (its weighted sum runs over the points with reflections, which
@@ -779,7 +791,7 @@ bool Cycles::Step_Rose(int c) {
     if (back_tries_ < Back_Tries) return true;
     back_tries_ = 0;
     WRITE_MESSAGE(job_, " Chi2 rose from " + Chi2_Text(a.shown) + " to " + Chi2_Text(fig_.shown.back()) + " at " +
-                            std::to_string(std::max(1, int(back_share_ * 100.0))) + " % of the step of cycle " +
+                            Percent_Of_Step(back_share_) + " of the step of cycle " +
                             std::to_string(a.cycle) + ": no shorter step is tried, cycle " + std::to_string(c) +
                             " goes on from it");
     return false;
@@ -807,7 +819,7 @@ bool Cycles::Take_Back(int c, int ncy) {
             previous_[std::size_t(i - 1)] = float(share * double(previous_[std::size_t(i - 1)]));
         }
         back_share_ = share;
-        text = rose + " and tried at " + std::to_string(std::max(1, int(share * 100.0))) + " %";
+        text = rose + " and tried at " + Percent_Of_Step(share);
     }
     // Said in the listing and the summary too: their lines of the cycle are
     // of the values taken back.

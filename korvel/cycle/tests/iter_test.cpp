@@ -231,11 +231,17 @@ TEST(Iter, NonFiniteChi2DerivativeOrValueEndsAsADivergence) {
 // Below that the run ends as it did, saying that it ended worse; so does a
 // last cycle there, judged as the others are (no climb, no strong
 // divergence), its control file kept. (S = 100 makes a Chi2 of about 1.25
-// over the 81 points.)
+// over the 81 points.) The scripted sum does not fall with a shorter step:
+// the climb of cycle 2 is taken back in cycles 2 to 4, and the last shorter
+// step is kept in cycle 5, which the verdict judges; the last cycle of a
+// run of two writes the start's values, which the script gives the same
+// sum.
 TEST(Iter, ConvergenceFarBeyondTheFirstChi2IsADivergence) {
     struct Case { float s2; int ncy; int abort; std::vector<std::string> calls; };
-    for (const Case& c : {Case{2000.0f, 5, 1, {"UPDATE 1 0", "UPDATE 2 0"}},
-                          Case{900.0f, 5, 0, {"UPDATE 1 0", "UPDATE 2 0", "UPDATE 2 123"}},
+    const std::vector<std::string> five{"UPDATE 1 0", "UPDATE 2 0", "UPDATE 3 0", "UPDATE 4 0", "UPDATE 5 0"};
+    std::vector<std::string> converged = five;
+    converged.push_back("UPDATE 5 123");
+    for (const Case& c : {Case{2000.0f, 5, 1, five}, Case{900.0f, 5, 0, converged},
                           Case{2000.0f, 2, 0, {"UPDATE 1 0", "UPDATE 2 0"}}}) {
         SCOPED_TRACE(std::to_string(c.s2) + " " + std::to_string(c.ncy));
         Scripted s(2);
@@ -247,7 +253,10 @@ TEST(Iter, ConvergenceFarBeyondTheFirstChi2IsADivergence) {
         s.S = {100.0f, c.s2};
         EXPECT_EQ(s.Run(), c.abort);
         EXPECT_EQ(s.calls, c.calls);
-        EXPECT_EQ(Has_Prefix(s.hooks->messages, "==> Refinement diverged at cycle no.: 2: Chi2 from "), c.abort == 1);
+        EXPECT_EQ(Has_Prefix(s.hooks->messages, "==> Refinement diverged at cycle no.: 5: Chi2 from "), c.abort == 1);
+        EXPECT_TRUE(Has(s.hooks->messages, c.ncy == 2 ? " Chi2 rose from 1.266 to 25.32: the step of cycle 1 is taken back: the values of its start are written"
+                                                      : " Chi2 rose from 1.266 to " + std::string(c.s2 > 1000.0f ? "25.32" : "11.39") +
+                                                            " at 0.1 % of the step of cycle 1: no shorter step is tried, cycle 5 goes on from it"));
         // The pair that moves together most, from the inverted matrix: with
         // the divergence, or beside the end of a run that ended worse than
         // it started (a Chi2 nine times the first).
@@ -295,8 +304,77 @@ TEST(Iter, SustainedClimbFarBeyondTheStartStopsTheRun) {
     }
 }
 
+// One parameter v whose sum is S(v) = 100 + 100 (v - 1)^2 and whose normal
+// equations (N = 1) ask for k (1 - v): k = 1 is the exact minimum; k = 4
+// overshoots it, each whole step raising the sum ninefold. The update adds
+// the shift to a value of the phase tables, which a step taken back must
+// restore.
+struct Valley : Scripted {
+    float& v;
+    explicit Valley(float k) : Scripted(1), v(job->phase_params.value[0]) {
+        v = 0.0f;
+        job->kvc.Eps = 1.0e-6f;   // the shift test never passes
+        auto& r = job->cycle_routines;
+        r.DISTANCE_CONSTRAINTS = [this, k](Job_State& jj, float) {
+            jj.work.lsq.RJAC.data[0] += 1.0f;
+            jj.work.param.VX.data[0] += k * (1.0f - v);
+        };
+        r.CALC_SCOR = [this](Job_State&, int, int, int) { return 100.0f + 100.0f * (v - 1.0f) * (v - 1.0f); };
+        const auto update = r.UPDATE_PARAMETERS;
+        r.UPDATE_PARAMETERS = [this, update](Job_State& jj, int c, int f) {
+            update(jj, c, f);
+            v += jj.work.param.VX.data[0];
+            values.push_back(v);
+        };
+    }
+    std::vector<float> values;   // v after each update
+};
+
+// A step whose next pass finds Chi2 risen is taken back: the value returns
+// to its start and a tenth of the step (the minimum of the quadratic through
+// the two sums and the slope lies below it) is tried and kept, so the sum
+// only falls. The step of the last cycle, found risen by the pass of the
+// values written, leaves its start written; so does a last cycle whose pass
+// finds the step before it risen, their Chi2 the start's. A run whose Chi2
+// only falls takes no step back.
+TEST(Iter, AStepThatRaisedChi2IsTakenBackAndTriedShorter) {
+    {
+        Valley s(4.0f);
+        s.job->kvc.NCY = 5;
+        EXPECT_EQ(s.Run(), 0);
+        // 0 -> 4 (S 1000, back) -> 0.4 (S 136) -> 2.8 (S 424, back) -> 0.64
+        // (S 113) -> 2.08 (S 217, back: 0.64 written).
+        const std::vector<float> path{4.0f, 0.4f, 2.8f, 0.64f, 2.08f};
+        ASSERT_EQ(s.values.size(), path.size());
+        for (std::size_t i = 0; i < path.size(); ++i) EXPECT_FLOAT_EQ(s.values[i], path[i]) << i;
+        EXPECT_FLOAT_EQ(s.v, 0.64f);
+        EXPECT_TRUE(Contains(s.hooks->messages, ": the step of cycle 5 is taken back: the values of its start are written"));
+        EXPECT_TRUE(Has_Prefix(s.hooks->messages, " => Chi2 of the refined values written: "));
+        EXPECT_TRUE(Has_Prefix(s.hooks->messages, " Chi2 rose from "));
+        EXPECT_TRUE(Contains(s.hooks->messages, ": the step of cycle 1 is taken back and tried at 10 %"));
+        EXPECT_TRUE(Contains(s.hooks->messages, ": the step of cycle 3 is taken back and tried at 10 %"));
+        EXPECT_FALSE(Has_Prefix(s.hooks->messages, "==> W A R N I N G: the refinement ended worse"));
+    }
+    {
+        Valley s(4.0f);
+        s.job->kvc.NCY = 2;
+        EXPECT_EQ(s.Run(), 0);
+        EXPECT_FLOAT_EQ(s.v, 0.0f);   // the start's value, to the bit
+        EXPECT_TRUE(Contains(s.hooks->messages, ": the step of cycle 1 is taken back: the values of its start are written"));
+        EXPECT_FLOAT_EQ(s.job->cycle.CHI2, s.job->cycle.CHI2_INITIAL);
+    }
+    {
+        Valley s(1.0f);
+        s.job->kvc.NCY = 3;
+        s.Run();
+        EXPECT_FALSE(Contains(s.hooks->messages, "Chi2 rose"));
+        EXPECT_EQ(s.calls, (std::vector<std::string>{"UPDATE 1 0", "UPDATE 2 0", "UPDATE 2 123"}));
+    }
+}
+
 // A matrix that turns singular while chi2 is far beyond its start is the
-// divergence, not the parameter that lost its effect on the way.
+// divergence, not the parameter that lost its effect on the way. (The climb
+// is taken back until cycle 5 keeps the last shorter step and solves.)
 TEST(Iter, SingularMatrixFarFromTheStartIsADivergence) {
     Scripted s(2);
     s.job->kvc.Eps = 1.0e-6f;
@@ -304,7 +382,7 @@ TEST(Iter, SingularMatrixFarFromTheStartIsADivergence) {
     s.diag = {{1.0f, 1.0f}, {1.0f, 0.0f}};
     s.S = {100.0f, 2000.0f};
     EXPECT_EQ(s.Run(), 1);
-    EXPECT_TRUE(Has_Prefix(s.hooks->messages, "==> Refinement diverged at cycle no.: 2: Chi2 from "));
+    EXPECT_TRUE(Has_Prefix(s.hooks->messages, "==> Refinement diverged at cycle no.: 5: Chi2 from "));
     EXPECT_TRUE(Contains(s.hooks->messages, "and the matrix became singular at Par_2"));
     EXPECT_FALSE(Contains(s.hooks->messages, "problem with"));
 }
