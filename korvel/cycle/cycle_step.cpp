@@ -646,7 +646,8 @@ struct Accepted_Step {
     Mag_Domains domains;
     Symmetry_Modes modes;
     Pattern_Flags patt;
-    std::array<Phase_Crystal_Entry, NPHT> crystal;
+    std::array<LTCX_Crystal_Metrics::Cell_Type, NPHT> cells;
+    std::array<std::vector<LTCX_Math::Vec3<float>>, NPHT> kvec;
     std::array<Setup_Phase, NPHT> setup;
     std::vector<float> inverse, step, previous;
     std::vector<float> valx, svalx, dvx;   // the values listed, their deviations and shifts
@@ -674,6 +675,36 @@ bool Cycles::Takes_Back() const {
     return true;
 }
 
+// Each part of a step's start with the place the job or the cycles hold it
+// in: kept there (`keep`) or given back, the one list for both ways.
+void Cycles::Exchange_Accepted(bool keep) {
+    Accepted_Step& a = *accepted_;
+    const auto part = [keep](auto& kept, auto& live) {
+        if (keep) kept = live;
+        else live = kept;
+    };
+    part(a.atoms, job_.atoms);
+    part(a.phase_params, job_.phase_params);
+    part(a.globals, job_.globals);
+    part(a.profile, job_.profile);
+    part(a.domains, job_.domains);
+    part(a.modes, job_.modes);
+    part(a.patt, job_.patt);
+    for (std::size_t k = 0; k < NPHT; ++k) {
+        part(a.cells[k], job_.crystal.phase[k].Cell);
+        part(a.kvec[k], job_.crystal.phase[k].Kvec);
+    }
+    part(a.setup, job_.setup.phase);
+    part(a.valx, job_.work.param.VALX.data);
+    part(a.svalx, job_.work.param.SVALX.data);
+    part(a.dvx, job_.work.param.DVX.data);
+    part(a.previous, previous_);
+    part(a.halve, halve_);
+    part(a.chi2_prev, chi2_prev_);
+    part(a.last_step_whole, last_step_whole_);
+    part(a.scales_left_at, scales_left_at_);
+}
+
 // Kept before the update applies the step of cycle c, its start's pass being
 // the last accepted one.
 void Cycles::Keep_Accepted(int c) {
@@ -681,31 +712,12 @@ void Cycles::Keep_Accepted(int c) {
         accepted_.reset();
         return;
     }
-    if (!accepted_) {
-        accepted_.reset(new Accepted_Step(job_));
-    } else {
-        accepted_->atoms = job_.atoms;
-        accepted_->phase_params = job_.phase_params;
-        accepted_->globals = job_.globals;
-        accepted_->profile = job_.profile;
-        accepted_->domains = job_.domains;
-        accepted_->modes = job_.modes;
-        accepted_->patt = job_.patt;
-    }
+    if (!accepted_) accepted_.reset(new Accepted_Step(job_));
     Accepted_Step& a = *accepted_;
     const int n = nparam_;
-    a.crystal = job_.crystal.phase;
-    a.setup = job_.setup.phase;
+    Exchange_Accepted(true);
     a.inverse.assign(Rjac(), Rjac() + std::size_t(Ld()) * std::size_t(n));
-    a.valx = job_.work.param.VALX.data;
-    a.svalx = job_.work.param.SVALX.data;
-    a.dvx = job_.work.param.DVX.data;
     a.step.assign(job_.work.param.VX.data.begin(), job_.work.param.VX.data.begin() + n);
-    a.previous = previous_;
-    a.halve = halve_;
-    a.chi2_prev = chi2_prev_;
-    a.last_step_whole = last_step_whole_;
-    a.scales_left_at = scales_left_at_;
     a.cycle = c;
     a.wsum = job_.cycle.CHI2_WSUM;
     a.chi2 = job_.cycle.CHI2;
@@ -723,8 +735,8 @@ void Cycles::Keep_Accepted(int c) {
     back_share_ = 1.0;
 }
 
-// The values and the guards return to the start of the step the pass of
-// a pass found to have raised Chi2 to `shown`; returns the share of the step
+// The values and the guards return to the start of the step a pass found to
+// have raised Chi2 to `shown`; returns the share of the step
 // to try next: the minimum of the quadratic through the start's Chi2, its
 // slope and the pass's at the share the update took, within
 // [Back_Share_Min, Back_Share_Max] of that share.
@@ -737,24 +749,8 @@ double Cycles::Restore_Accepted(float shown) {
     double share = Back_Share_Max;
     if (slope < 0.0 && curve > 0.0 && std::isfinite(curve))
         share = std::clamp(-slope / (2.0 * curve) / t, Back_Share_Min, Back_Share_Max);
-    job_.atoms = a.atoms;
-    job_.phase_params = a.phase_params;
-    job_.globals = a.globals;
-    job_.profile = a.profile;
-    job_.domains = a.domains;
-    job_.modes = a.modes;
-    job_.patt = a.patt;
-    job_.crystal.phase = a.crystal;
-    job_.setup.phase = a.setup;
+    Exchange_Accepted(false);
     std::copy(a.inverse.begin(), a.inverse.end(), Rjac());
-    job_.work.param.VALX.data = a.valx;
-    job_.work.param.SVALX.data = a.svalx;
-    job_.work.param.DVX.data = a.dvx;
-    previous_ = a.previous;
-    halve_ = a.halve;
-    chi2_prev_ = a.chi2_prev;
-    last_step_whole_ = a.last_step_whole;
-    scales_left_at_ = a.scales_left_at;
     std::fill_n(job_.work.param.VX.data.begin(), n, 0.0f);
     return share * t;
 }

@@ -236,6 +236,7 @@ private:
     void Damp(int c);
     bool Takes_Back() const;
     void Keep_Accepted(int c);
+    void Exchange_Accepted(bool keep);
     double Restore_Accepted(float shown);
     bool Damped_Step_Climbs() const;
     int Largest_Shift();
