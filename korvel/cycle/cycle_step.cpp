@@ -631,21 +631,21 @@ bool Cycles::Damped_Step_Climbs() const {
     return std::isfinite(damped) && std::isfinite(halved) && damped < 0.0 && halved > 0.0;
 }
 
-// The start of a step: every table the update of the parameters changes
-// (the values, their multipliers, a phase's cell and propagation vectors
-// and the set-up's axes made from its cell), the inverse the update took
-// its deviations from, the step itself and the guards' state after it.
+// The start of a step: every value the update of the parameters changes
+// (the values and multipliers of the atoms, of the phases and of the
+// patterns' globals in the patterns of the job, a phase's cell and
+// propagation vectors, the set-up's axes made from its cell and the
+// constants of each pattern made from its globals, the magnetic domains),
+// the values listed and the inverse the update took their deviations from,
+// the step itself and the guards' state after it. Kept at every step of the
+// Rietveld road, so only what the job uses: the tables are dimensioned for
+// every pattern slot (the phases' of 80 patterns, 2 ms to copy, would have
+// cost a quarter of a cycle).
 struct Accepted_Step {
-    explicit Accepted_Step(const Job_State& job)
-        : atoms(job.atoms), phase_params(job.phase_params), globals(job.globals), profile(job.profile),
-          domains(job.domains), modes(job.modes), patt(job.patt) {}
-    Atom_Tables atoms;
-    Phase_Params phase_params;
-    Pattern_Globals globals;
-    Profile_Tables profile;
+    std::vector<float> atom_value, atom_code, phase_value, phase_code, global_value, global_code;
+    std::vector<Profile_Pattern_Entry> profile;
+    std::vector<Pattern_Entry> patt;
     Mag_Domains domains;
-    Symmetry_Modes modes;
-    Pattern_Flags patt;
     std::array<LTCX_Crystal_Metrics::Cell_Type, NPHT> cells;
     std::array<std::vector<LTCX_Math::Vec3<float>>, NPHT> kvec;
     std::array<Setup_Phase, NPHT> setup;
@@ -683,13 +683,33 @@ void Cycles::Exchange_Accepted(bool keep) {
         if (keep) kept = live;
         else live = kept;
     };
-    part(a.atoms, job_.atoms);
-    part(a.phase_params, job_.phase_params);
-    part(a.globals, job_.globals);
-    part(a.profile, job_.profile);
+    // The first `count` entries of a table.
+    const auto first = [keep](auto& kept, auto& live, std::size_t count) {
+        if (keep) kept.assign(live.begin(), live.begin() + std::ptrdiff_t(std::min(count, live.size())));
+        else std::copy(kept.begin(), kept.end(), live.begin());
+    };
+    // The atoms of the phases, of each of their parameters (atoms fastest).
+    const auto atoms = [&](std::vector<float>& kept, std::vector<float>& live) {
+        int nat = 0;
+        for (int p = 1; p <= std::clamp(job_.kvc.Nph, 0, NPHT); ++p) nat += job_.phase.phase[std::size_t(p - 1)].Nat;
+        const std::size_t na = std::size_t(std::clamp(nat, 0, NATS));
+        kept.resize(na * NAT_P);
+        for (std::size_t k = 0; k < std::size_t(NAT_P); ++k) {
+            float* const at = live.data() + k * NATS;
+            if (keep) std::copy_n(at, na, kept.data() + k * na);
+            else std::copy_n(kept.data() + k * na, na, at);
+        }
+    };
+    const std::size_t np = std::size_t(npatt_);
+    atoms(a.atom_value, job_.atoms.value);
+    atoms(a.atom_code, job_.atoms.code);
+    first(a.phase_value, job_.phase_params.value, Phase_Params::Slot_Size * np);
+    first(a.phase_code, job_.phase_params.code, Phase_Params::Slot_Size * np);
+    first(a.global_value, job_.globals.value, std::size_t(NGL) * np);
+    first(a.global_code, job_.globals.code, std::size_t(NGL) * np);
+    first(a.profile, job_.profile.in_pattern, std::size_t(NPHT) * np);
+    first(a.patt, job_.patt.pattern, np);
     part(a.domains, job_.domains);
-    part(a.modes, job_.modes);
-    part(a.patt, job_.patt);
     for (std::size_t k = 0; k < NPHT; ++k) {
         part(a.cells[k], job_.crystal.phase[k].Cell);
         part(a.kvec[k], job_.crystal.phase[k].Kvec);
@@ -712,7 +732,7 @@ void Cycles::Keep_Accepted(int c) {
         accepted_.reset();
         return;
     }
-    if (!accepted_) accepted_.reset(new Accepted_Step(job_));
+    if (!accepted_) accepted_.reset(new Accepted_Step);
     Accepted_Step& a = *accepted_;
     const int n = nparam_;
     Exchange_Accepted(true);
@@ -785,63 +805,56 @@ bool Cycles::Step_Rose(int c) {
         return false;
     }
     if (back_tries_ < Back_Tries) return true;
+    Say_Taken_Back(Rose_Text(fig_.shown.back(), "kept: no shorter step is tried, cycle " + std::to_string(c) + " goes on from it"));
     back_tries_ = 0;
-    WRITE_MESSAGE(job_, " Chi2 rose from " + Chi2_Text(a.shown) + " to " + Chi2_Text(fig_.shown.back()) + " at " +
-                            Percent_Of_Step(back_share_) + " of the step of cycle " +
-                            std::to_string(a.cycle) + ": no shorter step is tried, cycle " + std::to_string(c) +
-                            " goes on from it");
     return false;
+}
+
+// What is said of a step found to have raised Chi2 from its start's to
+// `shown` (the step, or the share of it the update took), and what is done.
+std::string Cycles::Rose_Text(float shown, const std::string& done) const {
+    const Accepted_Step& a = *accepted_;
+    const std::string step = "the step of cycle " + std::to_string(a.cycle);
+    return " Chi2 rose from " + Chi2_Text(a.shown) + " to " + Chi2_Text(shown) +
+           (back_share_ < 1.0 ? " at " + Percent_Of_Step(back_share_) + " of " + step + ": it is " : ": " + step + " is ") +
+           done;
+}
+
+// Said in the listing and the summary too: their lines of the cycle are of
+// the values taken back.
+void Cycles::Say_Taken_Back(const std::string& text) {
+    Listing() << text << '\n';
+    job_.run.files.Out(8) << text << '\n';
+    WRITE_MESSAGE(job_, text);
 }
 
 // The step found to have raised Chi2 in cycle c is taken back: the values
 // and the guards return to its start, and the shorter step along it is
-// taken, listed as cycle c's. In the last cycle no pass is left to judge a
-// shorter step: the values of the start stay, listed with no shift, and the
-// step of the start's equations is what the convergence test and the end
-// of the run read (false).
-bool Cycles::Take_Back(int c, int ncy) {
+// taken, listed as cycle c's. In the last cycle the pass of the values
+// written judges it.
+void Cycles::Take_Back(int c) {
     const Accepted_Step& a = *accepted_;
     const int n = nparam_;
-    const std::string rose = " Chi2 rose from " + Chi2_Text(a.shown) + " to " + Chi2_Text(fig_.shown.back()) +
-                             ": the step of cycle " + std::to_string(a.cycle) + " is taken back";
-    const double share = Restore_Accepted(fig_.shown.back());
+    const float shown = fig_.shown.back();
+    const double share = Restore_Accepted(shown);
     ++back_tries_;
     stepped_back_ = true;
-    const bool last = c >= ncy;
-    std::string text = rose + ": the values of its start are written";
-    if (!last) {
-        for (int i = 1; i <= n; ++i) {
-            VX(i) = float(share * double(a.step[std::size_t(i - 1)]));
-            previous_[std::size_t(i - 1)] = float(share * double(previous_[std::size_t(i - 1)]));
-        }
-        back_share_ = share;
-        text = rose + " and tried at " + Percent_Of_Step(share);
+    for (int i = 1; i <= n; ++i) {
+        VX(i) = float(share * double(a.step[std::size_t(i - 1)]));
+        previous_[std::size_t(i - 1)] = float(share * double(previous_[std::size_t(i - 1)]));
     }
-    // Said in the listing and the summary too: their lines of the cycle are
-    // of the values taken back.
-    Listing() << text << '\n';
-    job_.run.files.Out(8) << text << '\n';
-    WRITE_MESSAGE(job_, text);
+    Say_Taken_Back(Rose_Text(shown, "taken back and tried at " + Percent_Of_Step(share)));
+    back_share_ = share;
     WRITE_MESSAGE_VALUES(job_, " Writing results for cycle", c, 0.0f, 1);
     r_.UPDATE_PARAMETERS(job_, c, 0);
     cycle_listed_ = true;
-    if (last) {
-        std::copy(a.step.begin(), a.step.end(), job_.work.param.VX.data.begin());
-        job_.cycle.CHI2 = a.chi2;
-        accepted_.reset();
-    }
-    return !last;
 }
 
-bool Cycles::Last_Step_Rose(int c, float shown) {
-    if (!accepted_ || accepted_->cycle != c || !Takes_Back()) return false;
+bool Cycles::Last_Step_Rose(float shown) {
+    if (!accepted_ || !Takes_Back()) return false;
     const Accepted_Step& a = *accepted_;
     if (double(shown) <= a.shown * (1.0 + Rise_Noise) && std::isfinite(shown)) return false;
-    const std::string text = " Chi2 rose from " + Chi2_Text(a.shown) + " to " + Chi2_Text(shown) +
-                             ": the step of cycle " + std::to_string(c) + " is taken back: the values of its start are written";
-    Listing() << text << '\n';
-    job_.run.files.Out(8) << text << '\n';
-    WRITE_MESSAGE(job_, text);
+    Say_Taken_Back(Rose_Text(shown, "taken back: the values of its start are written"));
     Restore_Accepted(shown);
     std::copy(a.step.begin(), a.step.end(), job_.work.param.VX.data.begin());
     accepted_.reset();

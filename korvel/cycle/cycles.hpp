@@ -182,14 +182,14 @@ private:
     bool Take_Step(int c, Scale_Step& scale_step);
     // A step the pass of cycle c found to have raised Chi2 (Step_Rose) is
     // taken back: the values return to its start and a shorter step along
-    // it is taken, or, in the last cycle, none (false then: the cycle ends
-    // the run with the start's values).
+    // it is taken (Take_Back). The pass of the values written judges the
+    // last step taken (Last_Step_Rose, `shown` its Chi2 as the lines show
+    // it): one that rose leaves its start written.
     bool Step_Rose(int c);
-    bool Take_Back(int c, int ncy);
-    // Whether the pass at the values of cycle c's step, the last, found it
-    // to have raised Chi2 (`shown` as the lines show it): the values then
-    // return to its start.
-    bool Last_Step_Rose(int c, float shown);
+    void Take_Back(int c);
+    bool Last_Step_Rose(float shown);
+    std::string Rose_Text(float shown, const std::string& done) const;
+    void Say_Taken_Back(const std::string& text);
     bool Shifts_Converged(int c, float chi2);
     Cycle_End Judge_Cycle_End(int c, float chi2, bool converged, Scale_Step scale_step);
     void After_Cycles();

@@ -99,18 +99,17 @@ Cycles::Cycle_End Cycles::One_Cycle(int c, int ncy) {
     const float chi2 = Chi2(c, 0);
     if (!Judge_Chi2(c, ncy, chi2)) return Cycle_End::Abnormal;
     if (Step_Rose(c)) {
-        // The cycle takes the step back and, while cycles are left, a
-        // shorter one along it, judged by the next cycle's pass.
-        if (Take_Back(c, ncy)) {
-            if (const int bad = First_Non_Finite_Value(); bad > 0) fig_.value_not_finite = Name_Of(job_, bad);
-            if (const Verdict::Finding v = Verdict::Judge(Verdict::Moment::Updated, fig_); v.rule) {
-                Diverged(c, v.message);
-                return Cycle_End::Abnormal;
-            }
-            return Cycle_End::Next;
+        // The cycle takes the step back and a shorter one along it, judged
+        // by the next cycle's pass or, in the last, by that of the values
+        // written.
+        Take_Back(c);
+        if (const int bad = First_Non_Finite_Value(); bad > 0) fig_.value_not_finite = Name_Of(job_, bad);
+        if (const Verdict::Finding v = Verdict::Judge(Verdict::Moment::Updated, fig_); v.rule) {
+            Diverged(c, v.message);
+            return Cycle_End::Abnormal;
         }
-        const float start = job_.cycle.CHI2;
-        return Judge_Cycle_End(c, start, Shifts_Converged(c, start), Scale_Step::Whole);
+        if (c < ncy) return Cycle_End::Next;
+        return Judge_Cycle_End(c, chi2, Shifts_Converged(c, chi2), Scale_Step::Whole);
     }
     if (!Form_Equations(c, chi2)) return Cycle_End::Abnormal;
     if (!Solve_Equations(c, chi2)) return Cycle_End::Abnormal;

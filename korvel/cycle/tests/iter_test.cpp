@@ -254,9 +254,10 @@ TEST(Iter, ConvergenceFarBeyondTheFirstChi2IsADivergence) {
         EXPECT_EQ(s.Run(), c.abort);
         EXPECT_EQ(s.calls, c.calls);
         EXPECT_EQ(Has_Prefix(s.hooks->messages, "==> Refinement diverged at cycle no.: 5: Chi2 from "), c.abort == 1);
-        EXPECT_TRUE(Has(s.hooks->messages, c.ncy == 2 ? " Chi2 rose from 1.266 to 25.32: the step of cycle 1 is taken back: the values of its start are written"
-                                                      : " Chi2 rose from 1.266 to " + std::string(c.s2 > 1000.0f ? "25.32" : "11.39") +
-                                                            " at 0.1 % of the step of cycle 1: no shorter step is tried, cycle 5 goes on from it"));
+        const std::string rose = " Chi2 rose from 1.266 to " + std::string(c.s2 > 1000.0f ? "25.32" : "11.39");
+        EXPECT_TRUE(Has(s.hooks->messages,
+                        rose + (c.ncy == 2 ? " at 10 % of the step of cycle 1: it is taken back: the values of its start are written"
+                                           : " at 0.1 % of the step of cycle 1: it is kept: no shorter step is tried, cycle 5 goes on from it")));
         // The pair that moves together most, from the inverted matrix: with
         // the divergence, or beside the end of a run that ended worse than
         // it started (a Chi2 nine times the first).
@@ -334,9 +335,9 @@ struct Valley : Scripted {
 // to its start and a tenth of the step (the minimum of the quadratic through
 // the two sums and the slope lies below it) is tried and kept, so the sum
 // only falls. The step of the last cycle, found risen by the pass of the
-// values written, leaves its start written; so does a last cycle whose pass
-// finds the step before it risen, their Chi2 the start's. A run whose Chi2
-// only falls takes no step back.
+// values written, leaves its start written; a shorter step that the last
+// cycle tries is judged by that pass. A run whose Chi2 only falls takes no
+// step back.
 TEST(Iter, AStepThatRaisedChi2IsTakenBackAndTriedShorter) {
     {
         Valley s(4.0f);
@@ -347,7 +348,7 @@ TEST(Iter, AStepThatRaisedChi2IsTakenBackAndTriedShorter) {
         const std::vector<float> path{4.0f, 0.4f, 2.8f, 0.64f, 2.08f};
         ASSERT_EQ(s.values.size(), path.size());
         for (std::size_t i = 0; i < path.size(); ++i) EXPECT_FLOAT_EQ(s.values[i], path[i]) << i;
-        EXPECT_FLOAT_EQ(s.v, 0.64f);
+        EXPECT_EQ(s.v, s.values[3]);   // the start's value, to the bit
         EXPECT_TRUE(Contains(s.hooks->messages, ": the step of cycle 5 is taken back: the values of its start are written"));
         EXPECT_TRUE(Has_Prefix(s.hooks->messages, " => Chi2 of the refined values written: "));
         EXPECT_TRUE(Has_Prefix(s.hooks->messages, " Chi2 rose from "));
@@ -359,9 +360,10 @@ TEST(Iter, AStepThatRaisedChi2IsTakenBackAndTriedShorter) {
         Valley s(4.0f);
         s.job->kvc.NCY = 2;
         EXPECT_EQ(s.Run(), 0);
-        EXPECT_FLOAT_EQ(s.v, 0.0f);   // the start's value, to the bit
-        EXPECT_TRUE(Contains(s.hooks->messages, ": the step of cycle 1 is taken back: the values of its start are written"));
-        EXPECT_FLOAT_EQ(s.job->cycle.CHI2, s.job->cycle.CHI2_INITIAL);
+        EXPECT_FLOAT_EQ(s.v, 0.4f);
+        EXPECT_TRUE(Contains(s.hooks->messages, ": the step of cycle 1 is taken back and tried at 10 %"));
+        // Chi2 of the values written: S(0.4) = 136 against S(0) = 200.
+        EXPECT_FLOAT_EQ(s.job->cycle.CHI2 / s.job->cycle.CHI2_INITIAL, 136.0f / 200.0f);
     }
     {
         Valley s(1.0f);
