@@ -639,8 +639,8 @@ bool Cycles::Damped_Step_Climbs() const {
 // the values listed and the inverse the update took their deviations from,
 // the step itself and the guards' state after it. Kept at every step of the
 // Rietveld road, so only what the job uses: the tables are dimensioned for
-// every pattern slot (the phases' of 80 patterns, 2 ms to copy, would have
-// cost a quarter of a cycle).
+// every phase and pattern slot (the phases' table of 16 phases in 80
+// patterns, 2 ms to copy, would have cost a quarter of a cycle).
 struct Accepted_Step {
     std::vector<float> atom_value, atom_code, phase_value, phase_code, global_value, global_code;
     std::vector<Profile_Pattern_Entry> profile;
@@ -664,14 +664,25 @@ struct Accepted_Step {
 void Drop_Accepted_Step(Accepted_Step* a) { delete a; }
 
 // Steps are taken back on the Rietveld road of profile patterns, where the
-// weighted sum of squares is the sum the normal equations model. A
-// profile-matching phase's intensities are shared out anew after each step
-// from the pass before, outside the equations, and a single-crystal or
-// integrated-intensity job's sum is not that of the profile patterns.
+// weighted sum of squares is the sum the normal equations model, and where
+// the step is theirs or a share of it. A profile-matching phase's
+// intensities are shared out anew after each step from the pass before,
+// outside the equations, and a single-crystal or integrated-intensity job's
+// sum is not that of the profile patterns; nor is it where restraints or
+// constraints of distances, angles and moments add their own sums to the
+// equations, or where the weights follow the calculated counts (Iwg 1: the
+// next pass weighs its points otherwise). A relaxation factor above 1 is
+// the user's own step beyond the equations' minimum, taken as asked and
+// judged by the verdicts; so is a job that stops where Chi2 does not fall
+// (Dum 2).
 bool Cycles::Takes_Back() const {
-    if (nparam_ < 1 || job_.kvc.Cry != 0 || linear_ || Profile_Matching()) return false;
+    const Run_Scalars& k = job_.kvc;
+    if (nparam_ < 1 || k.Cry != 0 || linear_ || k.Dum == 2 || k.NLI > 0 || job_.phase.Soft_Constraints_Present ||
+        Profile_Matching())
+        return false;
+    if (k.R_at > 1.0f || k.R_an > 1.0f || k.R_pr > 1.0f || k.R_gl > 1.0f) return false;
     for (int p = 1; p <= npatt_; ++p)
-        if (Refined(job_, p) && Intint(job_, p)) return false;
+        if (Refined(job_, p) && (Intint(job_, p) || Pattern(job_, p).Iwg == 1)) return false;
     return true;
 }
 
@@ -688,23 +699,25 @@ void Cycles::Exchange_Accepted(bool keep) {
         if (keep) kept.assign(live.begin(), live.begin() + std::ptrdiff_t(std::min(count, live.size())));
         else std::copy(kept.begin(), kept.end(), live.begin());
     };
-    // The atoms of the phases, of each of their parameters (atoms fastest).
-    const auto atoms = [&](std::vector<float>& kept, std::vector<float>& live) {
-        int nat = 0;
-        for (int p = 1; p <= std::clamp(job_.kvc.Nph, 0, NPHT); ++p) nat += job_.phase.phase[std::size_t(p - 1)].Nat;
-        const std::size_t na = std::size_t(std::clamp(nat, 0, NATS));
-        kept.resize(na * NAT_P);
-        for (std::size_t k = 0; k < std::size_t(NAT_P); ++k) {
-            float* const at = live.data() + k * NATS;
-            if (keep) std::copy_n(at, na, kept.data() + k * na);
-            else std::copy_n(kept.data() + k * na, na, at);
+    // `count` runs of `run` entries, `stride` apart: the atoms of the
+    // phases in each atom parameter, the phases in each slot of a pattern.
+    const auto runs = [keep](std::vector<float>& kept, std::vector<float>& live, std::size_t run, std::size_t stride,
+                             std::size_t count) {
+        kept.resize(run * count);
+        for (std::size_t k = 0; k < count; ++k) {
+            float* const at = live.data() + k * stride;
+            if (keep) std::copy_n(at, run, kept.data() + k * run);
+            else std::copy_n(kept.data() + k * run, run, at);
         }
     };
-    const std::size_t np = std::size_t(npatt_);
-    atoms(a.atom_value, job_.atoms.value);
-    atoms(a.atom_code, job_.atoms.code);
-    first(a.phase_value, job_.phase_params.value, Phase_Params::Slot_Size * np);
-    first(a.phase_code, job_.phase_params.code, Phase_Params::Slot_Size * np);
+    const std::size_t nph = std::size_t(std::clamp(job_.kvc.Nph, 0, NPHT)), np = std::size_t(npatt_);
+    int nat = 0;
+    for (std::size_t p = 0; p < nph; ++p) nat += job_.phase.phase[p].Nat;
+    const std::size_t na = std::size_t(std::clamp(nat, 0, NATS));
+    runs(a.atom_value, job_.atoms.value, na, NATS, NAT_P);
+    runs(a.atom_code, job_.atoms.code, na, NATS, NAT_P);
+    runs(a.phase_value, job_.phase_params.value, nph, NPHT, std::size_t(MPAR) * np);
+    runs(a.phase_code, job_.phase_params.code, nph, NPHT, std::size_t(MPAR) * np);
     first(a.global_value, job_.globals.value, std::size_t(NGL) * np);
     first(a.global_code, job_.globals.code, std::size_t(NGL) * np);
     first(a.profile, job_.profile.in_pattern, std::size_t(NPHT) * np);

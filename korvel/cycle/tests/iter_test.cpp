@@ -231,17 +231,11 @@ TEST(Iter, NonFiniteChi2DerivativeOrValueEndsAsADivergence) {
 // Below that the run ends as it did, saying that it ended worse; so does a
 // last cycle there, judged as the others are (no climb, no strong
 // divergence), its control file kept. (S = 100 makes a Chi2 of about 1.25
-// over the 81 points.) The scripted sum does not fall with a shorter step:
-// the climb of cycle 2 is taken back in cycles 2 to 4, and the last shorter
-// step is kept in cycle 5, which the verdict judges; the last cycle of a
-// run of two writes the start's values, which the script gives the same
-// sum.
+// over the 81 points.)
 TEST(Iter, ConvergenceFarBeyondTheFirstChi2IsADivergence) {
     struct Case { float s2; int ncy; int abort; std::vector<std::string> calls; };
-    const std::vector<std::string> five{"UPDATE 1 0", "UPDATE 2 0", "UPDATE 3 0", "UPDATE 4 0", "UPDATE 5 0"};
-    std::vector<std::string> converged = five;
-    converged.push_back("UPDATE 5 123");
-    for (const Case& c : {Case{2000.0f, 5, 1, five}, Case{900.0f, 5, 0, converged},
+    for (const Case& c : {Case{2000.0f, 5, 1, {"UPDATE 1 0", "UPDATE 2 0"}},
+                          Case{900.0f, 5, 0, {"UPDATE 1 0", "UPDATE 2 0", "UPDATE 2 123"}},
                           Case{2000.0f, 2, 0, {"UPDATE 1 0", "UPDATE 2 0"}}}) {
         SCOPED_TRACE(std::to_string(c.s2) + " " + std::to_string(c.ncy));
         Scripted s(2);
@@ -253,11 +247,7 @@ TEST(Iter, ConvergenceFarBeyondTheFirstChi2IsADivergence) {
         s.S = {100.0f, c.s2};
         EXPECT_EQ(s.Run(), c.abort);
         EXPECT_EQ(s.calls, c.calls);
-        EXPECT_EQ(Has_Prefix(s.hooks->messages, "==> Refinement diverged at cycle no.: 5: Chi2 from "), c.abort == 1);
-        const std::string rose = " Chi2 rose from 1.266 to " + std::string(c.s2 > 1000.0f ? "25.32" : "11.39");
-        EXPECT_TRUE(Has(s.hooks->messages,
-                        rose + (c.ncy == 2 ? " at 10 % of the step of cycle 1: it is taken back: the values of its start are written"
-                                           : " at 0.1 % of the step of cycle 1: it is kept: no shorter step is tried, cycle 5 goes on from it")));
+        EXPECT_EQ(Has_Prefix(s.hooks->messages, "==> Refinement diverged at cycle no.: 2: Chi2 from "), c.abort == 1);
         // The pair that moves together most, from the inverted matrix: with
         // the divergence, or beside the end of a run that ended worse than
         // it started (a Chi2 nine times the first).
@@ -306,21 +296,23 @@ TEST(Iter, SustainedClimbFarBeyondTheStartStopsTheRun) {
 }
 
 // One parameter v whose sum is S(v) = 100 + 100 (v - 1)^2 and whose normal
-// equations (N = 1) ask for k (1 - v): k = 1 is the exact minimum; k = 4
-// overshoots it, each whole step raising the sum ninefold. The update adds
-// the shift to a value of the phase tables, which a step taken back must
-// restore.
+// equations (N = 1), made by the pass with its sum, ask for k (1 - v): k = 1
+// is the exact minimum; k = 4 overshoots it, each whole step raising the sum
+// ninefold. The update adds the shift to a value of the phase tables, which
+// a step taken back must restore. (No restraint: the equations are the
+// profile's alone.)
 struct Valley : Scripted {
     float& v;
     explicit Valley(float k) : Scripted(1), v(job->phase_params.value[0]) {
         v = 0.0f;
         job->kvc.Eps = 1.0e-6f;   // the shift test never passes
+        job->phase.Soft_Constraints_Present = false;
         auto& r = job->cycle_routines;
-        r.DISTANCE_CONSTRAINTS = [this, k](Job_State& jj, float) {
-            jj.work.lsq.RJAC.data[0] += 1.0f;
-            jj.work.param.VX.data[0] += k * (1.0f - v);
+        r.CALC_SCOR = [this, k](Job_State& jj, int, int, int) {
+            jj.work.lsq.RJAC.data[0] = 1.0f;
+            jj.work.param.VX.data[0] = k * (1.0f - v);
+            return 100.0f + 100.0f * (v - 1.0f) * (v - 1.0f);
         };
-        r.CALC_SCOR = [this](Job_State&, int, int, int) { return 100.0f + 100.0f * (v - 1.0f) * (v - 1.0f); };
         const auto update = r.UPDATE_PARAMETERS;
         r.UPDATE_PARAMETERS = [this, update](Job_State& jj, int c, int f) {
             update(jj, c, f);
@@ -375,8 +367,7 @@ TEST(Iter, AStepThatRaisedChi2IsTakenBackAndTriedShorter) {
 }
 
 // A matrix that turns singular while chi2 is far beyond its start is the
-// divergence, not the parameter that lost its effect on the way. (The climb
-// is taken back until cycle 5 keeps the last shorter step and solves.)
+// divergence, not the parameter that lost its effect on the way.
 TEST(Iter, SingularMatrixFarFromTheStartIsADivergence) {
     Scripted s(2);
     s.job->kvc.Eps = 1.0e-6f;
@@ -384,7 +375,7 @@ TEST(Iter, SingularMatrixFarFromTheStartIsADivergence) {
     s.diag = {{1.0f, 1.0f}, {1.0f, 0.0f}};
     s.S = {100.0f, 2000.0f};
     EXPECT_EQ(s.Run(), 1);
-    EXPECT_TRUE(Has_Prefix(s.hooks->messages, "==> Refinement diverged at cycle no.: 5: Chi2 from "));
+    EXPECT_TRUE(Has_Prefix(s.hooks->messages, "==> Refinement diverged at cycle no.: 2: Chi2 from "));
     EXPECT_TRUE(Contains(s.hooks->messages, "and the matrix became singular at Par_2"));
     EXPECT_FALSE(Contains(s.hooks->messages, "problem with"));
 }
