@@ -828,7 +828,14 @@ bool Cycles::Step_Rose(int c) {
 std::string Cycles::Rose_Text(float shown, const std::string& done) const {
     const Accepted_Step& a = *accepted_;
     const std::string step = "the step of cycle " + std::to_string(a.cycle);
-    return " Chi2 rose from " + Chi2_Text(a.shown) + " to " + Chi2_Text(shown) +
+    // A rise beyond rounding that the usual figures do not show is said in
+    // more of them.
+    std::string from = Chi2_Text(a.shown), to = Chi2_Text(shown);
+    if (from == to) {
+        from = std::string(LTCX_Text::Stripped(Fmt_G(a.shown, 14, 7)));
+        to = std::string(LTCX_Text::Stripped(Fmt_G(shown, 14, 7)));
+    }
+    return " Chi2 rose from " + from + " to " + to +
            (back_share_ < 1.0 ? " at " + Percent_Of_Step(back_share_) + " of " + step + ": it is " : ": " + step + " is ") +
            done;
 }
