@@ -84,18 +84,19 @@ inline float Correlation(const float* m, int ld, int i, int j) {
 }
 
 // A pass that finds Chi2 above the last accepted cycle's by more than this
-// share of it finds the step between them to have raised it. A
-// single-precision sum over a pattern of a few thousand points is good to
-// some 1E-6 of itself (two passes at the same values, their reflections
-// ordered from other widths, differed by 8E-8); the Rietveld steps of the
-// examples and measured patterns that raised Chi2 raised it by 2E-4 (a
-// fall of 5.7E-3 predicted) to 2.4E-1.
-inline constexpr double Rise_Noise = 1.0e-5;
+// share of it finds the step between them to have raised it. Near a
+// minimum the pass after a step taken back finds Chi2 up to 3E-5 off at
+// values a thousandth of a step apart (its reflections' ranges come from
+// the widths of the pass before), and profile matching's share-out moves it
+// by up to 2.5E-4 between passes; the Rietveld steps of the measured
+// patterns that raised it, raised it by 0.4 % to 24 %.
+inline constexpr double Rise_Noise = 1.0e-3;
 // A step taken back is tried again at this share of it at most, and at
 // least the smaller one, however short or long the minimum of the
 // quadratic through the two sums and the slope places it.
 inline constexpr double Back_Share_Max = 0.5, Back_Share_Min = 0.1;
-// Shorter trials of one step; the last one is kept, whatever its sum.
+// Shorter trials of one step taken back at most; the last is kept,
+// whatever its Chi2.
 inline constexpr int Back_Tries = 3;
 
 // The values a cycle's step starts from and what the step guards kept at
