@@ -870,13 +870,17 @@ void Cycles::Take_Back(int c) {
     cycle_listed_ = true;
 }
 
+void Cycles::Start_Step_Shifts() {
+    if (accepted_) std::copy(accepted_->step.begin(), accepted_->step.end(), job_.work.param.VX.data.begin());
+}
+
 bool Cycles::Last_Step_Rose(float shown) {
     if (!accepted_ || !Takes_Back()) return false;
     const Accepted_Step& a = *accepted_;
     if (double(shown) <= a.shown * (1.0 + Rise_Noise) && std::isfinite(shown)) return false;
     Say_Taken_Back(Rose_Text(shown, "taken back: the values of its start are written"));
     Restore_Accepted(shown);
-    std::copy(a.step.begin(), a.step.end(), job_.work.param.VX.data.begin());
+    Start_Step_Shifts();
     accepted_.reset();
     return true;
 }

@@ -189,6 +189,7 @@ private:
     bool Step_Rose(int c);
     void Take_Back(int c);
     bool Last_Step_Rose(float shown);
+    void Start_Step_Shifts();   // the shifts of the start's step, for the tests of the end
     std::string Rose_Text(float shown, const std::string& done) const;
     void Say_Taken_Back(const std::string& text);
     bool Shifts_Converged(int c, float chi2);

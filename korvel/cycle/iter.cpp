@@ -109,6 +109,9 @@ Cycles::Cycle_End Cycles::One_Cycle(int c, int ncy) {
             return Cycle_End::Abnormal;
         }
         if (c < ncy) return Cycle_End::Next;
+        // Convergence is judged on the step the start's equations asked
+        // for: the shorter one taken tells nothing of it.
+        Start_Step_Shifts();
         return Judge_Cycle_End(c, chi2, Shifts_Converged(c, chi2), Scale_Step::Whole);
     }
     if (!Form_Equations(c, chi2)) return Cycle_End::Abnormal;
