@@ -299,6 +299,77 @@ TEST(Iter, SustainedClimbFarBeyondTheStartStopsTheRun) {
     }
 }
 
+// One parameter v whose sum is S(v) = 100 + 100 (v - 1)^2 and whose normal
+// equations (N = 1), made by the pass with its sum, ask for k (1 - v): k = 1
+// is the exact minimum; k = 4 overshoots it, each whole step raising the sum
+// ninefold. The update adds the shift to a value of the phase tables, which
+// a step taken back must restore. (No restraint: the equations are the
+// profile's alone.)
+struct Valley : Scripted {
+    float& v;
+    explicit Valley(float k) : Scripted(1), v(job->phase_params.value[0]) {
+        v = 0.0f;
+        job->kvc.Eps = 1.0e-6f;   // the shift test never passes
+        job->phase.Soft_Constraints_Present = false;
+        auto& r = job->cycle_routines;
+        r.CALC_SCOR = [this, k](Job_State& jj, int, int, int) {
+            jj.work.lsq.RJAC.data[0] = 1.0f;
+            jj.work.param.VX.data[0] = k * (1.0f - v);
+            return 100.0f + 100.0f * (v - 1.0f) * (v - 1.0f);
+        };
+        const auto update = r.UPDATE_PARAMETERS;
+        r.UPDATE_PARAMETERS = [this, update](Job_State& jj, int c, int f) {
+            update(jj, c, f);
+            v += jj.work.param.VX.data[0];
+            values.push_back(v);
+        };
+    }
+    std::vector<float> values;   // v after each update
+};
+
+// A step whose next pass finds Chi2 risen is taken back: the value returns
+// to its start and a tenth of the step (the minimum of the quadratic through
+// the two sums and the slope lies below it) is tried and kept, so the sum
+// only falls. The step of the last cycle, found risen by the pass of the
+// values written, leaves its start written; a shorter step that the last
+// cycle tries is judged by that pass. A run whose Chi2 only falls takes no
+// step back.
+TEST(Iter, AStepThatRaisedChi2IsTakenBackAndTriedShorter) {
+    {
+        Valley s(4.0f);
+        s.job->kvc.NCY = 5;
+        EXPECT_EQ(s.Run(), 0);
+        // 0 -> 4 (S 1000, back) -> 0.4 (S 136) -> 2.8 (S 424, back) -> 0.64
+        // (S 113) -> 2.08 (S 217, back: 0.64 written).
+        const std::vector<float> path{4.0f, 0.4f, 2.8f, 0.64f, 2.08f};
+        ASSERT_EQ(s.values.size(), path.size());
+        for (std::size_t i = 0; i < path.size(); ++i) EXPECT_FLOAT_EQ(s.values[i], path[i]) << i;
+        EXPECT_EQ(s.v, s.values[3]);   // the start's value, to the bit
+        EXPECT_TRUE(Contains(s.hooks->messages, ": the step of cycle 5 is taken back: the values of its start are written"));
+        EXPECT_TRUE(Has_Prefix(s.hooks->messages, " => Chi2 of the refined values written: "));
+        EXPECT_TRUE(Has_Prefix(s.hooks->messages, " Chi2 rose from "));
+        EXPECT_TRUE(Contains(s.hooks->messages, ": the step of cycle 1 is taken back and tried at 10 %"));
+        EXPECT_TRUE(Contains(s.hooks->messages, ": the step of cycle 3 is taken back and tried at 10 %"));
+        EXPECT_FALSE(Has_Prefix(s.hooks->messages, "==> W A R N I N G: the refinement ended worse"));
+    }
+    {
+        Valley s(4.0f);
+        s.job->kvc.NCY = 2;
+        EXPECT_EQ(s.Run(), 0);
+        EXPECT_FLOAT_EQ(s.v, 0.4f);
+        EXPECT_TRUE(Contains(s.hooks->messages, ": the step of cycle 1 is taken back and tried at 10 %"));
+        // Chi2 of the values written: S(0.4) = 136 against S(0) = 200.
+        EXPECT_FLOAT_EQ(s.job->cycle.CHI2 / s.job->cycle.CHI2_INITIAL, 136.0f / 200.0f);
+    }
+    {
+        Valley s(1.0f);
+        s.job->kvc.NCY = 3;
+        s.Run();
+        EXPECT_FALSE(Contains(s.hooks->messages, "Chi2 rose"));
+        EXPECT_EQ(s.calls, (std::vector<std::string>{"UPDATE 1 0", "UPDATE 2 0", "UPDATE 2 123"}));
+    }
+}
+
 // A matrix that turns singular while chi2 is far beyond its start is the
 // divergence, not the parameter that lost its effect on the way.
 TEST(Iter, SingularMatrixFarFromTheStartIsADivergence) {
