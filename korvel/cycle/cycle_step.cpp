@@ -22,17 +22,13 @@
 #include "state/cycle_access.hpp"
 #include "state/cycle_tables.hpp"
 #include "state/data_tables.hpp"
-#include "state/mag_domains.hpp"
 #include "state/messages.hpp"
 #include "state/pattern_flags.hpp"
 #include "state/phase_flags.hpp"
 #include "state/phase_params.hpp"
 #include "state/profile_codes.hpp"
-#include "state/profile_tables.hpp"
-#include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
 #include "state/setup_tables.hpp"
-#include "state/symmetry_modes.hpp"
 #include "state/work_arrays.hpp"
 
 namespace Korvel::Cycle_Run {
@@ -597,9 +593,7 @@ float Cycles::Predicted_Drop() const {
 // X-ray pattern's U and W turned in a cycle where V did not (its first
 // shift halved with none accepted before it), U and V correlated by 0.98
 // there: the step was predicted to raise the sum by 28 % and raised it by
-// 16 %, Chi2 from 4.6 to 5.3; a measured neutron pattern's second step,
-// damped so, was predicted to raise the sum from 1995 to 2081 and raised it
-// to 2069.
+// 16 %, Chi2 from 4.6 to 5.3.
 // Each run of a chain of short runs starts from no accepted shift.
 void Cycles::Damp(int c) {
     const int n = nparam_;
@@ -665,259 +659,6 @@ bool Cycles::Damped_Step_Climbs() const {
         halved += 2.0 * g * h - h * 0.5 * nv;
     }
     return std::isfinite(damped) && std::isfinite(halved) && damped < 0.0 && halved > 0.0;
-}
-
-// The start of a step: every value the update of the parameters changes
-// (the values and multipliers of the atoms, of the phases and of the
-// patterns' globals in the patterns of the job, a phase's cell and
-// propagation vectors, the set-up's axes made from its cell and the
-// constants of each pattern made from its globals, the magnetic domains),
-// the values listed and the inverse the update took their deviations from,
-// the step itself and the guards' state after it. Kept at every step of the
-// Rietveld road, so only what the job uses: the tables are dimensioned for
-// every phase and pattern slot (the phases' table of 16 phases in 80
-// patterns, 2 ms to copy, would have cost a quarter of a cycle).
-struct Accepted_Step {
-    std::vector<float> atom_value, atom_code, phase_value, phase_code, global_value, global_code;
-    std::vector<Profile_Pattern_Entry> profile;
-    std::vector<Pattern_Entry> patt;
-    Mag_Domains domains;
-    std::array<LTCX_Crystal_Metrics::Cell_Type, NPHT> cells;
-    std::array<std::vector<LTCX_Math::Vec3<float>>, NPHT> kvec;
-    std::array<Setup_Phase, NPHT> setup;
-    std::vector<float> inverse, step, previous;
-    std::vector<float> valx, svalx, dvx;   // the values listed, their deviations and shifts
-    std::vector<unsigned char> halve;
-    float chi2_prev = 0.0f;
-    bool last_step_whole = false;
-    int scales_left_at = 0;
-    int cycle = 0;
-    double wsum = 0.0;   // the weighted sum of squares of the start's pass
-    double slope = 0.0;  // of the sum along the step at its start, -2 g's
-    float chi2 = 0.0f, shown = 0.0f;   // the start's Chi2, and as its lines showed it
-};
-
-void Drop_Accepted_Step(Accepted_Step* a) { delete a; }
-
-// Steps are taken back on the Rietveld road of profile patterns, where the
-// weighted sum of squares is the sum the normal equations model, and where
-// the step is theirs or a share of it. A profile-matching phase's
-// intensities are shared out anew after each step from the pass before,
-// outside the equations, and a single-crystal or integrated-intensity job's
-// sum is not that of the profile patterns; nor is it where restraints or
-// constraints of distances, angles and moments add their own sums to the
-// equations, or where the weights follow the calculated counts (Iwg 1: the
-// next pass weighs its points otherwise). A relaxation factor above 1 is
-// the user's own step beyond the equations' minimum, taken as asked and
-// judged by the verdicts; so is a job that stops where Chi2 does not fall
-// (Dum 2).
-bool Cycles::Takes_Back() const {
-    const Run_Scalars& k = job_.kvc;
-    if (nparam_ < 1 || k.Cry != 0 || linear_ || k.Dum == 2 || k.NLI > 0 || job_.phase.Soft_Constraints_Present ||
-        Profile_Matching())
-        return false;
-    if (k.R_at > 1.0f || k.R_an > 1.0f || k.R_pr > 1.0f || k.R_gl > 1.0f) return false;
-    for (int p = 1; p <= npatt_; ++p)
-        if (Refined(job_, p) && (Intint(job_, p) || Pattern(job_, p).Iwg == 1)) return false;
-    return true;
-}
-
-// Each part of a step's start with the place the job or the cycles hold it
-// in: kept there (`keep`) or given back, the one list for both ways.
-void Cycles::Exchange_Accepted(bool keep) {
-    Accepted_Step& a = *accepted_;
-    const auto part = [keep](auto& kept, auto& live) {
-        if (keep) kept = live;
-        else live = kept;
-    };
-    // The first `count` entries of a table.
-    const auto first = [keep](auto& kept, auto& live, std::size_t count) {
-        if (keep) kept.assign(live.begin(), live.begin() + std::ptrdiff_t(std::min(count, live.size())));
-        else std::copy(kept.begin(), kept.end(), live.begin());
-    };
-    // `count` runs of `run` entries, `stride` apart: the atoms of the
-    // phases in each atom parameter, the phases in each slot of a pattern.
-    const auto runs = [keep](std::vector<float>& kept, std::vector<float>& live, std::size_t run, std::size_t stride,
-                             std::size_t count) {
-        kept.resize(run * count);
-        for (std::size_t k = 0; k < count; ++k) {
-            float* const at = live.data() + k * stride;
-            if (keep) std::copy_n(at, run, kept.data() + k * run);
-            else std::copy_n(kept.data() + k * run, run, at);
-        }
-    };
-    const std::size_t nph = std::size_t(std::clamp(job_.kvc.Nph, 0, NPHT)), np = std::size_t(npatt_);
-    int nat = 0;
-    for (std::size_t p = 0; p < nph; ++p) nat += job_.phase.phase[p].Nat;
-    const std::size_t na = std::size_t(std::clamp(nat, 0, NATS));
-    runs(a.atom_value, job_.atoms.value, na, NATS, NAT_P);
-    runs(a.atom_code, job_.atoms.code, na, NATS, NAT_P);
-    runs(a.phase_value, job_.phase_params.value, nph, NPHT, std::size_t(MPAR) * np);
-    runs(a.phase_code, job_.phase_params.code, nph, NPHT, std::size_t(MPAR) * np);
-    first(a.global_value, job_.globals.value, std::size_t(NGL) * np);
-    first(a.global_code, job_.globals.code, std::size_t(NGL) * np);
-    first(a.profile, job_.profile.in_pattern, std::size_t(NPHT) * np);
-    first(a.patt, job_.patt.pattern, np);
-    part(a.domains, job_.domains);
-    for (std::size_t k = 0; k < NPHT; ++k) {
-        part(a.cells[k], job_.crystal.phase[k].Cell);
-        part(a.kvec[k], job_.crystal.phase[k].Kvec);
-    }
-    part(a.setup, job_.setup.phase);
-    part(a.valx, job_.work.param.VALX.data);
-    part(a.svalx, job_.work.param.SVALX.data);
-    part(a.dvx, job_.work.param.DVX.data);
-    part(a.previous, previous_);
-    part(a.halve, halve_);
-    part(a.chi2_prev, chi2_prev_);
-    part(a.last_step_whole, last_step_whole_);
-    part(a.scales_left_at, scales_left_at_);
-}
-
-// Kept before the update applies the step of cycle c, its start's pass being
-// the last accepted one.
-void Cycles::Keep_Accepted(int c) {
-    if (!Takes_Back()) {
-        accepted_.reset();
-        return;
-    }
-    if (!accepted_) accepted_.reset(new Accepted_Step);
-    Accepted_Step& a = *accepted_;
-    const int n = nparam_;
-    Exchange_Accepted(true);
-    a.inverse.assign(Rjac(), Rjac() + std::size_t(Ld()) * std::size_t(n));
-    a.step.assign(job_.work.param.VX.data.begin(), job_.work.param.VX.data.begin() + n);
-    a.cycle = c;
-    a.wsum = job_.cycle.CHI2_WSUM;
-    a.chi2 = job_.cycle.CHI2;
-    a.shown = fig_.shown.empty() ? a.chi2 : fig_.shown.back();
-    // The slope along the step d of the sum S(x + t d): -2 g'd, with g the
-    // right-hand side N s of the full step s.
-    double gd = 0.0;
-    if (normal_.size() == std::size_t(n) * std::size_t(n) && full_shift_.size() == std::size_t(n))
-        for (int i = 0; i < n; ++i) {
-            double g = 0.0;
-            for (int j = 0; j < n; ++j) g += double(normal_[std::size_t(j) * std::size_t(n) + std::size_t(i)]) * full_shift_[std::size_t(j)];
-            gd += g * double(a.step[std::size_t(i)]);
-        }
-    a.slope = -2.0 * gd;
-    back_share_ = 1.0;
-}
-
-// The values and the guards return to the start of the step a pass found to
-// have raised Chi2 to `shown`; returns the share of the step
-// to try next: the minimum of the quadratic through the start's Chi2, its
-// slope and the pass's at the share the update took, within
-// [Back_Share_Min, Back_Share_Max] of that share.
-double Cycles::Restore_Accepted(float shown) {
-    const Accepted_Step& a = *accepted_;
-    const int n = nparam_;
-    // In the units of the Chi2 compared: the sum's slope scaled to it.
-    const double t = back_share_, s0 = a.shown, s1 = shown, slope = a.slope * (a.wsum > 0.0 ? s0 / a.wsum : 0.0);
-    const double curve = (s1 - s0 - slope * t) / (t * t);
-    double share = Back_Share_Max;
-    if (slope < 0.0 && curve > 0.0 && std::isfinite(curve))
-        share = std::clamp(-slope / (2.0 * curve) / t, Back_Share_Min, Back_Share_Max);
-    Exchange_Accepted(false);
-    std::copy(a.inverse.begin(), a.inverse.end(), Rjac());
-    std::fill_n(job_.work.param.VX.data.begin(), n, 0.0f);
-    return share * t;
-}
-
-namespace {
-
-// A share of a step as its messages say it: in whole percents, a share
-// below one percent to a tenth of one.
-std::string Percent_Of_Step(double share) {
-    const double percent = 100.0 * share;
-    if (percent >= 1.0) return std::to_string(int(percent)) + " %";
-    return std::string(LTCX_Text::Stripped(Fmt_F(float(std::max(percent, 0.1)), 6, 1))) + " %";
-}
-
-}  // namespace
-
-// Whether the pass of cycle c finds Chi2 above that of the last step's start
-// beyond rounding, Chi2 as the lines show it: of a single pattern over all
-// its points (its weighted sum runs over the points with reflections, which
-// grow with the peaks' windows: a corundum pattern's rose by 7.5E-4 near its
-// minimum while the Chi2 of its points fell). A Gauss-Newton step whose model
-// failed (a measured X-ray pattern's U, V and W swung every other cycle, the
-// step from 702 of its 790 reflections' Gaussian widths held at the floor,
-// predicted to lower the sum from 25972 to 25929, raising it to 26684, with
-// 466 held). The last of Back_Tries shorter trials is kept.
-bool Cycles::Step_Rose(int c) {
-    if (!accepted_ || !Takes_Back()) return false;
-    const Accepted_Step& a = *accepted_;
-    const double s = fig_.shown.empty() ? 0.0 : fig_.shown.back();
-    if (s <= a.shown * (1.0 + Rise_Noise) && std::isfinite(s)) {
-        back_tries_ = 0;
-        return false;
-    }
-    if (back_tries_ < Back_Tries) return true;
-    Say_Taken_Back(Rose_Text(fig_.shown.back(), "kept: no shorter step is tried, cycle " + std::to_string(c) + " goes on from it"));
-    back_tries_ = 0;
-    return false;
-}
-
-// What is said of a step found to have raised Chi2 from its start's to
-// `shown` (the step, or the share of it the update took), and what is done.
-std::string Cycles::Rose_Text(float shown, const std::string& done) const {
-    const Accepted_Step& a = *accepted_;
-    const std::string step = "the step of cycle " + std::to_string(a.cycle);
-    // A rise beyond rounding that the usual figures do not show is said in
-    // more of them.
-    std::string from = Chi2_Text(a.shown), to = Chi2_Text(shown);
-    if (from == to) {
-        from = std::string(LTCX_Text::Stripped(Fmt_G(a.shown, 14, 7)));
-        to = std::string(LTCX_Text::Stripped(Fmt_G(shown, 14, 7)));
-    }
-    return " Chi2 rose from " + from + " to " + to +
-           (back_share_ < 1.0 ? " at " + Percent_Of_Step(back_share_) + " of " + step + ": it is " : ": " + step + " is ") +
-           done;
-}
-
-// Said in the listing and the summary too: their lines of the cycle are of
-// the values taken back.
-void Cycles::Say_Taken_Back(const std::string& text) {
-    Listing() << text << '\n';
-    job_.run.files.Out(8) << text << '\n';
-    WRITE_MESSAGE(job_, text);
-}
-
-// The step found to have raised Chi2 in cycle c is taken back: the values
-// and the guards return to its start, and the shorter step along it is
-// taken, listed as cycle c's. In the last cycle the pass of the values
-// written judges it.
-void Cycles::Take_Back(int c) {
-    const Accepted_Step& a = *accepted_;
-    const int n = nparam_;
-    const float shown = fig_.shown.back();
-    const double share = Restore_Accepted(shown);
-    ++back_tries_;
-    for (int i = 1; i <= n; ++i) {
-        VX(i) = float(share * double(a.step[std::size_t(i - 1)]));
-        previous_[std::size_t(i - 1)] = float(share * double(previous_[std::size_t(i - 1)]));
-    }
-    Say_Taken_Back(Rose_Text(shown, "taken back and tried at " + Percent_Of_Step(share)));
-    back_share_ = share;
-    WRITE_MESSAGE_VALUES(job_, " Writing results for cycle", c, 0.0f, 1);
-    r_.UPDATE_PARAMETERS(job_, c, 0);
-    cycle_listed_ = true;
-}
-
-void Cycles::Start_Step_Shifts() {
-    if (accepted_) std::copy(accepted_->step.begin(), accepted_->step.end(), job_.work.param.VX.data.begin());
-}
-
-bool Cycles::Last_Step_Rose(float shown) {
-    if (!accepted_ || !Takes_Back()) return false;
-    const Accepted_Step& a = *accepted_;
-    if (double(shown) <= a.shown * (1.0 + Rise_Noise) && std::isfinite(shown)) return false;
-    Say_Taken_Back(Rose_Text(shown, "taken back: the values of its start are written"));
-    Restore_Accepted(shown);
-    Start_Step_Shifts();
-    accepted_.reset();
-    return true;
 }
 
 // The parameter whose shift is largest against its deviation.

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -85,27 +84,6 @@ inline float Correlation(const float* m, int ld, int i, int j) {
     return std::isfinite(r) ? float(r) : 0.0f;
 }
 
-// A pass that finds Chi2 above the last accepted cycle's by more than this
-// share of it finds the step between them to have raised it. Near a
-// minimum the pass after a step taken back finds Chi2 up to 3E-5 off at
-// values a thousandth of a step apart (its reflections' ranges come from
-// the widths of the pass before), and profile matching's share-out moves it
-// by up to 2.5E-4 between passes; the Rietveld steps of the measured
-// patterns that raised it, raised it by 0.4 % to 24 %.
-inline constexpr double Rise_Noise = 1.0e-3;
-// A step taken back is tried again at this share of it at most, and at
-// least the smaller one, however short or long the minimum of the
-// quadratic through the two sums and the slope places it.
-inline constexpr double Back_Share_Max = 0.5, Back_Share_Min = 0.1;
-// Shorter trials of one step taken back at most; the last is kept,
-// whatever its Chi2.
-inline constexpr int Back_Tries = 3;
-
-// The values a cycle's step starts from and what the step guards kept at
-// it, for the pass that finds the step to have raised Chi2 (cycle_step.cpp).
-struct Accepted_Step;
-void Drop_Accepted_Step(Accepted_Step* a);
-
 // Whether the background of a pattern is linear in its global parameter g
 // (cycle_calculation.cpp).
 bool Linear_Background_Term(const Pattern_Entry& pf, int g);
@@ -162,11 +140,6 @@ private:
     std::vector<float> before_solve_;
     int held_from_ = 0;
     std::string held_names_, held_why_;
-    // The start of the last step taken (empty before the first, or where
-    // steps are not taken back), and the trials of it taken back so far.
-    std::unique_ptr<Accepted_Step, void (*)(Accepted_Step*)> accepted_{nullptr, Drop_Accepted_Step};
-    int back_tries_ = 0;
-    double back_share_ = 1.0;   // of the step of the accepted start that the last update took
 
     float* Rjac() { return job_.work.lsq.RJAC.data.data(); }
     int Ld() const { return int(job_.work.lsq.RJAC.extent[0]); }
@@ -187,17 +160,6 @@ private:
     bool Form_Equations(int c, float chi2);
     bool Solve_Equations(int c, float chi2);
     bool Take_Step(int c, Scale_Step& scale_step);
-    // A step the pass of cycle c found to have raised Chi2 (Step_Rose) is
-    // taken back: the values return to its start and a shorter step along
-    // it is taken (Take_Back). The pass of the values written judges the
-    // last step taken (Last_Step_Rose, `shown` its Chi2 as the lines show
-    // it): one that rose leaves its start written.
-    bool Step_Rose(int c);
-    void Take_Back(int c);
-    bool Last_Step_Rose(float shown);
-    void Start_Step_Shifts();   // the shifts of the start's step, for the tests of the end
-    std::string Rose_Text(float shown, const std::string& done) const;
-    void Say_Taken_Back(const std::string& text);
     bool Shifts_Converged(int c, float chi2);
     Cycle_End Judge_Cycle_End(int c, float chi2, bool converged, Scale_Step scale_step);
     void After_Cycles();
@@ -243,10 +205,6 @@ private:
     Correlated_Pair Most_Correlated();
     bool Same_Derivatives();
     void Damp(int c);
-    bool Takes_Back() const;
-    void Keep_Accepted(int c);
-    void Exchange_Accepted(bool keep);
-    double Restore_Accepted(float shown);
     bool Damped_Step_Climbs() const;
     int Largest_Shift();
 

@@ -98,22 +98,6 @@ Cycles::Cycle_End Cycles::One_Cycle(int c, int ncy) {
     if (nparam_ > 0) WRITE_MESSAGE(job_, " Solving L.S. equations...");
     const float chi2 = Chi2(c, 0);
     if (!Judge_Chi2(c, ncy, chi2)) return Cycle_End::Abnormal;
-    if (Step_Rose(c)) {
-        // The cycle takes the step back and a shorter one along it, judged
-        // by the next cycle's pass or, in the last, by that of the values
-        // written.
-        Take_Back(c);
-        if (const int bad = First_Non_Finite_Value(); bad > 0) fig_.value_not_finite = Name_Of(job_, bad);
-        if (const Verdict::Finding v = Verdict::Judge(Verdict::Moment::Updated, fig_); v.rule) {
-            Diverged(c, v.message);
-            return Cycle_End::Abnormal;
-        }
-        if (c < ncy) return Cycle_End::Next;
-        // Convergence is judged on the step the start's equations asked
-        // for: the shorter one taken tells nothing of it.
-        Start_Step_Shifts();
-        return Judge_Cycle_End(c, chi2, Shifts_Converged(c, chi2), Scale_Step::Whole);
-    }
     if (!Form_Equations(c, chi2)) return Cycle_End::Abnormal;
     if (!Solve_Equations(c, chi2)) return Cycle_End::Abnormal;
     Scale_Step scale_step = Scale_Step::Whole;
@@ -278,7 +262,6 @@ bool Cycles::Take_Step(int c, Scale_Step& scale_step) {
             if (scale_step == Scale_Step::Whole) scale_step = Scale_Step::Cut;
         }
     }
-    Keep_Accepted(c);
     WRITE_MESSAGE_VALUES(job_, " Writing results for cycle", c, 0.0f, 1);
     r_.UPDATE_PARAMETERS(job_, c, 0);
     cycle_listed_ = true;

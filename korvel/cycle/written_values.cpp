@@ -88,8 +88,6 @@ bool Cycles::Chi2_Of_Written_Values(int c) {
         Diverged(c, why);
         return false;
     }
-    // A last step that raised Chi2 is taken back: its start is written.
-    if (Last_Step_Rose(shown)) return Chi2_Of_Written_Values(c);
     job_.cycle.CHI2 = chi2;
     fig_.written = chi2;
     fig_.written_shown = shown;
