@@ -103,11 +103,6 @@ private:
     const int npatt_, nparam_;
     std::vector<float> previous_;    // the last accepted shift of each parameter
     std::vector<unsigned char> halve_;   // damping of the cycle: 0 kept, 1 halved, 2 halved with its pair
-    int damped_in_ = 0;   // the cycle of the last damping
-    // The reflections held at the floor that the step of cycle lifted_at_
-    // took off it (Width_Share): their group and identity, in order.
-    std::vector<std::pair<int, std::int64_t>> lifted_;
-    int lifted_at_ = 0;
     std::vector<int> spread_;
     bool width_warning_ = false;     // some pattern had a negative width
     std::string negative_width_now_;   // of the last pass: where a width squared was below 0
@@ -140,6 +135,11 @@ private:
     std::vector<float> before_solve_;
     int held_from_ = 0;
     std::string held_names_, held_why_;
+    int damped_in_ = 0;   // the cycle of the last damping
+    // The reflections held at the floor that the step of cycle lifted_at_
+    // took off it (Width_Share): their group and identity, in order.
+    std::vector<std::pair<int, std::int64_t>> lifted_;
+    int lifted_at_ = 0;
 
     float* Rjac() { return job_.work.lsq.RJAC.data.data(); }
     int Ld() const { return int(job_.work.lsq.RJAC.extent[0]); }
