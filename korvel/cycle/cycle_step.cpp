@@ -345,6 +345,75 @@ Cycles::Scale_Step Cycles::Scale_Guard(int c) {
     return Scale_Step::Cut;
 }
 
+// A Voigt-like width's X, Y and Lorentzian strain are held above 0 by the
+// update: a step that takes one below 0 finds it put back at its floor
+// while the others moved as the equations solved them with it gone below
+// (X and Y of the PbSO4 neutron pattern correlated by -0.96: X sent below 0
+// and put back every cycle, Y rising from 0 to 0.19 with nothing to balance
+// it, Chi2 from 0.60 to 3.5 in eight cycles). Such a term is held at its
+// floor for the cycle and the others' step is solved again without it, the
+// normal equations' right-hand side the matrix times the whole step. Runs
+// whose terms stay above 0 keep their step as it was. Whether any was held.
+bool Cycles::Hold_At_Limits(int c) {
+    const int n = nparam_;
+    if (n < 2 || job_.kvc.Cry != 0 || normal_.size() != std::size_t(n) * std::size_t(n) ||
+        full_shift_.size() != std::size_t(n))
+        return false;
+    float* const vx = job_.work.param.VX.data.data();
+    const float relax = job_.kvc.R_pr;
+    std::vector<double> fixed(std::size_t(n), 0.0);
+    std::vector<unsigned char> held(std::size_t(n), 0);
+    std::vector<std::string> names;
+    for (int p = 1; p <= npatt_; ++p) {
+        if (!Refined(job_, p) || Intint(job_, p)) continue;
+        for (int ph = 1; ph <= std::clamp(job_.kvc.Nph, 0, NPHT); ++ph) {
+            if (!Profile_Of(job_.phase.In_Pattern(ph, p).Npr).positive_xy) continue;
+            for (const int slot : {Phase_Slot::X, Phase_Slot::Y, Phase_Slot::LorStr}) {
+                const int num = Phase_Param_Number(job_, ph, slot, p);
+                if (num < 1 || num > n || held[std::size_t(num - 1)]) continue;
+                const double m =
+                    double(relax) * Code_Multiplier(job_.phase_params.code[Phase_Params::Index(ph, slot, p)], job_.codes.Codes_Split);
+                const double value = double(Phase_Param(job_, ph, slot, p));
+                if (!(m > 0.0) || !(value + m * double(vx[num - 1]) < 0.0)) continue;
+                held[std::size_t(num - 1)] = 1;
+                fixed[std::size_t(num - 1)] = (double(Positive_Width_Floor(slot)) - value) / m;
+                names.push_back(Name_Of(job_, num));
+            }
+        }
+    }
+    if (names.empty()) return false;
+    std::vector<int> free;
+    for (int i = 1; i <= n; ++i)
+        if (!held[std::size_t(i - 1)]) free.push_back(i);
+    const int nf = int(free.size());
+    if (nf == 0) return false;
+    const auto N = [&](int i, int j) { return double(normal_[std::size_t(j - 1) * std::size_t(n) + std::size_t(i - 1)]); };
+    LTCX_Math::Matrix<double> M{static_cast<std::size_t>(nf), static_cast<std::size_t>(nf)};
+    std::vector<double> g(std::size_t(nf), 0.0);
+    for (int r = 0; r < nf; ++r) {
+        const int i = free[std::size_t(r)];
+        for (int j = 1; j <= n; ++j) g[std::size_t(r)] += N(i, j) * double(full_shift_[std::size_t(j - 1)]);
+        for (int j = 1; j <= n; ++j)
+            if (held[std::size_t(j - 1)]) g[std::size_t(r)] -= N(i, j) * fixed[std::size_t(j - 1)];
+        for (int q = 0; q < nf; ++q) M(std::size_t(r), std::size_t(q)) = N(i, free[std::size_t(q)]);
+    }
+    std::vector<int> pivot(static_cast<std::size_t>(nf));
+    double parity = 1.0;
+    bool singular = false;
+    LTCX_Math_General::LU_Decomp(M, parity, singular, pivot);
+    if (singular) return false;
+    LTCX_Math_General::LU_Backsub(M, pivot, g);
+    if (!std::all_of(g.begin(), g.end(), [](double x) { return std::isfinite(x); })) return false;
+    for (int r = 0; r < nf; ++r) vx[free[std::size_t(r)] - 1] = float(g[std::size_t(r)]);
+    for (int i = 1; i <= n; ++i)
+        if (held[std::size_t(i - 1)]) vx[i - 1] = float(fixed[std::size_t(i - 1)]);
+    std::string list = names.front();
+    for (std::size_t k = 1; k < names.size(); ++k) list += (k + 1 == names.size() ? " and " : ", ") + names[k];
+    WRITE_MESSAGE(job_, " " + list + " at the floor of a Lorentzian width: the step of cycle " + std::to_string(c) +
+                            " is solved again with " + (names.size() > 1 ? "them" : "it") + " held there");
+    return true;
+}
+
 // The rows of Width_Share of time-of-flight pattern p: the Gaussian variance
 // sigma^2 = Sig-0 + (Sig-1 + (Sig-2 + Z1) d^2) d^2 and the Lorentzian width
 // Gam-0 + (Gam-1 + LStr) d + Gam-2 d^2 of each reflection (their terms of

@@ -205,6 +205,7 @@ private:
     Correlated_Pair Most_Correlated();
     bool Same_Derivatives();
     void Damp(int c);
+    bool Hold_At_Limits(int c);
     bool Damped_Step_Climbs() const;
     int Largest_Shift();
 

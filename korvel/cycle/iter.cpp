@@ -251,6 +251,7 @@ bool Cycles::Take_Step(int c, Scale_Step& scale_step) {
         std::copy_n(job_.work.param.VX.data.begin(), n, previous_.begin());
         halve_.assign(std::size_t(n), 0);
     } else {
+        if (scale_step == Scale_Step::Whole) Hold_At_Limits(c);
         Damp(c);
         if (const double share = Width_Share(); share < 1.0) {
             for (int i = 1; i <= n; ++i) {

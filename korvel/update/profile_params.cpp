@@ -100,7 +100,7 @@ const char* Slot_Repair(int k, int npr, const Pattern_Entry& pat, float& value, 
         for (const auto& c : Npr_Checks)
             if (c.slot == k) {
                 text = c.text;
-                value = k == 33 ? 0.00001f : 0.0001f;
+                value = Positive_Width_Floor(k);
                 sigma = 1.0f;
             }
     }
