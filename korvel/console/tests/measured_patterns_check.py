@@ -333,6 +333,28 @@ def as_it_stands(kv2k, name, work, written, failures):
     print("%-14s as it stands: Chi2 written %s" % (name, ", ".join("%.4g" % e for e in ends)))
 
 
+def with_y(kv2k, name, work, failures):
+    """One stage more on the staged road's folder `work` (in a copy): Y, the
+    Lorentzian width's 1/cos term, refined with X, which the step sends below
+    0 where the data need less of it; the stage must fall, and its file stand
+    as it stands."""
+    more = work + "_y"
+    shutil.rmtree(more, ignore_errors=True)
+    shutil.copytree(work, more)
+    k = Kvc(os.path.join(more, "job.kvc"))
+    k.refine("!       U ", [4], every=True)
+    k.save()
+    what = "%s with Y" % name
+    r = run_kv2k(kv2k, more, STAGE_CYCLES, failures, what)
+    if r.bad() or not r.chi2 or not r.end() < r.chi2[0]:
+        failures.append("%s: exit %d, Chi2 %s to %s: %s" % (what, r.returncode, r.chi2[:1], r.end() if r.chi2 else None,
+                                                           " / ".join(l.strip() for l in r.screen.split("\n")
+                                                                      if "==>" in l and "CYCLE:" not in l)[-600:]))
+        return
+    print("%-14s with Y: Chi2 %.4g to %.4g" % (name, r.chi2[0], r.end()))
+    as_it_stands(kv2k, name + " with Y", more, r.start_of_next(), failures)
+
+
 def rietveld(kv2k, phaseport, top, failures):
     for name in ("pbso4_xray", "pbso4_neutron"):
         runs, work = staged(name, kv2k, phaseport, top, failures)
@@ -351,6 +373,8 @@ def rietveld(kv2k, phaseport, top, failures):
                                                          " ".join("%.4g" % r.end() for r in runs)))
         if len(runs) == 3:
             as_it_stands(kv2k, name, work, runs[-1].start_of_next(), failures)
+            if name == "pbso4_neutron":
+                with_y(kv2k, name, work, failures)
     # A start background above the data comes down with the scales.
     runs, work = staged("sic_zn", kv2k, phaseport, top, failures, stages=3)
     if runs:
@@ -379,6 +403,7 @@ def rietveld(kv2k, phaseport, top, failures):
     if len(runs) == 3:
         print("%-14s Chi2 written by stage %s" % ("sic_zn", " ".join("%.4g" % r.end() for r in runs)))
         as_it_stands(kv2k, "sic_zn", work, runs[-1].start_of_next(), failures)
+        with_y(kv2k, "sic_zn", work, failures)
 
 
 def matching_start(name, kv2k, phaseport, top, failures):
