@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "math/tests/page_block.hpp"
+#include "math/tests/tree_files.hpp"
 #include "pairwell/keywords.hpp"
 #include "pairwell/pairwell_job.hpp"
 #include "pairwell/tests/test_jobs.hpp"
@@ -300,20 +301,15 @@ TEST(Keywords, MisspeltRepeatedAndCommentedLinesAreReadAsThePageSays) {
 TEST(Keywords, NoLineOfTheSuitesLcfFilesLooksLikeAKeyword) {
     namespace fs = std::filesystem;
     const fs::path root = (fs::path(KORVEL_TEST_DATA) / ".." / ".." / "..").lexically_normal();
-    int files = 0;
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-        // A build folder (the CI's copy of the tree lies under one) holds no file of the suite.
-        if (e.path().extension() != ".lcf" ||
-            e.path().lexically_relative(root).begin()->string().starts_with("build"))
-            continue;
-        ++files;
+    const auto files = LTCX_Testing::Tree_Files(root, ".lcf");
+    for (const auto& path : files) {
         LTCX_Structure_Files::File_Lines_Type lines;
-        LTCX_Structure_Files::Get_File_Lines(e.path().string(), lines);
+        LTCX_Structure_Files::Get_File_Lines(path.string(), lines);
         std::ostringstream out;
         Pairwell::Name_Look_Alikes(lines, out);
-        EXPECT_EQ(out.str(), "") << e.path();
+        EXPECT_EQ(out.str(), "") << path;
     }
-    EXPECT_GT(files, 20);
+    EXPECT_GT(files.size(), 20u);
 }
 
 TEST(Keywords, ThePageListsTheTable) {

@@ -15,6 +15,7 @@
 #include "formats/lcf_reader.hpp"
 #include "math/tests/page_block.hpp"
 #include "math/tests/process_scratch.hpp"
+#include "math/tests/tree_files.hpp"
 #include "messages_console/messages_console.hpp"
 #include "patterns/refinement_profile.hpp"
 #include "refinement_codes/refinement_codes.hpp"
@@ -1341,23 +1342,18 @@ TEST(Keywords, AKeywordGivenTwiceNamesTheLineThatDoesNotCount) {
 // lines of every program that reads them: none looks like a keyword of
 // Thermova but for the damaged ones that are meant to.
 TEST(Keywords, NoLineOfTheSuitesLcfFilesLooksLikeAKeyword) {
-    int files = 0;
-    for (const auto& e : fs::recursive_directory_iterator(Source_Root)) {
-        // A build folder (the CI's copy of the tree lies under one) holds no file of the suite.
-        if (e.path().extension() != ".lcf" ||
-            e.path().lexically_relative(fs::path(Source_Root)).begin()->string().starts_with("build"))
-            continue;
-        ++files;
-        std::ifstream in(e.path());
+    const auto files = LTCX_Testing::Tree_Files(Source_Root, ".lcf");
+    for (const auto& path : files) {
+        std::ifstream in(path);
         int n = 0;
         for (std::string l; std::getline(in, l);) {
             ++n;
             if (!l.empty() && l.back() == '\r') l.pop_back();
             EXPECT_EQ(LTCX_Keyword_Table::Looks_Like(All_Keywords, l, Shared_Lcf_Words), nullptr)
-                << e.path() << ", line " << n << ": " << l;
+                << path << ", line " << n << ": " << l;
         }
     }
-    EXPECT_GT(files, 20);
+    EXPECT_GT(files.size(), 20u);
 }
 
 // The page lists the table.

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "math/tests/tree_files.hpp"
 #include "state/tests/temp_folder.hpp"
 
 namespace Korvel::Testing {
@@ -29,20 +30,12 @@ namespace fs = std::filesystem;
 inline fs::path Written_Folder() { return fs::path(KORVEL_SOURCE_ROOT) / "korvel" / "control_file" / "tests" / "data" / "written"; }
 
 // The control files under the source root, by their paths from it ('/'
-// between folders), sorted. A build tree (a folder holding CMakeCache.txt)
-// and hidden folders are passed over: what they hold is no file of the tree.
+// between folders), sorted; build trees and hidden folders passed over.
 inline std::vector<std::string> Tree_Control_Files() {
     const fs::path root(KORVEL_SOURCE_ROOT);
     std::vector<std::string> files;
     std::error_code ec;
-    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path& p = it->path();
-        if (it->is_directory(ec)) {
-            if (p.filename().string().starts_with(".") || fs::exists(p / "CMakeCache.txt", ec)) it.disable_recursion_pending();
-            continue;
-        }
-        if (p.extension() == ".kvc" && it->is_regular_file(ec)) files.push_back(fs::relative(p, root, ec).generic_string());
-    }
+    for (const fs::path& p : LTCX_Testing::Tree_Files(root, ".kvc")) files.push_back(fs::relative(p, root, ec).generic_string());
     std::sort(files.begin(), files.end());
     return files;
 }
