@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
@@ -476,6 +477,56 @@ TEST(QtSmoke, GridsShowTheirRowsAndTitlesWhole) {
     e.job->patt.pattern[0].Uni = 1;
     e.job->patt.pattern[0].Npr = 9;
     EXPECT_EQ(Look_At_Dialog(kit, 131, [&] { Instrumental_Dialog(e, 1); }), "");
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+// A rigid-body phase's further parameter named with a word its TLS line
+// cannot read back, on the screen: OK shows the refusal over the dialog,
+// which stays open with the name, and Cancel leaves the label as it was.
+TEST(QtSmoke, FurtherParameterNameTheFileCannotReadIsRefusedOverTheDialog) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    const fs::path dir = Example_Folder("tabrell_qt_further_");
+    Editor e(kit);
+    Start_On_Example(e, dir);
+    e.job->stfac.phase[0].Jbt = 4;
+    e.job->phase.phase[0].Furth = 1;
+    e.job->profile.phase[0].TLS_Labels = {"T11"};
+    std::string said, kept;
+    int step = 0;
+    QTimer play;
+    QObject::connect(&play, &QTimer::timeout, [&] {
+        QWidget* form = kit.Form_Widget(172);
+        if (step == 1) {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            said = box->text().toStdString();
+            step = 2;
+            box->accept();
+            return;
+        }
+        if (!form || !form->isVisible()) return;
+        const auto grids = form->findChildren<QTableWidget*>();
+        if (grids.empty()) return;
+        for (QPushButton* b : form->findChildren<QPushButton*>()) {
+            if (step == 0 && b->text() == "OK") {
+                grids.front()->item(0, 0)->setText("T22 Grp1");
+                step = 1;
+                return b->click();
+            }
+            if (step == 2 && b->text() == "Cancel") {
+                kept = grids.front()->item(0, 0)->text().toStdString();
+                play.stop();
+                return b->click();
+            }
+        }
+    });
+    play.start(20);
+    Further_Params_Dialog(e, 1, 1);
+    EXPECT_EQ(step, 2);
+    EXPECT_NE(said.find("The name of parameter 1 must be one word of at most 9 characters"), std::string::npos) << said;
+    EXPECT_EQ(kept, "T22 Grp1");
+    EXPECT_EQ(e.job->profile.phase[0].TLS_Labels.at(0), "T11");
     std::error_code ec;
     fs::remove_all(dir, ec);
 }
