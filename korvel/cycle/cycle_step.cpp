@@ -235,6 +235,33 @@ Correlated_Pair Cycles::Most_Correlated() {
     return best;
 }
 
+// The step of the parameters `free` (numbers from 1) with every other one's
+// shift fixed (`fixed`, by parameter; 0 for none): the normal equations of
+// the whole step, whose right-hand side is the normal matrix times that
+// step, solved for their block in double. False where the block is
+// singular or its solution not finite.
+bool Cycles::Solve_Block(const std::vector<int>& free, const std::vector<double>& fixed, std::vector<double>& step) const {
+    const int n = nparam_, nf = int(free.size());
+    if (nf == 0 || normal_.size() != std::size_t(n) * std::size_t(n) || full_shift_.size() != std::size_t(n)) return false;
+    const auto N = [&](int i, int j) { return double(normal_[std::size_t(j - 1) * std::size_t(n) + std::size_t(i - 1)]); };
+    LTCX_Math::Matrix<double> M{static_cast<std::size_t>(nf), static_cast<std::size_t>(nf)};
+    step.assign(std::size_t(nf), 0.0);
+    for (int r = 0; r < nf; ++r) {
+        const int i = free[std::size_t(r)];
+        for (int j = 1; j <= n; ++j)
+            step[std::size_t(r)] += N(i, j) * (double(full_shift_[std::size_t(j - 1)]) - fixed[std::size_t(j - 1)]);
+        for (int q = 0; q < nf; ++q) M(std::size_t(r), std::size_t(q)) = N(i, free[std::size_t(q)]);
+    }
+    std::vector<int> pivot(static_cast<std::size_t>(nf));
+    double parity = 1.0;
+    bool singular = false;
+    LTCX_Math_General::LU_Decomp(M, parity, singular, pivot);
+    if (singular) return false;
+    LTCX_Math_General::LU_Backsub(M, pivot, step);
+    return std::all_of(step.begin(), step.end(), [](double x) { return std::isfinite(x); });
+}
+
+
 // A scale factor far off (a start 100 times too small or too large) makes
 // every other derivative of its phase that many times too small or too
 // large, and the Gauss-Newton step sends the cell, the widths and the
@@ -295,27 +322,12 @@ Cycles::Scale_Step Cycles::Scale_Guard(int c) {
     }
     const int ns = int(numbers.size());
     if (ns == n || !far(full_shift_.data())) return Scale_Step::Whole;
-    // The right-hand side is the normal matrix times the full step; the
-    // scales' block solved in double.
-    const auto N = [&](int i, int j) { return double(normal_[std::size_t(j - 1) * std::size_t(n) + std::size_t(i - 1)]); };
-    LTCX_Math::Matrix<double> M{static_cast<std::size_t>(ns), static_cast<std::size_t>(ns)};
-    std::vector<double> g(std::size_t(ns), 0.0);
-    for (int r = 0; r < ns; ++r) {
-        for (int j = 1; j <= n; ++j)
-            g[std::size_t(r)] += N(numbers[std::size_t(r)], j) * double(full_shift_[std::size_t(j - 1)]);
-        for (int q = 0; q < ns; ++q) M(std::size_t(r), std::size_t(q)) = N(numbers[std::size_t(r)], numbers[std::size_t(q)]);
-    }
-    std::vector<int> pivot(static_cast<std::size_t>(ns));
-    double parity = 1.0;
-    bool singular = false;
-    LTCX_Math_General::LU_Decomp(M, parity, singular, pivot);
-    if (!singular) LTCX_Math_General::LU_Backsub(M, pivot, g);
-    bool solved = !singular;
+    // The scales' block solved with the other shifts at 0.
+    std::vector<double> g;
+    const bool solved = Solve_Block(numbers, std::vector<double>(std::size_t(n), 0.0), g);
     std::vector<float> alone(std::size_t(n), 0.0f);
-    for (int r = 0; r < ns && solved; ++r) {
-        solved = std::isfinite(g[std::size_t(r)]);
-        alone[std::size_t(numbers[std::size_t(r)] - 1)] = float(g[std::size_t(r)]);
-    }
+    if (solved)
+        for (int r = 0; r < ns; ++r) alone[std::size_t(numbers[std::size_t(r)] - 1)] = float(g[std::size_t(r)]);
     float* const vx = job_.work.param.VX.data.data();
     if (solved && far(alone.data())) {
         // Exact for the linear parameters: the update's relaxation (of the
@@ -385,25 +397,9 @@ bool Cycles::Hold_At_Limits(int c) {
     std::vector<int> free;
     for (int i = 1; i <= n; ++i)
         if (!held[std::size_t(i - 1)]) free.push_back(i);
+    std::vector<double> g;
+    if (!Solve_Block(free, fixed, g)) return false;
     const int nf = int(free.size());
-    if (nf == 0) return false;
-    const auto N = [&](int i, int j) { return double(normal_[std::size_t(j - 1) * std::size_t(n) + std::size_t(i - 1)]); };
-    LTCX_Math::Matrix<double> M{static_cast<std::size_t>(nf), static_cast<std::size_t>(nf)};
-    std::vector<double> g(std::size_t(nf), 0.0);
-    for (int r = 0; r < nf; ++r) {
-        const int i = free[std::size_t(r)];
-        for (int j = 1; j <= n; ++j) g[std::size_t(r)] += N(i, j) * double(full_shift_[std::size_t(j - 1)]);
-        for (int j = 1; j <= n; ++j)
-            if (held[std::size_t(j - 1)]) g[std::size_t(r)] -= N(i, j) * fixed[std::size_t(j - 1)];
-        for (int q = 0; q < nf; ++q) M(std::size_t(r), std::size_t(q)) = N(i, free[std::size_t(q)]);
-    }
-    std::vector<int> pivot(static_cast<std::size_t>(nf));
-    double parity = 1.0;
-    bool singular = false;
-    LTCX_Math_General::LU_Decomp(M, parity, singular, pivot);
-    if (singular) return false;
-    LTCX_Math_General::LU_Backsub(M, pivot, g);
-    if (!std::all_of(g.begin(), g.end(), [](double x) { return std::isfinite(x); })) return false;
     for (int r = 0; r < nf; ++r) vx[free[std::size_t(r)] - 1] = float(g[std::size_t(r)]);
     for (int i = 1; i <= n; ++i)
         if (held[std::size_t(i - 1)]) vx[i - 1] = float(fixed[std::size_t(i - 1)]);

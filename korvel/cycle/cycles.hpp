@@ -206,6 +206,7 @@ private:
     bool Same_Derivatives();
     void Damp(int c);
     bool Hold_At_Limits(int c);
+    bool Solve_Block(const std::vector<int>& free, const std::vector<double>& fixed, std::vector<double>& step) const;
     bool Damped_Step_Climbs() const;
     int Largest_Shift();
 
