@@ -112,8 +112,6 @@ bool Reflection_Position(const Job_State& job, const Partition_Context& c, int r
     return !(x > c.thmax) && !Excluded(c, x);
 }
 
-bool Past_Pattern_End(const Partition_Context& c, float x) { return x > c.thmax && !Excluded(c, x); }
-
 void PARTITION_REFLECTION(const Job_State& job, const Partition_Context& c, const float* b, int r, float x,
                           PROFILE_POINT& pp, const Profile_Shape_Tables& shapes, Reflection_Result& out) {
     const int n = c.pattern;

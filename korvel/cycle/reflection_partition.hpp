@@ -47,11 +47,6 @@ Partition_Context Make_Partition_Context(const Job_State& job, int phase, int pa
 // Corrected position of reflection r (1-based); false when the reflection is
 // skipped (beyond Thmax or inside an excluded region).
 bool Reflection_Position(const Job_State& job, const Partition_Context& c, int r, float& x);
-// A reflection whose position lies beyond Thmax (not in an excluded
-// region): a profile-matching phase that lists atoms has such reflections
-// generated, their tails in the pattern, and starts the next run from their
-// line in its reflection file too.
-bool Past_Pattern_End(const Partition_Context& c, float x);
 // The observed intensity of reflection r and its derived values; `b` the
 // background of the pattern's points (1-based by point in b[i - 1]).
 void PARTITION_REFLECTION(const Job_State& job, const Partition_Context& c, const float* b, int r, float x,

@@ -130,6 +130,7 @@ struct Reflection_Limits {
     bool active = false;           // Uni 0 to 4
     bool keep_outside = false;     // positions outside the range are kept (satellite lists)
     bool generator = false;        // the generator tests s and the room itself
+    bool matching_tails = false;   // a profile-matching list read back: see Setup_Reflection
     float layer_multiplier = 1.0f; // further factor of REFS column 3
 };
 

@@ -76,7 +76,8 @@ void READ_REFLECTIONS(Job_State& job, int n, int max_reflections, int k) {
     const bool magnetic = std::abs(jbt) == 1 || std::abs(jbt) == 10;
     std::ostream& out = job.run.files.Out(7);
 
-    const Reflection_Limits lim = Setup_Limits(job, k, n);
+    Reflection_Limits lim = Setup_Limits(job, k, n);
+    lim.matching_tails = std::abs(jbt) == 2;
     out << "\n => Given Laue symmetry " << LTCX_Text::Fixed_Text(cr.SpG.Laue_Class, 5) << " Indices are read from file\n";
 
     const std::string name(Trimmed(pp.HKL_Check_File));

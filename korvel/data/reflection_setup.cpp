@@ -178,7 +178,7 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
     auto& r = job.work.refl;
     const std::size_t col = std::size_t(n - 1);
     if (!lim.active) return 0;
-    if (!lim.generator && c.s > lim.s_max) return 0;
+    if (!lim.generator && !lim.matching_tails && c.s > lim.s_max) return 0;
     if (!lim.generator && nref > job.dims.MaxREFLX - 2) Too_Many(job, n);
 
     const Phase_Pattern_Entry& pp = job.phase.In_Pattern(k, n);
@@ -202,6 +202,16 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
     // the first wavelength's reflection, which the second's shares (as the
     // cycles share it); -1 when that reflection was not stored.
     float matching_first = -1.0f;
+    // A profile-matching list read back holds the reflections of the run
+    // that wrote it, which the cycles moved: one whose peak left the range
+    // while its tails stayed in the pattern (the cell shrank a peak past the
+    // last point, or grew one below the first) is written with the others,
+    // and dropped here the next run started without it (a Chi2 of 1.709
+    // where the values written had 1.702). Such a first-wavelength
+    // reflection is kept where its range of points, as the cycles cut it,
+    // reaches into the pattern, and its second wavelength with it; a second
+    // beside a first inside is left out, as the generator leaves it.
+    bool first_tail = false;
     for (int w = 1; w <= nw; ++w) {
         const float lam = w == 1 ? l1 : l2;
         float t = 0.0f, x = 0.0f, q = 0.0f, sinth = 0.0f, costh = 1.0f, Q = 1.0f, E = 0.0f;
@@ -250,7 +260,11 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
             case 3: t = Four_Pi * s; x = t + lim.z0; q = d; break;
             default: t = 2.0f * s; x = t + lim.z0; q = d; break;
         }
-        if (!lim.keep_outside && (x < lim.lower || x > lim.upper)) continue;
+        bool tail = false;
+        if (!lim.keep_outside && (x < lim.lower || x > lim.upper)) {
+            if (!lim.matching_tails || (w == 2 && !first_tail) || nref >= job.dims.MaxREFLX) continue;
+            tail = true;
+        }
         if (nref >= job.dims.MaxREFLX) Too_Many(job, n);
         const int i = ++nref;
         const std::size_t row = std::size_t(i - 1);
@@ -392,6 +406,23 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
                 if (x > 90.0f && xs > 0.0f) r2 += v.P(Phase_Slot::Shp2) / (xs * xs);
                 r.HALFL(row, col) = r2 < 0.0f ? 0.0f : std::sqrt(r2);
             }
+        }
+        if (tail) {
+            float left = p.Wdt * H, right = p.Wdt * (split ? r.HALFL(row, col) : H);
+            if (p.Uni == 1 && code.rise_decay != Rise_Decay::None) {
+                left = p.Wdt * (H + 1.3862944f / r.REFS(row, 4, col));
+                right = p.Wdt * (H + 1.3862944f / r.REFS(row, 5, col));
+            }
+            if (!(x - left <= lim.upper && x + right >= lim.lower)) {
+                // Not reached: the slot goes to the next reflection.
+                r.IREFS(row, col) = 0;
+                r.SPEC_REF(row, col) = 0;
+                r.ICOD(row, col) = 0;
+                --nref;
+                --stored;
+                continue;
+            }
+            if (w == 1) first_tail = true;
         }
         r.REFS(row, 1, col) = t;
         r.REFS(row, 3, col) = q;

@@ -400,11 +400,12 @@ void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<fl
         if (rph != ph) continue;
         float x = 0.0f;
         if (!Reflection_Position(job, c, r, x)) {
-            // A profile-matching reflection beyond the last point, its tail
-            // in the pattern: the next run reads its intensity from the
-            // reflection file as it reads the others' (without it, every
-            // run after the first lost these tails, 0.993 against 1.05).
-            if (std::abs(jbt) == 2 && Past_Pattern_End(c, x)) {
+            // A profile-matching reflection beyond the last point or in an
+            // excluded region, its tails in the pattern: the next run reads
+            // its intensity from the reflection file as it reads the
+            // others' (without it, every run after the first lost these
+            // tails, 0.993 against 1.05).
+            if (std::abs(jbt) == 2) {
                 Mixing_Values(job, ph, n, r, shapes, hwg, hwl);
                 PARTITION_REFLECTION(job, c, bgd.data(), r, x, pp, shapes, res);
                 WRITE_MATCHING_LINE(job, ph, n, r, res);

@@ -170,6 +170,47 @@ TEST_F(End_Of_Run, ChiSquareOfTheWrittenValuesIsTheReRunsFirst) {
     }
 }
 
+// Profile matching of the corundum pattern (no atoms), 15 cycles from a
+// start 0.5 % too large in its cell, so that reflections move: the file it
+// writes starts the next run at the Chi2 of the values written (four
+// figures on both lines). The cell's fall takes (2 3 5) past the last point
+// at 120 degrees, its tails still in the pattern (the re-run started at
+// 1.709 where the values written had 1.702); with the points from 50 to
+// 57.6 degrees excluded, (1 1 6) at 57.5 lies in the region with a tail
+// beyond it (the re-run started 7 % above the values written).
+TEST_F(End_Of_Run, ProfileMatchingFileRunsOnFromWhereItsRunEnded) {
+    fs::copy_file(Testing::Examples() / "corundum_xray.dat", "corundum_xray.dat");
+    const std::string start = Read_File(fs::path(KORVEL_TEST_DATA) / "corundum_pm.kvc");
+    const std::string ncy_line = " 15  0.10  1.00  1.00  1.00  1.00     10.0000   0.020000   120.0000   0.000   0.000\n";
+    ASSERT_TRUE(Contains(start, ncy_line));
+    for (const bool excluded : {false, true}) {
+        SCOPED_TRACE(excluded ? "with a region excluded" : "the whole pattern");
+        std::string kvc = start;
+        if (excluded) {
+            const std::string job = "   0   7   1   0   0   0   0   0   0";
+            ASSERT_TRUE(Contains(kvc, job));
+            kvc.replace(kvc.find(job), job.size(), "   0   7   1   0   1   0   0   0   0");
+            kvc.insert(kvc.find(ncy_line) + ncy_line.size(),
+                       "!  Excluded regions (LowT  HighT) for Pattern#  1\n     50.00     57.60\n");
+        }
+        for (const char* f : {"corundum_pm1.hkl", "corundum_pm.kvc.old", "corundum_pm.new"}) fs::remove(f);
+        Write_File("corundum_pm.kvc", kvc);
+        const Run_Result r = Testing::Run_Kv2k("corundum_pm", false, "corundum_xray");
+        ASSERT_EQ(r.exit, 0) << r.console;
+        const double written = Figure_After(r.console, "Chi2 of the refined values written:");
+        ASSERT_TRUE(std::isfinite(written)) << r.console;
+        ASSERT_TRUE(Contains(Read_File("corundum_pm1.hkl"), excluded ? "   1   1   6" : "   2   3   5"));
+        Write_File("corundum_pm.kvc", With_Ncy(Read_File("corundum_pm.kvc"), 1));
+        const Run_Result again = Testing::Run_Kv2k("corundum_pm", false, "corundum_xray");
+        ASSERT_EQ(again.exit, 0) << again.console;
+        // The end line's figure of the first cycle: "from 1.702 (cycle 1)".
+        const std::size_t at = again.console.find(" (cycle 1)");
+        ASSERT_NE(at, std::string::npos) << again.console;
+        const double first = std::stod(again.console.substr(again.console.rfind(' ', at - 1) + 1));
+        EXPECT_NEAR(first, written, 0.001 * written) << again.console;
+    }
+}
+
 // Scale and three background terms, linear, from a start below them all:
 // the first step reaches the minimum, the second is zero and predicts no
 // further fall, whatever the fall of the first cycle (Chi2 from 30 to 1).

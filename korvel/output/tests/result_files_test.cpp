@@ -516,18 +516,52 @@ TEST(ReflectionFiles, ProfileMatchingFileIsReadBackAsReflections) {
     LTCX_Crystal_Metrics::Set_Crystal_Cell({4.759f, 4.759f, 12.993f}, {90.0f, 90.0f, 120.0f}, f.job.crystal.phase[0].Cell);
     LTCX_Crystallographic_Symmetry::Set_SpaceGroup("R -3 c", f.job.crystal.phase[0].SpG, {}, std::nullopt, "HM");
     auto& pf = f.job.patt.pattern[0];
-    pf.Thmin = 5.0f;
-    pf.Thmax = 60.0f;
-    READ_REFLECTIONS(f.job, 1, f.job.dims.MaxREFLX, 1);
-    // Both lines back, each stored for the two wavelengths, with their multiplicities.
-    std::vector<std::string> got;
-    for (int r = 0; r < f.job.data.NREF(1, 1); ++r) {
-        const Reflection_Identity id = Unpack_IREFS(f.job.work.refl.IREFS(std::size_t(r), 0));
-        if (id.code == 1)
+    pf.Lambda1 = 1.54056f;
+    pf.Lambda2 = 1.54439f;
+    pf.Wdt = 8.0f;
+    pe.Npr = 5;
+    const auto P = [&](int slot) -> float& { return f.job.phase_params.value[Phase_Params::Index(1, slot, 1)]; };
+    for (int slot : {Phase_Slot::U, Phase_Slot::V, Phase_Slot::X, Phase_Slot::Y, Phase_Slot::G_Size}) P(slot) = 0.0f;
+    const std::string file = Testing::Read_File("job1.hkl");
+    // Bragg's law on the cell: 104 at 35.151 (second wavelength 35.240) and
+    // 110 at 37.777 (37.873) degrees. A reflection the cycles moved out of
+    // the range is in the file with its tails in the pattern: kept where its
+    // range of Wdt = 8 widths reaches the pattern, with its second
+    // wavelength; a second wavelength beyond the end beside a first inside
+    // is left out, as the generator leaves it.
+    struct Case {
+        float thmin, thmax, fwhm;
+        std::vector<std::string> stored;   // indices and wavelength, in order of position
+    };
+    const Case cases[] = {
+        {5, 60, 0.2f, {"104 1", "104 2", "110 1", "110 2"}},
+        {5, 36.5f, 0.2f, {"104 1", "104 2", "110 1", "110 2"}},    // 110 from 36.18
+        {5, 36.5f, 0.05f, {"104 1", "104 2"}},                     // 110 from 37.38
+        {5, 35.2f, 0.2f, {"104 1"}},
+        {36.0f, 60, 0.2f, {"104 1", "104 2", "110 1", "110 2"}},  // 104 to 36.75
+        {36.0f, 60, 0.05f, {"110 1", "110 2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.thmin) + " to " + std::to_string(c.thmax) + ", FWHM " + std::to_string(c.fwhm));
+        Testing::Write_File("job1.hkl", file);
+        pf.Thmin = c.thmin;
+        pf.Thmax = c.thmax;
+        P(Phase_Slot::W) = c.fwhm * c.fwhm;
+        for (int q = 1; q <= NPHT; ++q) f.job.data.NREF(q, 1) = 0;
+        std::fill(f.job.work.refl.IREFS.data.begin(), f.job.work.refl.IREFS.data.end(), 0);
+        READ_REFLECTIONS(f.job, 1, f.job.dims.MaxREFLX, 1);
+        std::vector<std::string> got;
+        for (int r = 0; r < f.job.data.NREF(1, 1); ++r) {
+            const Reflection_Identity id = Unpack_IREFS(f.job.work.refl.IREFS(std::size_t(r), 0));
+            EXPECT_EQ(f.job.work.refl.MLT(std::size_t(r), 0), 6);
+            EXPECT_NEAR(f.job.work.refl.REFS(std::size_t(r), 0, 0), c.fwhm, 1.0e-6f);
             got.push_back(std::to_string(id.h) + std::to_string(id.k) + std::to_string(id.l) + " " +
-                          std::to_string(f.job.work.refl.MLT(std::size_t(r), 0)));
+                          std::to_string(id.code));
+        }
+        EXPECT_EQ(got, c.stored);
+        // Nothing of a reflection left out stays in the slot after the list.
+        EXPECT_EQ(f.job.work.refl.IREFS(std::size_t(f.job.data.NREF(1, 1)), 0), 0);
     }
-    EXPECT_EQ(got, (std::vector<std::string>{"104 6", "110 6"}));
 }
 
 TEST(ReflectionFiles, MaximumEntropyLinesTakeThePhaseOfTheFinalAtoms) {
