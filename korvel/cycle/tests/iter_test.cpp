@@ -615,6 +615,46 @@ TEST(Iter, HeldWidthsThatFellBackAreNotLiftedAgainBeyondTheRealOnes) {
     }
 }
 
+// A lift is judged at the pass after the step that follows it, and a lift
+// the step after it joins does not hide it. One real reflection, three held
+// in cycle 1 (lifted to half their full width), off the floor in cycle 2
+// and held again in cycle 3; a fourth real in cycles 1 and 3 and held in
+// cycle 2, where the step (up again) takes it off. In cycle 3 most of the
+// lifted ones are back at the floor whether or not the fourth was lifted
+// with them: three held against two real, the step is cut to its least
+// share, a hundredth of the whole step of 1.
+TEST(Iter, ALiftTheNextStepJoinsStillCountsAsFallenBack) {
+    const float sigma2 = 1.0f / (2.35482f * 2.35482f);
+    for (const bool joined : {false, true}) {
+        SCOPED_TRACE(joined);
+        Scripted s(1);
+        Refine_Tof_Sig0(s);
+        s.job->kvc.NCY = 3;
+        s.job->kvc.Eps = 1.0e-6f;
+        for (int k = 0; k < 4; ++k) s.Add_Reflection(1, 1, 22.0f + float(k), 1.0f);
+        for (int r = 1; r <= 5; ++r) s.Refl(s.job->work.refl.IREFS, r, 1) = Pack_IREFS({r, 0, 0, 0, 1});
+        s.rhs = {{1.0f}};
+        auto restraint = s.job->cycle_routines.DISTANCE_CONSTRAINTS;
+        s.job->cycle_routines.DISTANCE_CONSTRAINTS = [&, restraint](Job_State& j, float chi2) {
+            restraint(j, chi2);
+            const int c = j.cycle.ICYCLE;
+            for (int r = 1; r <= 5; ++r) {
+                const bool held = (r >= 2 && r <= 4 && c != 2) || (r == 5 && c == 2 && joined);
+                s.REFS(r, 1, 1) = 1.0f;   // FWHM
+                s.REFS(r, 4, 1) = 1.5f;   // d
+                j.work.refl.HALFG(std::size_t(r - 1), 0) = held ? 1.0e-10f : sigma2;
+                j.work.refl.HALFL(std::size_t(r - 1), 0) = held ? 1.0f : 0.0f;
+            }
+        };
+        s.Run();
+        ASSERT_EQ(s.shifts.size(), 3u);
+        EXPECT_LE(s.shifts[0][0], 0.25f * sigma2 * 1.0001f);
+        EXPECT_GE(s.shifts[0][0], 0.25f * sigma2 - 0.01f);
+        EXPECT_GT(s.shifts[1][0], 0.25f * sigma2);
+        EXPECT_NEAR(s.shifts[2][0], 0.01f, 1.0e-6f);
+    }
+}
+
 TEST(Iter, NegativeWidthWarningsOfEveryPatternReachTheClosingLines) {
     // Pattern 1 has a negative width, pattern 2 none: the closing warning stays.
     Scripted s(1, 2);
