@@ -472,7 +472,7 @@ void Cycles::Tof_Width_Rows(int p, int nph, int nref, const Change& change, std:
 // Width_Far-th of its size, nor its real Gaussian width down by more than
 // that share of the full width, nor more of a phase's reflections held at
 // the floor up beyond that share than it has off the floor (up at all,
-// where those the last lift took off are back at the floor), the widths
+// where those the recorded lifts took off are back at the floor), the widths
 // taken from the same formulas as the
 // pass with the step's changes of U, V, W, the Gaussian size, X and Y; of a
 // time-of-flight pattern, of its Sig and Gam terms (Tof_Width_Rows), whose
@@ -574,14 +574,14 @@ double Cycles::Width_Share() {
     // average and 40 % at most; predicted to lower the sum by 0.2 %, it
     // raised it by 3 %, and the next step took them back to the floor, U,
     // V, W and X swinging so cycle after cycle. Where most of the held
-    // reflections the last step took off are back at the floor, the lift
+    // reflections the recorded lifts took off are back at the floor, the lift
     // went against the data: while so, the step takes no more of a phase's
     // held reflections off the floor at all than it has real ones.
     constexpr double Gauss_Share = 1.0 - 1.0 / Width_Far;
     std::vector<int> real(std::size_t(Width_Group(npatt_ + 1, 0)), 0), lifted(real.size());
     for (const Width_Row& w : rows) real[std::size_t(w.group)] += w.hg2 > 0.0;
-    // Of each group, the reflections the last step lifted, and those of them
-    // held again.
+    // Of each group, the reflections the recorded lifts took off, and those
+    // of them held again.
     std::vector<int> was_lifted(real.size(), 0), back(real.size(), 0);
     if (lifted_at_ > 0 && lifted_at_ < cycle) {
         for (const auto& [group, id] : lifted_) ++was_lifted[std::size_t(group)];
@@ -620,8 +620,20 @@ double Cycles::Width_Share() {
     std::vector<std::pair<int, std::int64_t>> now;
     for (const Width_Row& w : rows)
         if (w.hg2 <= 0.0 && w.hg2 + share * w.dg2 > 0.0) now.emplace_back(w.group, w.id);
+    // A lift is judged at the pass after the step that follows it: the pass
+    // right after it finds its reflections off the floor whatever the data
+    // make of them. Kept with a new lift are the lifts of the step before
+    // (not yet judged) and those that fell back. Replaced by a lift of 3 in
+    // the cycle after it, a lift of 144 of the PbSO4 X-ray reflections was
+    // never seen to fall back, and the next step took 451 off the floor
+    // where the data had sent the 144 back: the last step of the run, its
+    // Chi2 up from 3.720 to 3.765.
     if (!now.empty()) {
+        if (lifted_at_ > 0 && lifted_at_ < cycle)
+            for (const auto& entry : lifted_)
+                if (lifted_at_ + 1 == cycle || fell_back(entry.first)) now.push_back(entry);
         std::sort(now.begin(), now.end());
+        now.erase(std::unique(now.begin(), now.end()), now.end());
         lifted_ = std::move(now);
         lifted_at_ = cycle;
     }

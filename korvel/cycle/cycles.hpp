@@ -136,8 +136,9 @@ private:
     int held_from_ = 0;
     std::string held_names_, held_why_;
     int damped_in_ = 0;   // the cycle of the last damping
-    // The reflections held at the floor that the step of cycle lifted_at_
-    // took off it (Width_Share): their group and identity, in order.
+    // The reflections held at the floor that the steps up to cycle lifted_at_
+    // took off it and that are still to be judged, or went back (Width_Share):
+    // their group and identity, in order.
     std::vector<std::pair<int, std::int64_t>> lifted_;
     int lifted_at_ = 0;
 

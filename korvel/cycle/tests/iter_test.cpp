@@ -565,53 +565,87 @@ TEST(Iter, StepTakesNoMoreHeldGaussianWidthsFarOffTheFloorThanThereAreRealOnes) 
     }
 }
 
+// Five reflections of one phase, each its own (h 1 to 5), of full width 1 at
+// d 1.5, Sig-0 refined for three cycles, its whole step the scripted
+// right-hand side `rhs`: reflection r is held at the floor in cycle c (its
+// width all Lorentzian) where `held(c, r)`, else real (all Gaussian). The
+// shifts of the cycles.
+template <class Held>
+std::vector<std::vector<float>> Lift_Shifts(std::vector<std::vector<float>> rhs, const Held& held) {
+    const float sigma2 = 1.0f / (2.35482f * 2.35482f);
+    Scripted s(1);
+    Refine_Tof_Sig0(s);
+    s.job->kvc.NCY = 3;
+    s.job->kvc.Eps = 1.0e-6f;
+    for (int k = 0; k < 4; ++k) s.Add_Reflection(1, 1, 22.0f + float(k), 1.0f);
+    for (int r = 1; r <= 5; ++r) s.Refl(s.job->work.refl.IREFS, r, 1) = Pack_IREFS({r, 0, 0, 0, 1});
+    s.rhs = std::move(rhs);
+    auto restraint = s.job->cycle_routines.DISTANCE_CONSTRAINTS;
+    s.job->cycle_routines.DISTANCE_CONSTRAINTS = [&, restraint](Job_State& j, float chi2) {
+        restraint(j, chi2);
+        for (int r = 1; r <= 5; ++r) {
+            const bool at_floor = held(j.cycle.ICYCLE, r);
+            s.REFS(r, 1, 1) = 1.0f;   // FWHM
+            s.REFS(r, 4, 1) = 1.5f;   // d
+            j.work.refl.HALFG(std::size_t(r - 1), 0) = at_floor ? 1.0e-10f : sigma2;
+            j.work.refl.HALFL(std::size_t(r - 1), 0) = at_floor ? 1.0f : 0.0f;
+        }
+    };
+    s.Run();
+    return s.shifts;
+}
+
 // Held reflections a step took off the floor and the next took back tell
 // that the lift went against the data: while so, the step takes no more of
 // them off the floor at all than there are real ones. Two real and three
-// held reflections (Sig-0 refined, its whole step the scripted right-hand
-// side): cycle 1 lifts the held ones to half their full width (as above),
-// cycle 2 sees them off the floor and goes down (a turn, halved), cycle 3
-// sees them held again and goes up (halved). Back at the floor, any lift of
-// the three is more than the two real ones: the step is cut to its least
-// share, a hundredth. Held in cycle 3 only (not lifted before), they are
-// taken to half their full width again.
+// held reflections (Lift_Shifts): cycle 1 lifts the held ones to half their
+// full width (as above), cycle 2 sees them off the floor and goes down (a
+// turn, halved), cycle 3 sees them held again and goes up (halved). Back at
+// the floor, any lift of the three is more than the two real ones: the step
+// is cut to its least share, a hundredth. Held in cycle 3 only (not lifted
+// before), they are taken to half their full width again.
 TEST(Iter, HeldWidthsThatFellBackAreNotLiftedAgainBeyondTheRealOnes) {
     const float sigma2 = 1.0f / (2.35482f * 2.35482f);
     for (const bool lifted_first : {true, false}) {
         SCOPED_TRACE(lifted_first);
-        Scripted s(1);
-        Refine_Tof_Sig0(s);
-        s.job->kvc.NCY = 3;
-        s.job->kvc.Eps = 1.0e-6f;
-        for (int k = 0; k < 4; ++k) s.Add_Reflection(1, 1, 22.0f + float(k), 1.0f);
-        // Each reflection its own (h 1 to 5).
-        for (int r = 1; r <= 5; ++r) s.Refl(s.job->work.refl.IREFS, r, 1) = Pack_IREFS({r, 0, 0, 0, 1});
-        s.rhs = {{1.0f}, {-1.0f}, {1.0f}};
-        auto restraint = s.job->cycle_routines.DISTANCE_CONSTRAINTS;
-        s.job->cycle_routines.DISTANCE_CONSTRAINTS = [&, restraint](Job_State& j, float chi2) {
-            restraint(j, chi2);
-            const int c = j.cycle.ICYCLE;
-            const bool held = c == 3 || (c == 1 && lifted_first);
-            for (int r = 1; r <= 5; ++r) {
-                s.REFS(r, 1, 1) = 1.0f;   // FWHM
-                s.REFS(r, 4, 1) = 1.5f;   // d
-                j.work.refl.HALFG(std::size_t(r - 1), 0) = r <= 2 || !held ? sigma2 : 1.0e-10f;
-                j.work.refl.HALFL(std::size_t(r - 1), 0) = r <= 2 || !held ? 0.0f : 1.0f;
-            }
-        };
-        s.Run();
-        ASSERT_EQ(s.shifts.size(), 3u);
+        const auto shifts = Lift_Shifts({{1.0f}, {-1.0f}, {1.0f}}, [&](int c, int r) {
+            return r > 2 && (c == 3 || (c == 1 && lifted_first));
+        });
+        ASSERT_EQ(shifts.size(), 3u);
         if (lifted_first) {
-            EXPECT_LE(s.shifts[0][0], 0.25f * sigma2 * 1.0001f);
-            EXPECT_GE(s.shifts[0][0], 0.25f * sigma2 - 0.01f);
+            EXPECT_LE(shifts[0][0], 0.25f * sigma2 * 1.0001f);
+            EXPECT_GE(shifts[0][0], 0.25f * sigma2 - 0.01f);
         }
-        EXPECT_LT(s.shifts[1][0], 0.0f);
+        EXPECT_LT(shifts[1][0], 0.0f);
         if (lifted_first) {
-            EXPECT_NEAR(s.shifts[2][0], 0.01f * 0.5f, 1.0e-6f);
+            EXPECT_NEAR(shifts[2][0], 0.01f * 0.5f, 1.0e-6f);
         } else {
-            EXPECT_LE(s.shifts[2][0], 0.25f * sigma2 * 1.0001f);
-            EXPECT_GE(s.shifts[2][0], 0.25f * sigma2 - 0.01f);
+            EXPECT_LE(shifts[2][0], 0.25f * sigma2 * 1.0001f);
+            EXPECT_GE(shifts[2][0], 0.25f * sigma2 - 0.01f);
         }
+    }
+}
+
+// A lift is judged at the pass after the step that follows it, and a lift
+// the step after it joins does not hide it. Reflection 1 real throughout;
+// 2 to 4 held in cycle 1 (lifted to half their full width), off the floor
+// in cycle 2 and held again in cycle 3; 5 real in cycles 1 and 3 and held in
+// cycle 2, where the step (up again, a whole step of 1 every cycle) takes
+// it off. In cycle 3 most of the lifted ones are back at the floor whether
+// or not 5 was lifted with them: three held against two real, the step is
+// cut to its least share, a hundredth.
+TEST(Iter, ALiftTheNextStepJoinsStillCountsAsFallenBack) {
+    const float sigma2 = 1.0f / (2.35482f * 2.35482f);
+    for (const bool joined : {false, true}) {
+        SCOPED_TRACE(joined);
+        const auto shifts = Lift_Shifts({{1.0f}}, [&](int c, int r) {
+            return (r >= 2 && r <= 4 && c != 2) || (r == 5 && c == 2 && joined);
+        });
+        ASSERT_EQ(shifts.size(), 3u);
+        EXPECT_LE(shifts[0][0], 0.25f * sigma2 * 1.0001f);
+        EXPECT_GE(shifts[0][0], 0.25f * sigma2 - 0.01f);
+        EXPECT_GT(shifts[1][0], 0.25f * sigma2);
+        EXPECT_NEAR(shifts[2][0], 0.01f, 1.0e-6f);
     }
 }
 
