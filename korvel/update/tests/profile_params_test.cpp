@@ -119,9 +119,8 @@ TEST_F(Profile_Test, ChecksAfterTheShiftRepairAndRecord) {
 }
 
 // The positive parameters measured by their ratio, of time-of-flight
-// patterns too, and the March-Dollase parameter: a step stops at ten times
-// the value before it, or at half of it on the way through 0, its
-// multiplier left; the others move whole.
+// patterns too: a step stops at ten times the value before it, or at half
+// of it on the way through 0, its multiplier left; the others move whole.
 TEST_F(Profile_Test, RatioParametersStopAtTenTimesOrHalfTheirValue) {
     struct Case {
         const char* what;
@@ -138,12 +137,6 @@ TEST_F(Profile_Test, RatioParametersStopAtTenTimesOrHalfTheirValue) {
          " WARNING, Absorption parameter <= 0, fixed to half"},
         {"TOF slot 42 without its absorption model", 42, 1, 2, 0, 0.1f, 5.0f, 5.1f, nullptr},
         {"the eta of a constant-wavelength pattern", 17, 0, 2, 0, 0.5f, 10.0f, 10.5f, nullptr},
-        // A cubic phase's G1 at 1, where its factor has no slope.
-        {"March-Dollase G1 from 1", 12, 0, 0, 1, 1.0f, 43021.0f, 10.0f,
-         " WARNING, M-D Pref. Or. parameter would grow beyond ten"},
-        {"March-Dollase G1 through 0", 12, 0, 0, 1, 1.002f, -1.097f, 0.501f,
-         " WARNING, M-D Pref. Or. parameter <= 0, fixed to half its previous value"},
-        {"March-Dollase G1 a real step", 12, 0, 0, 1, 0.9f, 0.33f, 1.23f, nullptr},
         {"the exponential model's G1", 12, 0, 0, 0, 0.2f, 5.0f, 5.2f, nullptr},
     };
     for (const auto& c : cases) {
@@ -158,6 +151,59 @@ TEST_F(Profile_Test, RatioParametersStopAtTenTimesOrHalfTheirValue) {
         t.Update();
         EXPECT_FLOAT_EQ(t.V(c.slot), c.value);
         EXPECT_FLOAT_EQ(t.job.work.param.VALX(1), c.value);
+        EXPECT_FLOAT_EQ(t.C(c.slot), 1.0f);
+        const std::string out = t.Out();
+        if (c.warning) {
+            EXPECT_NE(out.find(c.warning), std::string::npos) << out;
+        } else {
+            EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+        }
+    }
+}
+
+// A March-Dollase G1 steps by at most twice or half its value. A cubic
+// phase's, whose averaged factor has no slope at 1 (so the step, solved
+// with a derivative near 0, is far too long there), by at most half its
+// distance from 1, and not at all from 1 itself: the steps of the cubic SiC
+// of the SiC + Zn pattern that took Chi2 from 1.336 to 84.1 and to 2.67
+// (1.0015 by -0.734, 1.0021 to half of it) come to 1 by halves.
+TEST_F(Profile_Test, MarchDollaseStepsStayWhereTheirLinearModelHolds) {
+    struct Case {
+        const char* what;
+        int laue, nor, slot;
+        float start, vx, value;
+        const char* warning;  // nullptr: moved whole
+    };
+    const char* flat = " WARNING, M-D Pref. Or. parameter of a cubic phase, flat at 1: its step stopped at half";
+    const char* ratio = " WARNING, M-D Pref. Or. parameter would go beyond twice or half its previous value";
+    const int axis1 = Phase_Slot::PO_MDol(1);
+    const Case cases[] = {
+        {"cubic, from 1", 14, 1, 12, 1.0f, 43021.0f, 1.0f, flat},
+        {"cubic, near 1, away from the data", 14, 1, 12, 1.0015f, -0.73438f, 1.00075f, flat},
+        {"cubic, near 1, through 0", 13, 1, 12, 1.002f, -1.097f, 1.001f, flat},
+        {"cubic, below 1, across it", 14, 1, 12, 0.989f, 0.211f, 0.9945f, flat},
+        {"cubic, a step within half the distance", 14, 1, 12, 0.9f, 0.03f, 0.93f, nullptr},
+        {"cubic, far from 1, the ratio first", 14, 1, 12, 0.2f, 5.0f, 0.4f, ratio},
+        {"orthorhombic, from 1", 3, 1, 12, 1.0f, 43021.0f, 2.0f, ratio},
+        {"orthorhombic, through 0", 3, 1, 12, 1.002f, -1.097f, 0.501f, ratio},
+        {"orthorhombic, a real step", 3, 1, 12, 0.9f, 0.33f, 1.23f, nullptr},
+        {"cubic, an axis of the multi-axial model", 14, 2, axis1, 1.01f, 3.0f, 1.015f, flat},
+        {"cubic, integrated over 2 azimuth steps, not flat", 14, 3, axis1, 1.01f, 3.0f, 2.02f, ratio},
+        {"cubic, the exponential model", 14, 0, 12, 0.2f, 5.0f, 5.2f, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Profile_Job t;
+        t.job.phase.phase[0].Laue = c.laue;
+        t.P().Nor = c.nor;
+        t.job.profile.In_Pattern(1, 1).naxes = 1;
+        t.job.profile.In_Pattern(1, 1).N_Int_steps = 2;
+        t.V(c.slot) = c.start;
+        t.Refine(c.slot, 1, 1.0f, c.vx);
+        t.Update();
+        EXPECT_FLOAT_EQ(t.V(c.slot), c.value);
+        EXPECT_FLOAT_EQ(t.job.work.param.VALX(1), c.value);
+        EXPECT_NEAR(t.job.work.param.DVX(0), c.value - c.start, 1.0e-6f);
         EXPECT_FLOAT_EQ(t.C(c.slot), 1.0f);
         const std::string out = t.Out();
         if (c.warning) {
