@@ -365,7 +365,12 @@ Cycles::Scale_Step Cycles::Scale_Guard(int c) {
 // it, Chi2 from 0.60 to 3.5 in eight cycles). Such a term is held at its
 // floor for the cycle and the others' step is solved again without it, the
 // normal equations' right-hand side the matrix times the whole step. Runs
-// whose terms stay above 0 keep their step as it was. Whether any was held.
+// whose terms stay above 0 keep their step as it was. So is a March-Dollase
+// G1 the step takes beyond the range its linear model holds in
+// (March_Dollase_Step_Range), held at the end of it: the others were solved
+// with its whole step (a cubic CeO2's G1, from 0.999 with a step of -1.44,
+// moved the Biso of O with it, and Chi2 rose while the update stopped G1
+// near 0.999). Whether any was held.
 bool Cycles::Hold_At_Limits(int c) {
     const int n = nparam_;
     if (n < 2 || job_.kvc.Cry != 0 || normal_.size() != std::size_t(n) * std::size_t(n) ||
@@ -393,7 +398,27 @@ bool Cycles::Hold_At_Limits(int c) {
             }
         }
     }
-    if (names.empty()) return false;
+    std::vector<std::string> textures;
+    for (int p = 1; p <= npatt_; ++p) {
+        if (!Refined(job_, p) || Intint(job_, p)) continue;
+        for (int ph = 1; ph <= std::clamp(job_.kvc.Nph, 0, NPHT); ++ph) {
+            for (int slot : {Phase_Slot::Or1, Phase_Slot::PO_MDol(1), Phase_Slot::PO_MDol(2), Phase_Slot::PO_MDol(3),
+                             Phase_Slot::PO_MDol(4), Phase_Slot::PO_MDol(5)}) {
+                const int num = Phase_Param_Number(job_, ph, slot, p);
+                if (num < 1 || num > n || held[std::size_t(num - 1)]) continue;
+                const double m =
+                    double(relax) * Code_Multiplier(job_.phase_params.code[Phase_Params::Index(ph, slot, p)], job_.codes.Codes_Split);
+                const float value = Phase_Param(job_, ph, slot, p);
+                const March_Dollase_Range range = March_Dollase_Step_Range(job_, ph, p, slot, value);
+                const float to = float(double(value) + m * double(vx[num - 1]));
+                if (!range.md || m == 0.0 || range.Holds(to)) continue;
+                held[std::size_t(num - 1)] = 1;
+                fixed[std::size_t(num - 1)] = (double(to > range.high ? range.high : range.low) - double(value)) / m;
+                textures.push_back(Name_Of(job_, num));
+            }
+        }
+    }
+    if (names.empty() && textures.empty()) return false;
     std::vector<int> free;
     for (int i = 1; i <= n; ++i)
         if (!held[std::size_t(i - 1)]) free.push_back(i);
@@ -403,10 +428,18 @@ bool Cycles::Hold_At_Limits(int c) {
     for (int r = 0; r < nf; ++r) vx[free[std::size_t(r)] - 1] = float(g[std::size_t(r)]);
     for (int i = 1; i <= n; ++i)
         if (held[std::size_t(i - 1)]) vx[i - 1] = float(fixed[std::size_t(i - 1)]);
-    std::string list = names.front();
-    for (std::size_t k = 1; k < names.size(); ++k) list += (k + 1 == names.size() ? " and " : ", ") + names[k];
-    WRITE_MESSAGE(job_, " " + list + " at the floor of a Lorentzian width: the step of cycle " + std::to_string(c) +
-                            " is solved again with " + (names.size() > 1 ? "them" : "it") + " held there");
+    const auto listed = [](const std::vector<std::string>& v) {
+        std::string list = v.front();
+        for (std::size_t k = 1; k < v.size(); ++k) list += (k + 1 == v.size() ? " and " : ", ") + v[k];
+        return list;
+    };
+    if (!names.empty())
+        WRITE_MESSAGE(job_, " " + listed(names) + " at the floor of a Lorentzian width: the step of cycle " + std::to_string(c) +
+                                " is solved again with " + (names.size() > 1 ? "them" : "it") + " held there");
+    if (!textures.empty())
+        WRITE_MESSAGE(job_, " " + listed(textures) + " at the end of the range its linear model holds in: the step of cycle " +
+                                std::to_string(c) + " is solved again with " + (textures.size() > 1 ? "them" : "it") +
+                                " held there");
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "data/data.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "state/pattern_flags.hpp"
@@ -88,54 +89,19 @@ bool Keep_Ratio_In_Range(Job_State& job, const char* name, float before, float& 
     return true;
 }
 
-// The step bounds of a March-Dollase parameter G1 (1 for no texture; of the
-// one axis of Nor 1, or of an axis of the multi-axial models), whose factor
-// (G1^2 cos^2 + sin^2 / G1)^(-3/2) is a smooth function of ln G1 with slope
-// between -3 and 3/2: a step stops at twice the value before it or at half
-// of it, so that no reflection's factor changes by more than 8 in one step
-// (a step from 1 to 10 changes them by up to 1000, far beyond the linear
-// model; G1 = 10 is an extreme texture, reached in a few steps where the
-// data ask for it).
-//
-// Averaged over the equivalents of a form of a cubic phase, the factor has
-// no slope at G1 = 1 for any reflection and any axis (its derivative there,
-// -3/2 (3 cos^2 - 1), averages to 0 over a cubic star; so does the
-// integrated model's, over 3 or more azimuth steps): near 1 the intensities
-// move as (G1 - 1)^2, the derivative the step is solved with is 2 c (G1 - 1),
-// and the linear model of a shift d is out by d / (2 (G1 - 1)) of itself.
-// The step stops at half the distance from 1, where the model is out by a
-// quarter at most: where the data want G1 at 1, it comes to 1 by halves;
-// where they want texture, the distance grows by half of itself per cycle.
-// (A cubic SiC's G1 went from 1.0015 to 0.27 in one step predicted to lower
-// Chi2 by 1E-4, and Chi2 went from 1.336 to 84.) A cubic phase's G1 at 1
-// exactly gives no first-order information and is left there.
-struct G1_Limit {
-    bool md = false;    // slot k holds a March-Dollase G1
-    bool flat = false;  // of a cubic phase, whose factor has no slope at 1
-};
-
-G1_Limit March_Dollase_Slot(const Job_State& job, int k, int n, int p) {
-    const int nor = job.patt.pattern[std::size_t(n - 1)].Nor;
-    const auto& axes = job.profile.In_Pattern(p, n);
-    G1_Limit g;
-    if (nor == 1) g.md = k == Phase_Slot::Or1;
-    else if (nor == 2 || nor == 3)
-        for (int j = 1; j <= std::clamp(axes.naxes, 0, Max_PO_Axes); ++j) g.md = g.md || k == Phase_Slot::PO_MDol(j);
-    const int laue = job.phase.phase[std::size_t(p - 1)].Laue;
-    g.flat = g.md && (laue == 13 || laue == 14) && (nor != 3 || axes.N_Int_steps >= 3);
-    return g;
-}
-
-// Applies G1_Limit to the step from `before` to value (shift made the one
-// taken, the multiplier left). Returns whether it stopped the step.
-bool Keep_G1_In_Range(Job_State& job, G1_Limit g, float before, float& value, float& shift) {
-    if (!g.md || !(before > 0.0f)) return false;
-    const float reach = g.flat ? 0.5f * std::fabs(before - 1.0f) : before;
-    const float low = std::max(0.5f * before, before - reach), high = std::min(2.0f * before, before + reach);
-    if (!(value >= low)) value = low;
-    else if (value > high) value = high;
-    else return false;
-    const bool flat_stop = g.flat && (value == before - reach || value == before + reach);
+// A step that takes a March-Dollase parameter G1 beyond the range its linear
+// model holds in (March_Dollase_Step_Range) stops at the end of it (shift
+// made the one taken, the multiplier left); the cycle's step holds it there
+// and solves the others again, so this stops only what the step's later
+// cuts and halvings did not (a step cut for a scale far off). A cubic
+// SiC's G1 went from 1.0015 to 0.27 in one step predicted to lower Chi2 by
+// 1E-4, and Chi2 from 1.336 to 84. Returns whether it stopped the step.
+bool Keep_G1_In_Range(Job_State& job, const March_Dollase_Range& g, float before, float& value, float& shift) {
+    if (!g.md || g.Holds(value)) return false;
+    const bool up = value > g.high;
+    value = up ? g.high : g.low;
+    // Whether the end is the cubic phase's, nearer than the ratio's.
+    const bool flat_stop = g.flat && (up ? g.high < 2.0f * before : g.low > 0.5f * before);
     const char* text =
         flat_stop ? " WARNING, M-D Pref. Or. parameter of a cubic phase, flat at 1: its step stopped at half its distance from 1"
                   : " WARNING, M-D Pref. Or. parameter would go beyond twice or half its previous value, stopped there";
@@ -203,7 +169,7 @@ void UPDATE_PROFILE_SLOTS(Job_State& job, Update_Cycle& uc, Profile_Slots& ps, i
         Slot_Change c = Update_Slot(job, uc, value, num, m, r);
         float sigma = c.sigma;
         const bool limited = Keep_Ratio_In_Range(job, Ratio_Parameter(ext_model, k, pat), before, value, c.shift) ||
-                             Keep_G1_In_Range(job, March_Dollase_Slot(job, k, n, p), before, value, c.shift);
+                             Keep_G1_In_Range(job, March_Dollase_Step_Range(job, p, n, k, before), before, value, c.shift);
         if (limited && records) {
             pa.VALX(std::size_t(num)) = value;
             pa.DVX(std::size_t(num - 1)) = c.shift;
