@@ -9,6 +9,7 @@
 #include "codes/refinement_code.hpp"
 #include "cycle/cycles.hpp"
 #include "cycle/normal_matrix.hpp"
+#include "cycle/step_ranges.hpp"
 #include "cycle/tof.hpp"
 #include "cycle/verdict.hpp"
 #include "data/data.hpp"
@@ -366,8 +367,8 @@ Cycles::Scale_Step Cycles::Scale_Guard(int c) {
 // floor for the cycle and the others' step is solved again without it, the
 // normal equations' right-hand side the matrix times the whole step. Runs
 // whose terms stay above 0 keep their step as it was. So is a March-Dollase
-// G1 the step takes beyond the range its linear model holds in
-// (March_Dollase_Step_Range), held at the end of it: the others were solved
+// G1, S_L or D_L the step takes beyond the range its linear model holds in
+// (Slot_Step_Range), held at the end of it: the others were solved
 // with its whole step (a cubic CeO2's G1, from 0.999 with a step of -1.44,
 // moved the Biso of O with it, and Chi2 rose while the update stopped G1
 // near 0.999). Whether any was held.
@@ -398,23 +399,47 @@ bool Cycles::Hold_At_Limits(int c) {
             }
         }
     }
+    // The groups of such slots that move together: each G1 alone, S_L with
+    // D_L (correlated by 0.9998 on a CeO2 pattern: held each at its own end,
+    // the pair left its valley and the others' step, solved again, was
+    // predicted to take Chi2 from 1.04 to 2.5). A group's step is cut to the
+    // largest share that keeps every member within its range, and held there.
+    constexpr std::array<std::array<int, 2>, 7> Groups{{{Phase_Slot::Or1, 0},
+                                                        {Phase_Slot::PO_MDol(1), 0},
+                                                        {Phase_Slot::PO_MDol(2), 0},
+                                                        {Phase_Slot::PO_MDol(3), 0},
+                                                        {Phase_Slot::PO_MDol(4), 0},
+                                                        {Phase_Slot::PO_MDol(5), 0},
+                                                        {Phase_Slot::Shp1, Phase_Slot::Shp2}}};
     std::vector<std::string> textures;
     for (int p = 1; p <= npatt_; ++p) {
         if (!Refined(job_, p) || Intint(job_, p)) continue;
         for (int ph = 1; ph <= std::clamp(job_.kvc.Nph, 0, NPHT); ++ph) {
-            for (int slot : {Phase_Slot::Or1, Phase_Slot::PO_MDol(1), Phase_Slot::PO_MDol(2), Phase_Slot::PO_MDol(3),
-                             Phase_Slot::PO_MDol(4), Phase_Slot::PO_MDol(5)}) {
-                const int num = Phase_Param_Number(job_, ph, slot, p);
-                if (num < 1 || num > n || held[std::size_t(num - 1)]) continue;
-                const double m =
-                    double(relax) * Code_Multiplier(job_.phase_params.code[Phase_Params::Index(ph, slot, p)], job_.codes.Codes_Split);
-                const float value = Phase_Param(job_, ph, slot, p);
-                const March_Dollase_Range range = March_Dollase_Step_Range(job_, ph, p, slot, value);
-                const float to = float(double(value) + m * double(vx[num - 1]));
-                if (!range.md || m == 0.0 || range.Holds(to)) continue;
-                held[std::size_t(num - 1)] = 1;
-                fixed[std::size_t(num - 1)] = (double(to > range.high ? range.high : range.low) - double(value)) / m;
-                textures.push_back(Name_Of(job_, num));
+            for (const auto& group : Groups) {
+                double share = 1.0;
+                std::array<int, 2> members{};
+                for (std::size_t j = 0; j < group.size(); ++j) {
+                    const int slot = group[j];
+                    const int num = slot > 0 ? Phase_Param_Number(job_, ph, slot, p) : 0;
+                    if (num < 1 || num > n || held[std::size_t(num - 1)]) continue;
+                    const double m = double(relax) * Code_Multiplier(job_.phase_params.code[Phase_Params::Index(ph, slot, p)],
+                                                                     job_.codes.Codes_Split);
+                    const float value = Phase_Param(job_, ph, slot, p);
+                    const Step_Range range = Slot_Step_Range(job_, ph, p, slot, value);
+                    if (!range.limited || m == 0.0) continue;
+                    members[j] = num;
+                    const double d = m * double(vx[num - 1]);
+                    const float to = float(double(value) + d);
+                    if (range.Holds(to)) continue;
+                    share = std::min(share, (double(to > range.high ? range.high : range.low) - double(value)) / d);
+                }
+                if (!(share < 1.0)) continue;
+                for (const int num : members) {
+                    if (num == 0 || held[std::size_t(num - 1)]) continue;
+                    held[std::size_t(num - 1)] = 1;
+                    fixed[std::size_t(num - 1)] = std::max(share, 0.0) * double(vx[num - 1]);
+                    textures.push_back(Name_Of(job_, num));
+                }
             }
         }
     }

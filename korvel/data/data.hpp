@@ -110,35 +110,6 @@ void PREF_ORIENT_TOF(Job_State& job, int n, int i, int k, float q2, float s2, co
 void PREF_ORIENT_EDX(Job_State& job, int n, int i, int k, float q2, float s2, const Hkl3& h, const Metric3& M,
                      float& product, int derivatives);
 
-// The values a step may take a March-Dollase parameter G1 (1 for no
-// texture) of phase k in pattern n to from `before` (slot Or1 of Nor 1, or
-// the G1 of an axis of the multi-axial models; md false for any other slot
-// or a value not above 0, which the update repairs). The factor
-// (G1^2 cos^2 + sin^2 / G1)^(-3/2) is a smooth function of ln G1 with slope
-// between -3 and 3/2: within twice or half the value, no reflection's factor
-// changes by more than 8 in one step (a step from 1 to 10 changes them by up
-// to 1000, far beyond the linear model; a G1 of 10 is an extreme texture,
-// reached in a few steps where the data ask for it).
-//
-// Averaged over the equivalents of a form of a cubic phase, the factor has
-// no slope at G1 = 1 for any reflection and any axis (its derivative there,
-// -3/2 (3 cos^2 - 1), averages to 0 over a cubic star; so does the
-// integrated model's, over 3 or more azimuth steps): near 1 the
-// intensities move as (G1 - 1)^2, the derivative the step is solved with is
-// 2 c (G1 - 1), and the linear model of a shift d is out by d / (2 (G1 - 1))
-// of itself. Such a G1 (flat) may move by half its distance from 1 at most,
-// where the model is out by a quarter: where the data want no texture it
-// comes to 1 by halves, where they want texture the distance grows by half
-// of itself per cycle, and at 1 itself it stays (the data give it no
-// first-order information there).
-struct March_Dollase_Range {
-    bool md = false, flat = false;
-    float low = 0.0f, high = 0.0f;
-    // Whether v lies within the range (to rounding).
-    bool Holds(float v) const;
-};
-March_Dollase_Range March_Dollase_Step_Range(const Job_State& job, int k, int n, int slot, float before);
-
 // ---- the per-reflection set-up ---------------------------------------------------
 
 // One candidate of a list builder: integer part, vector number, multiplicity,

@@ -223,27 +223,6 @@ bool Want_Derivatives(const Job_State& job, int derivatives) { return derivative
 
 }  // namespace
 
-bool March_Dollase_Range::Holds(float v) const {
-    const float slack = 1.0e-6f * std::max(std::fabs(low), std::fabs(high));
-    return v >= low - slack && v <= high + slack;
-}
-
-March_Dollase_Range March_Dollase_Step_Range(const Job_State& job, int k, int n, int slot, float before) {
-    const int nor = job.patt.pattern[std::size_t(n - 1)].Nor;
-    const Profile_Pattern_Entry& axes = job.profile.In_Pattern(k, n);
-    March_Dollase_Range r;
-    if (nor == 1) r.md = slot == Phase_Slot::Or1;
-    else if (nor == 2 || nor == 3)
-        for (int j = 1; j <= std::clamp(axes.naxes, 0, Max_PO_Axes); ++j) r.md = r.md || slot == Phase_Slot::PO_MDol(j);
-    if (!r.md || !(before > 0.0f)) return March_Dollase_Range{};
-    const int laue = job.phase.phase[std::size_t(k - 1)].Laue;
-    r.flat = (laue == 13 || laue == 14) && (nor != 3 || axes.N_Int_steps >= 3);
-    const float reach = r.flat ? 0.5f * std::fabs(before - 1.0f) : before;
-    r.low = std::max(0.5f * before, before - reach);
-    r.high = std::min(2.0f * before, before + reach);
-    return r;
-}
-
 void PREF_ORIENT_CW(Job_State& job, int n, int i, int w, int k, float q2, float s2, const Hkl3& h, const Metric3& M,
                     float sinth, float& product, int derivatives) {
     PREF_ORIENT_CW(job, n, i, w, k, q2, s2, h, M, sinth, product, derivatives, job.work.param.DERIV.data);

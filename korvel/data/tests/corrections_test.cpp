@@ -192,8 +192,9 @@ TEST(Pref_Orient, MarchDollaseHasNoSlopeAtOneOverACubicStar) {
                 j.Par(Phase_Slot::Or1) = 1.0f - d;
                 PREF_ORIENT_CW(j.job, 1, 1, 1, 1, Q2(j.M, h), 0.0f, h, j.M, 0.3f, prod, 0);
                 EXPECT_NEAR(up, j.Corr(), 2.0e-5f);   // even in G1 - 1 to third order
-                if (axis == axes[0] && (h == Hkl3{1, 0, 0} || h == Hkl3{1, 1, 1}))
+                if (axis == axes[0] && (h == Hkl3{1, 0, 0} || h == Hkl3{1, 1, 1})) {
                     EXPECT_NEAR(up - 1.0f, (h == Hkl3{1, 0, 0} ? 2.25f : -1.5f) * d * d, 2.0e-5f);
+                }
             }
         }
     }

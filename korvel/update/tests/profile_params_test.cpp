@@ -166,35 +166,44 @@ TEST_F(Profile_Test, RatioParametersStopAtTenTimesOrHalfTheirValue) {
 // with a derivative near 0, is far too long there), by at most half its
 // distance from 1, and not at all from 1 itself: the steps of the cubic SiC
 // of the SiC + Zn pattern that took Chi2 from 1.336 to 84.1 and to 2.67
-// (1.0015 by -0.734, 1.0021 to half of it) come to 1 by halves.
-TEST_F(Profile_Test, MarchDollaseStepsStayWhereTheirLinearModelHolds) {
+// (1.0015 by -0.734, 1.0021 to half of it) come to 1 by halves. So do S_L
+// and D_L of an axial-divergence shape by twice or half (a step took them
+// from 0.001 and 0.02 to 0.67 and -0.017, Chi2 from 1.34 to 160).
+TEST_F(Profile_Test, FlatFactorStepsStayWhereTheirLinearModelHolds) {
     struct Case {
         const char* what;
-        int laue, nor, slot;
+        int laue, nor, slot, npr;
         float start, vx, value;
         const char* warning;  // nullptr: moved whole
     };
     const char* flat = " WARNING, M-D Pref. Or. parameter of a cubic phase, flat at 1: its step stopped at half";
     const char* ratio = " WARNING, M-D Pref. Or. parameter would go beyond twice or half its previous value";
-    const int axis1 = Phase_Slot::PO_MDol(1);
+    const char* s_l = " WARNING, Asymmetry parameter S_L would go beyond twice or half its previous value";
+    const char* d_l = " WARNING, Asymmetry parameter D_L would go beyond twice or half its previous value";
+    const int axis1 = Phase_Slot::PO_MDol(1), sl = Phase_Slot::Shp1, dl = Phase_Slot::Shp2;
     const Case cases[] = {
-        {"cubic, from 1", 14, 1, 12, 1.0f, 43021.0f, 1.0f, flat},
-        {"cubic, near 1, away from the data", 14, 1, 12, 1.0015f, -0.73438f, 1.00075f, flat},
-        {"cubic, near 1, through 0", 13, 1, 12, 1.002f, -1.097f, 1.001f, flat},
-        {"cubic, below 1, across it", 14, 1, 12, 0.989f, 0.211f, 0.9945f, flat},
-        {"cubic, a step within half the distance", 14, 1, 12, 0.9f, 0.03f, 0.93f, nullptr},
-        {"cubic, far from 1, the ratio first", 14, 1, 12, 0.2f, 5.0f, 0.4f, ratio},
-        {"orthorhombic, from 1", 3, 1, 12, 1.0f, 43021.0f, 2.0f, ratio},
-        {"orthorhombic, through 0", 3, 1, 12, 1.002f, -1.097f, 0.501f, ratio},
-        {"orthorhombic, a real step", 3, 1, 12, 0.9f, 0.33f, 1.23f, nullptr},
-        {"cubic, an axis of the multi-axial model", 14, 2, axis1, 1.01f, 3.0f, 1.015f, flat},
-        {"cubic, integrated over 2 azimuth steps, not flat", 14, 3, axis1, 1.01f, 3.0f, 2.02f, ratio},
-        {"cubic, the exponential model", 14, 0, 12, 0.2f, 5.0f, 5.2f, nullptr},
+        {"cubic, from 1", 14, 1, 12, 7, 1.0f, 43021.0f, 1.0f, flat},
+        {"cubic, near 1, away from the data", 14, 1, 12, 7, 1.0015f, -0.73438f, 1.00075f, flat},
+        {"cubic, near 1, through 0", 13, 1, 12, 7, 1.002f, -1.097f, 1.001f, flat},
+        {"cubic, below 1, across it", 14, 1, 12, 7, 0.989f, 0.211f, 0.9945f, flat},
+        {"cubic, a step within half the distance", 14, 1, 12, 7, 0.9f, 0.03f, 0.93f, nullptr},
+        {"cubic, far from 1, the ratio first", 14, 1, 12, 7, 0.2f, 5.0f, 0.4f, ratio},
+        {"orthorhombic, from 1", 3, 1, 12, 7, 1.0f, 43021.0f, 2.0f, ratio},
+        {"orthorhombic, through 0", 3, 1, 12, 7, 1.002f, -1.097f, 0.501f, ratio},
+        {"orthorhombic, a real step", 3, 1, 12, 7, 0.9f, 0.33f, 1.23f, nullptr},
+        {"cubic, an axis of the multi-axial model", 14, 2, axis1, 7, 1.01f, 3.0f, 1.015f, flat},
+        {"cubic, integrated over 2 azimuth steps, not flat", 14, 3, axis1, 7, 1.01f, 3.0f, 2.02f, ratio},
+        {"cubic, the exponential model", 14, 0, 12, 7, 0.2f, 5.0f, 5.2f, nullptr},
+        {"S_L from near 0", 3, 0, sl, 7, 0.001f, 0.66847f, 0.002f, s_l},
+        {"D_L through 0", 3, 0, dl, 7, 0.02f, -0.036535f, 0.01f, d_l},
+        {"D_L a real step", 3, 0, dl, 7, 0.02f, 0.01f, 0.03f, nullptr},
+        {"slot 41 of a shape without axial asymmetry", 3, 0, sl, 5, 0.001f, 0.66847f, 0.66947f, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Profile_Job t;
         t.job.phase.phase[0].Laue = c.laue;
+        t.job.phase.In_Pattern(1, 1).Npr = c.npr;
         t.P().Nor = c.nor;
         t.job.profile.In_Pattern(1, 1).naxes = 1;
         t.job.profile.In_Pattern(1, 1).N_Int_steps = 2;
