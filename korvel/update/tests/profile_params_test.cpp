@@ -64,6 +64,35 @@ struct Profile_Job : Testing::Setup_Job {
 
 struct Profile_Test : ::testing::Test, Profile_Job {};
 
+// The warning a case expects in the listing, or none at all (nullptr).
+void Expect_Only_Warning(const std::string& out, const char* warning) {
+    if (warning) {
+        EXPECT_NE(out.find(warning), std::string::npos) << out;
+    } else {
+        EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+    }
+}
+
+// A step of `vx` on slot `slot` refined from `start`: the value it leaves
+// (also recorded, with the shift taken), the multiplier kept, the warning.
+struct Step_Case {
+    const char* what;
+    int slot;
+    float start, vx, value;
+    const char* warning;  // nullptr: moved whole
+};
+
+void Expect_Step(Profile_Job& t, const Step_Case& c) {
+    t.V(c.slot) = c.start;
+    t.Refine(c.slot, 1, 1.0f, c.vx);
+    t.Update();
+    EXPECT_FLOAT_EQ(t.V(c.slot), c.value);
+    EXPECT_FLOAT_EQ(t.job.work.param.VALX(1), c.value);
+    EXPECT_NEAR(t.job.work.param.DVX(0), c.value - c.start, 1.0e-6f);
+    EXPECT_FLOAT_EQ(t.C(c.slot), 1.0f);
+    Expect_Only_Warning(t.Out(), c.warning);
+}
+
 // The checks right after a shift, limited or not.
 TEST_F(Profile_Test, ChecksAfterTheShiftRepairAndRecord) {
     struct Case {
@@ -109,12 +138,7 @@ TEST_F(Profile_Test, ChecksAfterTheShiftRepairAndRecord) {
         EXPECT_NEAR(t.job.work.param.VALX(1), c.value, 1e-7f);
         EXPECT_NEAR(t.job.work.param.SVALX(1), c.sigma, 1e-7f);
         EXPECT_FLOAT_EQ(t.C(c.slot), c.warning ? 0.5f : 1.0f);
-        const std::string out = t.Out();
-        if (c.warning) {
-            EXPECT_NE(out.find(c.warning), std::string::npos) << out;
-        } else {
-            EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
-        }
+        Expect_Only_Warning(t.Out(), c.warning);
     }
 }
 
@@ -123,41 +147,29 @@ TEST_F(Profile_Test, ChecksAfterTheShiftRepairAndRecord) {
 // of it on the way through 0, its multiplier left; the others move whole.
 TEST_F(Profile_Test, RatioParametersStopAtTenTimesOrHalfTheirValue) {
     struct Case {
-        const char* what;
-        int slot, uni, iabscor, nor;
-        float start, vx, value;
-        const char* warning;   // nullptr: moved whole
+        Step_Case step;
+        int uni, iabscor, nor;
     };
     const Case cases[] = {
-        {"TOF extinction grows", 17, 1, 2, 0, 0.01f, 5.0f, 0.1f, " WARNING, Extinction parameter would grow beyond ten"},
-        {"TOF extinction through 0", 17, 1, 2, 0, 0.01f, -0.05f, 0.005f,
-         " WARNING, Extinction parameter <= 0, fixed to half its previous value"},
-        {"TOF absorption grows", 41, 1, 2, 0, 0.2f, 30.0f, 2.0f, " WARNING, Absorption parameter would grow beyond ten"},
-        {"TOF second absorption term through 0", 42, 1, 1, 0, 0.1f, -1.0f, 0.05f,
-         " WARNING, Absorption parameter <= 0, fixed to half"},
-        {"TOF slot 42 without its absorption model", 42, 1, 2, 0, 0.1f, 5.0f, 5.1f, nullptr},
-        {"the eta of a constant-wavelength pattern", 17, 0, 2, 0, 0.5f, 10.0f, 10.5f, nullptr},
-        {"the exponential model's G1", 12, 0, 0, 0, 0.2f, 5.0f, 5.2f, nullptr},
+        {{"TOF extinction grows", 17, 0.01f, 5.0f, 0.1f, " WARNING, Extinction parameter would grow beyond ten"}, 1, 2, 0},
+        {{"TOF extinction through 0", 17, 0.01f, -0.05f, 0.005f,
+          " WARNING, Extinction parameter <= 0, fixed to half its previous value"},
+         1, 2, 0},
+        {{"TOF absorption grows", 41, 0.2f, 30.0f, 2.0f, " WARNING, Absorption parameter would grow beyond ten"}, 1, 2, 0},
+        {{"TOF second absorption term through 0", 42, 0.1f, -1.0f, 0.05f, " WARNING, Absorption parameter <= 0, fixed to half"},
+         1, 1, 0},
+        {{"TOF slot 42 without its absorption model", 42, 0.1f, 5.0f, 5.1f, nullptr}, 1, 2, 0},
+        {{"the eta of a constant-wavelength pattern", 17, 0.5f, 10.0f, 10.5f, nullptr}, 0, 2, 0},
+        {{"the exponential model's G1", 12, 0.2f, 5.0f, 5.2f, nullptr}, 0, 0, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.step.what);
         Profile_Job t;
         t.job.phase.In_Pattern(1, 1).Npr = c.uni == 1 ? 9 : 5;
         t.P().Uni = c.uni;
         t.P().Iabscor = c.iabscor;
         t.P().Nor = c.nor;
-        t.V(c.slot) = c.start;
-        t.Refine(c.slot, 1, 1.0f, c.vx);
-        t.Update();
-        EXPECT_FLOAT_EQ(t.V(c.slot), c.value);
-        EXPECT_FLOAT_EQ(t.job.work.param.VALX(1), c.value);
-        EXPECT_FLOAT_EQ(t.C(c.slot), 1.0f);
-        const std::string out = t.Out();
-        if (c.warning) {
-            EXPECT_NE(out.find(c.warning), std::string::npos) << out;
-        } else {
-            EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
-        }
+        Expect_Step(t, c.step);
     }
 }
 
@@ -171,10 +183,8 @@ TEST_F(Profile_Test, RatioParametersStopAtTenTimesOrHalfTheirValue) {
 // from 0.001 and 0.02 to 0.67 and -0.017, Chi2 from 1.34 to 160).
 TEST_F(Profile_Test, FlatFactorStepsStayWhereTheirLinearModelHolds) {
     struct Case {
-        const char* what;
-        int laue, nor, slot, npr;
-        float start, vx, value;
-        const char* warning;  // nullptr: moved whole
+        Step_Case step;
+        int laue, nor, npr;
     };
     const char* flat = " WARNING, M-D Pref. Or. parameter of a cubic phase, flat at 1: its step stopped at half";
     const char* ratio = " WARNING, M-D Pref. Or. parameter would go beyond twice or half its previous value";
@@ -182,44 +192,32 @@ TEST_F(Profile_Test, FlatFactorStepsStayWhereTheirLinearModelHolds) {
     const char* d_l = " WARNING, Asymmetry parameter D_L would go beyond twice or half its previous value";
     const int axis1 = Phase_Slot::PO_MDol(1), sl = Phase_Slot::Shp1, dl = Phase_Slot::Shp2;
     const Case cases[] = {
-        {"cubic, from 1", 14, 1, 12, 7, 1.0f, 43021.0f, 1.0f, flat},
-        {"cubic, near 1, away from the data", 14, 1, 12, 7, 1.0015f, -0.73438f, 1.00075f, flat},
-        {"cubic, near 1, through 0", 13, 1, 12, 7, 1.002f, -1.097f, 1.001f, flat},
-        {"cubic, below 1, across it", 14, 1, 12, 7, 0.989f, 0.211f, 0.9945f, flat},
-        {"cubic, a step within half the distance", 14, 1, 12, 7, 0.9f, 0.03f, 0.93f, nullptr},
-        {"cubic, far from 1, the ratio first", 14, 1, 12, 7, 0.2f, 5.0f, 0.4f, ratio},
-        {"orthorhombic, from 1", 3, 1, 12, 7, 1.0f, 43021.0f, 2.0f, ratio},
-        {"orthorhombic, through 0", 3, 1, 12, 7, 1.002f, -1.097f, 0.501f, ratio},
-        {"orthorhombic, a real step", 3, 1, 12, 7, 0.9f, 0.33f, 1.23f, nullptr},
-        {"cubic, an axis of the multi-axial model", 14, 2, axis1, 7, 1.01f, 3.0f, 1.015f, flat},
-        {"cubic, integrated over 2 azimuth steps, not flat", 14, 3, axis1, 7, 1.01f, 3.0f, 2.02f, ratio},
-        {"cubic, the exponential model", 14, 0, 12, 7, 0.2f, 5.0f, 5.2f, nullptr},
-        {"S_L from near 0", 3, 0, sl, 7, 0.001f, 0.66847f, 0.002f, s_l},
-        {"D_L through 0", 3, 0, dl, 7, 0.02f, -0.036535f, 0.01f, d_l},
-        {"D_L a real step", 3, 0, dl, 7, 0.02f, 0.01f, 0.03f, nullptr},
-        {"slot 41 of a shape without axial asymmetry", 3, 0, sl, 5, 0.001f, 0.66847f, 0.66947f, nullptr},
+        {{"cubic, from 1", 12, 1.0f, 43021.0f, 1.0f, flat}, 14, 1, 7},
+        {{"cubic, near 1, away from the data", 12, 1.0015f, -0.73438f, 1.00075f, flat}, 14, 1, 7},
+        {{"cubic, near 1, through 0", 12, 1.002f, -1.097f, 1.001f, flat}, 13, 1, 7},
+        {{"cubic, below 1, across it", 12, 0.989f, 0.211f, 0.9945f, flat}, 14, 1, 7},
+        {{"cubic, a step within half the distance", 12, 0.9f, 0.03f, 0.93f, nullptr}, 14, 1, 7},
+        {{"cubic, far from 1, the ratio first", 12, 0.2f, 5.0f, 0.4f, ratio}, 14, 1, 7},
+        {{"orthorhombic, from 1", 12, 1.0f, 43021.0f, 2.0f, ratio}, 3, 1, 7},
+        {{"orthorhombic, through 0", 12, 1.002f, -1.097f, 0.501f, ratio}, 3, 1, 7},
+        {{"orthorhombic, a real step", 12, 0.9f, 0.33f, 1.23f, nullptr}, 3, 1, 7},
+        {{"cubic, an axis of the multi-axial model", axis1, 1.01f, 3.0f, 1.015f, flat}, 14, 2, 7},
+        {{"cubic, integrated over 2 azimuth steps, not flat", axis1, 1.01f, 3.0f, 2.02f, ratio}, 14, 3, 7},
+        {{"cubic, the exponential model", 12, 0.2f, 5.0f, 5.2f, nullptr}, 14, 0, 7},
+        {{"S_L from near 0", sl, 0.001f, 0.66847f, 0.002f, s_l}, 3, 0, 7},
+        {{"D_L through 0", dl, 0.02f, -0.036535f, 0.01f, d_l}, 3, 0, 7},
+        {{"D_L a real step", dl, 0.02f, 0.01f, 0.03f, nullptr}, 3, 0, 7},
+        {{"slot 41 of a shape without axial asymmetry", sl, 0.001f, 0.66847f, 0.66947f, nullptr}, 3, 0, 5},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.step.what);
         Profile_Job t;
         t.job.phase.phase[0].Laue = c.laue;
         t.job.phase.In_Pattern(1, 1).Npr = c.npr;
         t.P().Nor = c.nor;
         t.job.profile.In_Pattern(1, 1).naxes = 1;
         t.job.profile.In_Pattern(1, 1).N_Int_steps = 2;
-        t.V(c.slot) = c.start;
-        t.Refine(c.slot, 1, 1.0f, c.vx);
-        t.Update();
-        EXPECT_FLOAT_EQ(t.V(c.slot), c.value);
-        EXPECT_FLOAT_EQ(t.job.work.param.VALX(1), c.value);
-        EXPECT_NEAR(t.job.work.param.DVX(0), c.value - c.start, 1.0e-6f);
-        EXPECT_FLOAT_EQ(t.C(c.slot), 1.0f);
-        const std::string out = t.Out();
-        if (c.warning) {
-            EXPECT_NE(out.find(c.warning), std::string::npos) << out;
-        } else {
-            EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
-        }
+        Expect_Step(t, c.step);
     }
 }
 
