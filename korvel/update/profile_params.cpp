@@ -50,7 +50,7 @@ constexpr float Ratio_Far = 10.0f;
 // two-parameter ones (2 and 3) of an integrated-intensity phase; of a
 // time-of-flight pattern, the extinction x of its Bragg and Laue parts and
 // the absorption coefficients, which multiply the wavelength in mu. The
-// March-Dollase parameters have a rule of their own (G1_Limit).
+// March-Dollase parameters have a rule of their own (Keep_In_Step_Range).
 const char* Ratio_Parameter(int ext_model, int k, const Pattern_Entry& pat) {
     if (ext_model == 1 && k == Phase_Slot::Ext(1)) return "Extinction parameter";
     if ((ext_model == 2 || ext_model == 3) && k == Phase_Slot::Ext(1)) return "Extinction parameter r";
