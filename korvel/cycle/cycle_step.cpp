@@ -372,6 +372,10 @@ Cycles::Scale_Step Cycles::Scale_Guard(int c) {
 // with its whole step (a cubic CeO2's G1, from 0.999 with a step of -1.44,
 // moved the Biso of O with it, and Chi2 rose while the update stopped G1
 // near 0.999). Whether any was held.
+// Nine times the noise: three standard deviations of a gradient the data do
+// not determine.
+constexpr double Determined_Fall = 9.0;
+
 bool Cycles::Hold_At_Limits(int c) {
     const int n = nparam_;
     if (n < 2 || job_.kvc.Cry != 0 || normal_.size() != std::size_t(n) * std::size_t(n) ||
@@ -425,7 +429,18 @@ bool Cycles::Hold_At_Limits(int c) {
                     const double m = double(relax) * Code_Multiplier(job_.phase_params.code[Phase_Params::Index(ph, slot, p)],
                                                                      job_.codes.Codes_Split);
                     const float value = Phase_Param(job_, ph, slot, p);
-                    const Step_Range range = Slot_Step_Range(job_, ph, p, slot, value);
+                    // The fall the step's gradient alone gives this parameter,
+                    // b^2 / N, in units of the noise (the sum per degree of
+                    // freedom): of the order of 1 where the data say nothing
+                    // of it, a chi-square of one degree of freedom.
+                    double b = 0.0;
+                    for (int j = 1; j <= n; ++j)
+                        b += double(normal_[std::size_t(j - 1) * std::size_t(n) + std::size_t(num - 1)]) *
+                             double(full_shift_[std::size_t(j - 1)]);
+                    const double diagonal = double(normal_[std::size_t(num - 1) * std::size_t(n + 1)]);
+                    const double noise = double(job_.cycle.CHI2);
+                    const bool determined = !(diagonal > 0.0 && noise > 0.0) || b * b >= Determined_Fall * diagonal * noise;
+                    const Step_Range range = Slot_Step_Range(job_, ph, p, slot, value, determined);
                     if (!range.limited || m == 0.0) continue;
                     members[j] = num;
                     const double d = m * double(vx[num - 1]);

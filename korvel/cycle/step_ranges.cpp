@@ -19,7 +19,7 @@ bool Step_Range::Holds(float v) const {
     return v >= low - slack && v <= high + slack;
 }
 
-Step_Range Slot_Step_Range(const Job_State& job, int k, int n, int slot, float before) {
+Step_Range Slot_Step_Range(const Job_State& job, int k, int n, int slot, float before, bool determined) {
     const Pattern_Entry& pat = job.patt.pattern[std::size_t(n - 1)];
     const int nor = pat.Nor;
     const Profile_Pattern_Entry& axes = job.profile.In_Pattern(k, n);
@@ -33,7 +33,7 @@ Step_Range Slot_Step_Range(const Job_State& job, int k, int n, int slot, float b
     if (!(before > 0.0f) || !(md || axial)) return r;
     r.limited = true;
     const int laue = job.phase.phase[std::size_t(k - 1)].Laue;
-    r.flat = md && (laue == 13 || laue == 14) && (nor != 3 || axes.N_Int_steps >= 3);
+    r.flat = !determined && md && (laue == 13 || laue == 14) && (nor != 3 || axes.N_Int_steps >= 3);
     const float reach = r.flat ? 0.5f * std::fabs(before - 1.0f) : before;
     r.low = std::max(0.5f * before, before - reach);
     r.high = std::min(2.0f * before, before + reach);

@@ -19,7 +19,8 @@ struct Step_Range {
     bool Holds(float v) const;
 };
 
-// The range from `before` of slot `slot` of phase k in pattern n.
+// The range from `before` of slot `slot` of phase k in pattern n; `determined`
+// false where the data give the step no first-order information (see below).
 //
 // A March-Dollase G1 (slot Or1 of Nor 1, or the G1 of an axis of the
 // multi-axial models): the factor (G1^2 cos^2 + sin^2 / G1)^(-3/2) is a
@@ -33,11 +34,16 @@ struct Step_Range {
 // star; so does the integrated model's, over 3 or more azimuth steps): near
 // 1 the intensities move as (G1 - 1)^2, the derivative the step is solved
 // with is 2 c (G1 - 1), and the linear model of a shift d is out by
-// d / (2 (G1 - 1)) of itself. Such a G1 may move by half its distance from 1
-// at most, where the model is out by a quarter: where the data want no
-// texture it comes to 1 by halves, where they want texture the distance
-// grows by half of itself per cycle, and at 1 itself it stays (the data give
-// it no first-order information there).
+// d / (2 (G1 - 1)) of itself. Where the data want texture, the misfit the
+// texture leaves makes the step's fall from its gradient the same at any
+// distance from 1, far above what the noise makes, and the step is
+// taken within twice or half the value (from 0.999 over a pattern made with
+// G1 = 0.8 the run reaches 0.800); where they want none, that fall is of the
+// noise, and the step, a ratio of noise to a derivative near 0, is
+// not to be taken: `determined` false, such a G1 may move by half its
+// distance from 1 at most, where the model is out by a quarter, and so it
+// comes to 1 by halves (from 1.0015 one step took it to 0.27 and Chi2 from
+// 1.336 to 84).
 //
 // S_L and D_L of a shape with axial-divergence asymmetry in a
 // constant-wavelength pattern: the asymmetric part of the peak grows as the
@@ -45,6 +51,6 @@ struct Step_Range {
 // meaning (the shape refuses them): a step stops at twice or half the value
 // (from 0.001 and 0.02 one step took S_L to 0.67 and D_L below 0, predicted
 // to lower Chi2 from 1.34 to 1.23; it found 160).
-Step_Range Slot_Step_Range(const Job_State& job, int k, int n, int slot, float before);
+Step_Range Slot_Step_Range(const Job_State& job, int k, int n, int slot, float before, bool determined = true);
 
 }  // namespace Korvel

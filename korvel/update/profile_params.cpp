@@ -89,25 +89,20 @@ bool Keep_Ratio_In_Range(Job_State& job, const char* name, float before, float& 
     return true;
 }
 
-// A step that takes a March-Dollase parameter G1, S_L or D_L beyond the
-// range its linear model holds in (Slot_Step_Range) stops at the end of it
-// (shift made the one taken, the multiplier left); the cycle's step holds it
-// there and solves the others again, so this stops only what the step's
-// later cuts did not (a step cut for a scale far off). A cubic SiC's G1
-// went from 1.0015 to 0.27 in one step predicted to lower Chi2 by 1E-4, and
-// Chi2 from 1.336 to 84. Returns whether it stopped the step.
+// A step that takes a March-Dollase parameter G1, S_L or D_L beyond twice
+// or half its value (Slot_Step_Range) stops there (shift made the one taken,
+// the multiplier left); the cycle's step holds it at the end of its range
+// (nearer for a cubic G1 the data do not determine) and solves the others
+// again, so this stops only what the step's later cuts did not (a step cut
+// for a scale far off). Returns whether it stopped the step.
 bool Keep_In_Step_Range(Job_State& job, int k, const Step_Range& g, float before, float& value, float& shift) {
     if (!g.limited || g.Holds(value)) return false;
     const bool up = value > g.high;
     value = up ? g.high : g.low;
-    // Whether the end is the cubic phase's, nearer than the ratio's.
-    const bool flat_stop = g.flat && (up ? g.high < 2.0f * before : g.low > 0.5f * before);
     const std::string name = k == Phase_Slot::Shp1   ? "Asymmetry parameter S_L"
                              : k == Phase_Slot::Shp2 ? "Asymmetry parameter D_L"
                                                      : "M-D Pref. Or. parameter";
-    const std::string text =
-        flat_stop ? " WARNING, " + name + " of a cubic phase, flat at 1: its step stopped at half its distance from 1"
-                  : " WARNING, " + name + " would go beyond twice or half its previous value, stopped there";
+    const std::string text = " WARNING, " + name + " would go beyond twice or half its previous value, stopped there";
     shift = value - before;
     WRITE_MESSAGE(job, text);
     Listing_Line(job, text.c_str());

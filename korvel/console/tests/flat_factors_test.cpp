@@ -11,6 +11,8 @@
 // normally at or below it, and G1 stays near 1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -106,6 +108,56 @@ TEST_F(Flat_Factors, MarchDollaseOfACubicPhaseFromAndNearOneNeverClimbs) {
         ASSERT_EQ(r.params.count("Or1_ph1_pat1"), 1u);
         EXPECT_NEAR(r.params.at("Or1_ph1_pat1").value, 1.0, 0.1);
     }
+}
+
+// A cubic phase with texture: a pattern made from the CeO2 job with G1 =
+// 0.8 along [001] (the job's calculated counts, without noise, in place of
+// the observed), refined from G1 = 1 (0.999 after the set-up): the misfit
+// the texture leaves determines G1's step, far above the noise, and the run
+// reaches 0.8 (held, as where the data want no texture, within half its
+// distance from 1, it stopped converged at 0.997 with Chi2 1.34).
+TEST_F(Flat_Factors, MarchDollaseOfATexturedCubicPhaseIsReachedFromOne) {
+    std::string made = With_Texture(truth, "0.80000");
+    const std::size_t codes = made.find('\n', Line_After(made, "!  Pref1")) + 1;
+    made.replace(codes, 9, "     0.00");
+    Refine_More(made, 0);
+    Write_File("ceo2_made.kvc", Testing::With_Ncy(made, 1));
+    ASSERT_EQ(Testing::Run_Kv2k("ceo2_made", false, "ceo2.dat").exit, 0);
+    // The points of the pattern: the observed lines of ceo2.dat, their
+    // counts replaced by the calculated ones of the .prf, point by point.
+    std::istringstream prf(Read_File("ceo2_made.prf"));
+    std::string line;
+    while (std::getline(prf, line) && line.find("2Theta") == std::string::npos) {}
+    std::vector<std::pair<double, double>> calculated;
+    while (std::getline(prf, line)) {
+        std::istringstream in(line);
+        double x = 0, yobs = 0, ycal = 0;
+        if (!(in >> x >> yobs >> ycal)) break;
+        calculated.push_back({x, ycal});
+    }
+    std::istringstream dat(Read_File("ceo2.dat"));
+    std::string text;
+    std::size_t point = 0;
+    while (std::getline(dat, line)) {
+        std::istringstream in(line);
+        double x = 0, y = 0, sigma = 0;
+        if (in >> x >> y >> sigma) {
+            ASSERT_LT(point, calculated.size());
+            ASSERT_NEAR(calculated[point].first, x, 1.0e-3);
+            const double c = calculated[point++].second;
+            std::ostringstream row;
+            row.setf(std::ios::fixed);
+            row.precision(3);
+            row << x << ' ' << c << ' ' << std::sqrt(std::max(c, 1.0));
+            line = row.str();
+        }
+        text += line + '\n';
+    }
+    ASSERT_EQ(point, calculated.size());
+    Write_File("ceo2.dat", text);
+    const Testing::Run_Result r = Run_Never_Climbing(With_Texture(truth, "1.00000"));
+    ASSERT_EQ(r.params.count("Or1_ph1_pat1"), 1u);
+    EXPECT_NEAR(r.params.at("Or1_ph1_pat1").value, 0.8, 0.005);
 }
 
 TEST_F(Flat_Factors, AxialAsymmetryNearZeroNeverClimbs) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "cycle/step_ranges.hpp"
 #include "cycle/tests/case_file.hpp"
 #include "setup/tests/setup_job.hpp"
 #include "state/code_numbering.hpp"
@@ -173,36 +174,27 @@ TEST_F(Profile_Test, RatioParametersStopAtTenTimesOrHalfTheirValue) {
     }
 }
 
-// A March-Dollase G1 steps by at most twice or half its value. A cubic
-// phase's, whose averaged factor has no slope at 1 (so the step, solved
-// with a derivative near 0, is far too long there), by at most half its
-// distance from 1, and not at all from 1 itself: the steps of the cubic SiC
-// of the SiC + Zn pattern that took Chi2 from 1.336 to 84.1 and to 2.67
-// (1.0015 by -0.734, 1.0021 to half of it) come to 1 by halves. So do S_L
-// and D_L of an axial-divergence shape by twice or half (a step took them
-// from 0.001 and 0.02 to 0.67 and -0.017, Chi2 from 1.34 to 160).
-TEST_F(Profile_Test, FlatFactorStepsStayWhereTheirLinearModelHolds) {
+// A March-Dollase G1 steps by at most twice or half its value, and so do
+// S_L and D_L of an axial-divergence shape (a step took them from 0.001 and
+// 0.02 to 0.67 and -0.017, Chi2 from 1.34 to 160); the update stops there
+// what the cycle's step left beyond.
+TEST_F(Profile_Test, FlatFactorStepsStayWithinTwiceOrHalf) {
     struct Case {
         Step_Case step;
         int laue, nor, npr;
     };
-    const char* flat = " WARNING, M-D Pref. Or. parameter of a cubic phase, flat at 1: its step stopped at half";
     const char* ratio = " WARNING, M-D Pref. Or. parameter would go beyond twice or half its previous value";
     const char* s_l = " WARNING, Asymmetry parameter S_L would go beyond twice or half its previous value";
     const char* d_l = " WARNING, Asymmetry parameter D_L would go beyond twice or half its previous value";
     const int axis1 = Phase_Slot::PO_MDol(1), sl = Phase_Slot::Shp1, dl = Phase_Slot::Shp2;
     const Case cases[] = {
-        {{"cubic, from 1", 12, 1.0f, 43021.0f, 1.0f, flat}, 14, 1, 7},
-        {{"cubic, near 1, away from the data", 12, 1.0015f, -0.73438f, 1.00075f, flat}, 14, 1, 7},
-        {{"cubic, near 1, through 0", 12, 1.002f, -1.097f, 1.001f, flat}, 13, 1, 7},
-        {{"cubic, below 1, across it", 12, 0.989f, 0.211f, 0.9945f, flat}, 14, 1, 7},
-        {{"cubic, a step within half the distance", 12, 0.9f, 0.03f, 0.93f, nullptr}, 14, 1, 7},
-        {{"cubic, far from 1, the ratio first", 12, 0.2f, 5.0f, 0.4f, ratio}, 14, 1, 7},
+        {{"cubic, from 1", 12, 1.0f, 43021.0f, 2.0f, ratio}, 14, 1, 7},
+        {{"cubic, near 1, through 0", 12, 1.002f, -1.097f, 0.501f, ratio}, 13, 1, 7},
+        {{"cubic, below 1, across it", 12, 0.989f, 0.211f, 1.2f, nullptr}, 14, 1, 7},
         {{"orthorhombic, from 1", 12, 1.0f, 43021.0f, 2.0f, ratio}, 3, 1, 7},
         {{"orthorhombic, through 0", 12, 1.002f, -1.097f, 0.501f, ratio}, 3, 1, 7},
         {{"orthorhombic, a real step", 12, 0.9f, 0.33f, 1.23f, nullptr}, 3, 1, 7},
-        {{"cubic, an axis of the multi-axial model", axis1, 1.01f, 3.0f, 1.015f, flat}, 14, 2, 7},
-        {{"cubic, integrated over 2 azimuth steps, not flat", axis1, 1.01f, 3.0f, 2.02f, ratio}, 14, 3, 7},
+        {{"cubic, an axis of the multi-axial model", axis1, 1.01f, 3.0f, 2.02f, ratio}, 14, 2, 7},
         {{"cubic, the exponential model", 12, 0.2f, 5.0f, 5.2f, nullptr}, 14, 0, 7},
         {{"S_L from near 0", sl, 0.001f, 0.66847f, 0.002f, s_l}, 3, 0, 7},
         {{"D_L through 0", dl, 0.02f, -0.036535f, 0.01f, d_l}, 3, 0, 7},
@@ -218,6 +210,48 @@ TEST_F(Profile_Test, FlatFactorStepsStayWhereTheirLinearModelHolds) {
         t.job.profile.In_Pattern(1, 1).naxes = 1;
         t.job.profile.In_Pattern(1, 1).N_Int_steps = 2;
         Expect_Step(t, c.step);
+    }
+}
+
+// The range of the cycle's step for a cubic phase's G1, whose averaged
+// factor has no slope at 1 (the step, solved with a derivative near 0 there,
+// is far longer than its linear model holds for): where the data do not
+// determine it, half its distance from 1, none from 1 itself (the steps of
+// the cubic SiC of the SiC + Zn pattern that took Chi2 from 1.336 to 84.1
+// and to 2.67, 1.0015 by -0.734 and 1.0021 to half of it, come to 1 by
+// halves); where they do, or for a phase of lower symmetry, twice or half.
+TEST_F(Profile_Test, ACubicG1TheDataDoNotDetermineMovesByHalfItsDistanceFromOne) {
+    struct Case {
+        const char* what;
+        int laue, nor, steps, slot;
+        float before;
+        bool determined;
+        float low, high;
+    };
+    const int or1 = Phase_Slot::Or1, axis1 = Phase_Slot::PO_MDol(1);
+    const Case cases[] = {
+        {"from 1", 14, 1, 0, or1, 1.0f, false, 1.0f, 1.0f},
+        {"near 1", 14, 1, 0, or1, 1.0015f, false, 1.00075f, 1.00225f},
+        {"below 1, m-3", 13, 1, 0, or1, 0.989f, false, 0.9835f, 0.9945f},
+        {"far from 1: the ratio first", 14, 1, 0, or1, 0.2f, false, 0.1f, 0.4f},
+        {"determined", 14, 1, 0, or1, 1.0015f, true, 0.50075f, 2.003f},
+        {"orthorhombic", 3, 1, 0, or1, 1.0015f, false, 0.50075f, 2.003f},
+        {"an axis of the multi-axial model", 14, 2, 0, axis1, 1.01f, false, 1.005f, 1.015f},
+        {"integrated over 3 azimuth steps", 14, 3, 3, axis1, 1.01f, false, 1.005f, 1.015f},
+        {"integrated over 2 azimuth steps, not flat", 14, 3, 2, axis1, 1.01f, false, 0.505f, 2.02f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Profile_Job t;
+        t.job.phase.phase[0].Laue = c.laue;
+        t.job.phase.In_Pattern(1, 1).Npr = 7;
+        t.P().Nor = c.nor;
+        t.job.profile.In_Pattern(1, 1).naxes = 1;
+        t.job.profile.In_Pattern(1, 1).N_Int_steps = c.steps;
+        const Step_Range r = Slot_Step_Range(t.job, 1, 1, c.slot, c.before, c.determined);
+        EXPECT_TRUE(r.limited);
+        EXPECT_FLOAT_EQ(r.low, c.low);
+        EXPECT_FLOAT_EQ(r.high, c.high);
     }
 }
 
