@@ -9,6 +9,7 @@
 #include "codes/refinement_code.hpp"
 #include "cycle/cycles.hpp"
 #include "cycle/normal_matrix.hpp"
+#include "cycle/step_ranges.hpp"
 #include "cycle/tof.hpp"
 #include "cycle/verdict.hpp"
 #include "data/data.hpp"
@@ -365,7 +366,16 @@ Cycles::Scale_Step Cycles::Scale_Guard(int c) {
 // it, Chi2 from 0.60 to 3.5 in eight cycles). Such a term is held at its
 // floor for the cycle and the others' step is solved again without it, the
 // normal equations' right-hand side the matrix times the whole step. Runs
-// whose terms stay above 0 keep their step as it was. Whether any was held.
+// whose terms stay above 0 keep their step as it was. So is a March-Dollase
+// G1, S_L or D_L the step takes beyond the range its linear model holds in
+// (Slot_Step_Range), held at the end of it: the others were solved
+// with its whole step (a cubic CeO2's G1, from 0.999 with a step of -1.44,
+// moved the Biso of O with it, and Chi2 rose while the update stopped G1
+// near 0.999). Whether any was held.
+// Nine times the noise: three standard deviations of a gradient the data do
+// not determine.
+constexpr double Determined_Fall = 9.0;
+
 bool Cycles::Hold_At_Limits(int c) {
     const int n = nparam_;
     if (n < 2 || job_.kvc.Cry != 0 || normal_.size() != std::size_t(n) * std::size_t(n) ||
@@ -393,7 +403,62 @@ bool Cycles::Hold_At_Limits(int c) {
             }
         }
     }
-    if (names.empty()) return false;
+    // The groups of such slots that move together: each G1 alone, S_L with
+    // D_L (correlated by 0.9998 on a CeO2 pattern: held each at its own end,
+    // the pair left its valley and the others' step, solved again, was
+    // predicted to take Chi2 from 1.04 to 2.5). A group's step is cut to the
+    // largest share that keeps every member within its range, and held there.
+    constexpr std::array<std::array<int, 2>, 7> Groups{{{Phase_Slot::Or1, 0},
+                                                        {Phase_Slot::PO_MDol(1), 0},
+                                                        {Phase_Slot::PO_MDol(2), 0},
+                                                        {Phase_Slot::PO_MDol(3), 0},
+                                                        {Phase_Slot::PO_MDol(4), 0},
+                                                        {Phase_Slot::PO_MDol(5), 0},
+                                                        {Phase_Slot::Shp1, Phase_Slot::Shp2}}};
+    std::vector<std::string> textures;
+    for (int p = 1; p <= npatt_; ++p) {
+        if (!Refined(job_, p) || Intint(job_, p)) continue;
+        for (int ph = 1; ph <= std::clamp(job_.kvc.Nph, 0, NPHT); ++ph) {
+            for (const auto& group : Groups) {
+                double share = 1.0;
+                std::array<int, 2> members{};
+                for (std::size_t j = 0; j < group.size(); ++j) {
+                    const int slot = group[j];
+                    const int num = slot > 0 ? Phase_Param_Number(job_, ph, slot, p) : 0;
+                    if (num < 1 || num > n || held[std::size_t(num - 1)]) continue;
+                    const double m = double(relax) * Code_Multiplier(job_.phase_params.code[Phase_Params::Index(ph, slot, p)],
+                                                                     job_.codes.Codes_Split);
+                    const float value = Phase_Param(job_, ph, slot, p);
+                    // The fall the step's gradient alone gives this parameter,
+                    // b^2 / N, in units of the noise (the sum per degree of
+                    // freedom): of the order of 1 where the data say nothing
+                    // of it, a chi-square of one degree of freedom.
+                    double b = 0.0;
+                    for (int j = 1; j <= n; ++j)
+                        b += double(normal_[std::size_t(j - 1) * std::size_t(n) + std::size_t(num - 1)]) *
+                             double(full_shift_[std::size_t(j - 1)]);
+                    const double diagonal = double(normal_[std::size_t(num - 1) * std::size_t(n + 1)]);
+                    const double noise = double(job_.cycle.CHI2);
+                    const bool determined = !(diagonal > 0.0 && noise > 0.0) || b * b >= Determined_Fall * diagonal * noise;
+                    const Step_Range range = Slot_Step_Range(job_, ph, p, slot, value, determined);
+                    if (!range.limited || m == 0.0) continue;
+                    members[j] = num;
+                    const double d = m * double(vx[num - 1]);
+                    const float to = float(double(value) + d);
+                    if (range.Holds(to)) continue;
+                    share = std::min(share, (double(to > range.high ? range.high : range.low) - double(value)) / d);
+                }
+                if (!(share < 1.0)) continue;
+                for (const int num : members) {
+                    if (num == 0 || held[std::size_t(num - 1)]) continue;
+                    held[std::size_t(num - 1)] = 1;
+                    fixed[std::size_t(num - 1)] = std::max(share, 0.0) * double(vx[num - 1]);
+                    textures.push_back(Name_Of(job_, num));
+                }
+            }
+        }
+    }
+    if (names.empty() && textures.empty()) return false;
     std::vector<int> free;
     for (int i = 1; i <= n; ++i)
         if (!held[std::size_t(i - 1)]) free.push_back(i);
@@ -403,10 +468,18 @@ bool Cycles::Hold_At_Limits(int c) {
     for (int r = 0; r < nf; ++r) vx[free[std::size_t(r)] - 1] = float(g[std::size_t(r)]);
     for (int i = 1; i <= n; ++i)
         if (held[std::size_t(i - 1)]) vx[i - 1] = float(fixed[std::size_t(i - 1)]);
-    std::string list = names.front();
-    for (std::size_t k = 1; k < names.size(); ++k) list += (k + 1 == names.size() ? " and " : ", ") + names[k];
-    WRITE_MESSAGE(job_, " " + list + " at the floor of a Lorentzian width: the step of cycle " + std::to_string(c) +
-                            " is solved again with " + (names.size() > 1 ? "them" : "it") + " held there");
+    const auto listed = [](const std::vector<std::string>& v) {
+        std::string list = v.front();
+        for (std::size_t k = 1; k < v.size(); ++k) list += (k + 1 == v.size() ? " and " : ", ") + v[k];
+        return list;
+    };
+    if (!names.empty())
+        WRITE_MESSAGE(job_, " " + listed(names) + " at the floor of a Lorentzian width: the step of cycle " + std::to_string(c) +
+                                " is solved again with " + (names.size() > 1 ? "them" : "it") + " held there");
+    if (!textures.empty())
+        WRITE_MESSAGE(job_, " " + listed(textures) + " at the end of the range its linear model holds in: the step of cycle " +
+                                std::to_string(c) + " is solved again with " + (textures.size() > 1 ? "them" : "it") +
+                                " held there");
     return true;
 }
 

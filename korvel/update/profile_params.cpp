@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "cycle/step_ranges.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "state/pattern_flags.hpp"
@@ -48,16 +49,12 @@ constexpr float Ratio_Far = 10.0f;
 // (ext_model 1) and the domain radius r and mosaic spread g of the
 // two-parameter ones (2 and 3) of an integrated-intensity phase; of a
 // time-of-flight pattern, the extinction x of its Bragg and Laue parts and
-// the absorption coefficients, which multiply the wavelength in mu; of any
-// pattern, the March-Dollase parameter G1 (1 for no texture), whose factor
-// (G1^2 cos^2 + sin^2 / G1)^(-3/2) has no slope at 1 summed over the
-// reflections of a cubic form (a cubic phase's G1 went from 1 to 43021 in
-// one step, Chi2 from 1.3 to 1.6E13).
+// the absorption coefficients, which multiply the wavelength in mu. The
+// March-Dollase parameters have a rule of their own (Keep_In_Step_Range).
 const char* Ratio_Parameter(int ext_model, int k, const Pattern_Entry& pat) {
     if (ext_model == 1 && k == Phase_Slot::Ext(1)) return "Extinction parameter";
     if ((ext_model == 2 || ext_model == 3) && k == Phase_Slot::Ext(1)) return "Extinction parameter r";
     if ((ext_model == 2 || ext_model == 3) && k == Phase_Slot::Ext(2)) return "Extinction parameter g";
-    if (pat.Nor == 1 && k == Phase_Slot::Or1) return "M-D Pref. Or. parameter";
     if (pat.Uni != 1 || ext_model != 0) return nullptr;
     if (k == Phase_Slot::ExtTOF) return "Extinction parameter";
     if (k == Phase_Slot::TOF_Abs1 && pat.Iabscor >= 1 && pat.Iabscor <= 4) return "Absorption parameter";
@@ -86,6 +83,26 @@ bool Keep_Ratio_In_Range(Job_State& job, const char* name, float before, float& 
     } else {
         return false;
     }
+    shift = value - before;
+    WRITE_MESSAGE(job, text);
+    Listing_Line(job, text.c_str());
+    return true;
+}
+
+// A step that takes a March-Dollase parameter G1, S_L or D_L beyond twice
+// or half its value (Slot_Step_Range) stops there (shift made the one taken,
+// the multiplier left); the cycle's step holds it at the end of its range
+// (nearer for a cubic G1 the data do not determine) and solves the others
+// again, so this stops only what the step's later cuts did not (a step cut
+// for a scale far off). Returns whether it stopped the step.
+bool Keep_In_Step_Range(Job_State& job, int k, const Step_Range& g, float before, float& value, float& shift) {
+    if (!g.limited || g.Holds(value)) return false;
+    const bool up = value > g.high;
+    value = up ? g.high : g.low;
+    const std::string name = k == Phase_Slot::Shp1   ? "Asymmetry parameter S_L"
+                             : k == Phase_Slot::Shp2 ? "Asymmetry parameter D_L"
+                                                     : "M-D Pref. Or. parameter";
+    const std::string text = " WARNING, " + name + " would go beyond twice or half its previous value, stopped there";
     shift = value - before;
     WRITE_MESSAGE(job, text);
     Listing_Line(job, text.c_str());
@@ -149,7 +166,9 @@ void UPDATE_PROFILE_SLOTS(Job_State& job, Update_Cycle& uc, Profile_Slots& ps, i
         const float before = value;
         Slot_Change c = Update_Slot(job, uc, value, num, m, r);
         float sigma = c.sigma;
-        if (Keep_Ratio_In_Range(job, Ratio_Parameter(ext_model, k, pat), before, value, c.shift) && records) {
+        const bool limited = Keep_Ratio_In_Range(job, Ratio_Parameter(ext_model, k, pat), before, value, c.shift) ||
+                             Keep_In_Step_Range(job, k, Slot_Step_Range(job, p, n, k, before), before, value, c.shift);
+        if (limited && records) {
             pa.VALX(std::size_t(num)) = value;
             pa.DVX(std::size_t(num - 1)) = c.shift;
         }

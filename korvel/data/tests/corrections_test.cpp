@@ -162,6 +162,51 @@ TEST(Pref_Orient, MarchDollaseAlongAndAcrossTheAxisAndOneValuePerOrbit) {
     EXPECT_NEAR(e.Corr(), std::exp(0.1f * 2.4674013f), 1.0e-6);
 }
 
+// At G1 = 1 the March-Dollase factor of one reflection has the slope
+// -3/2 (3 cos^2 - 1) and the second derivative 15/4 (3 cos^2 - 1)^2 - 3. Over
+// a cubic star the first averages to 0, whatever the axis: the data give G1
+// no first-order information there, and the factor moves as (G1 - 1)^2 (the
+// star of 100 about [001]: cos^2 1 twice and 0 four times, so 1 + 2.25 d^2;
+// of 111: cos^2 1/3 throughout, so 1 - 1.5 d^2). A tetragonal star of 100
+// about [001] keeps the slope 3/2.
+TEST(Pref_Orient, MarchDollaseHasNoSlopeAtOneOverACubicStar) {
+    const Hkl3 axes[] = {{0, 0, 1}, {1, 1, 1}, {1, 2, 3}};
+    for (const char* symbol : {"P m -3 m", "P 2 3", "F -4 3 m"}) {
+        for (const Hkl3& axis : axes) {
+            for (const Hkl3& h : {Hkl3{1, 0, 0}, Hkl3{1, 1, 0}, Hkl3{1, 1, 1}, Hkl3{1, 2, 3}, Hkl3{2, 1, 0}}) {
+                SCOPED_TRACE(std::string(symbol) + " h " + std::to_string(int(h[0])) + std::to_string(int(h[1])) +
+                             std::to_string(int(h[2])) + " axis " + std::to_string(int(axis[0])) +
+                             std::to_string(int(axis[1])) + std::to_string(int(axis[2])));
+                Pref_Job j(symbol);
+                j.P().Nor = 1;
+                j.job.phase.In_Pattern(1, 1).Pr = {axis[0], axis[1], axis[2]};
+                j.Number(Phase_Slot::Or1, 1);
+                j.Par(Phase_Slot::Or1) = 1.0f;
+                float prod = 1.0f;
+                PREF_ORIENT_CW(j.job, 1, 1, 1, 1, Q2(j.M, h), 0.0f, h, j.M, 0.3f, prod, 1);
+                EXPECT_NEAR(j.Deriv(1), 0.0f, 2.0e-6f);
+                const float d = 0.01f;
+                j.Par(Phase_Slot::Or1) = 1.0f + d;
+                PREF_ORIENT_CW(j.job, 1, 1, 1, 1, Q2(j.M, h), 0.0f, h, j.M, 0.3f, prod, 0);
+                const float up = j.Corr();
+                j.Par(Phase_Slot::Or1) = 1.0f - d;
+                PREF_ORIENT_CW(j.job, 1, 1, 1, 1, Q2(j.M, h), 0.0f, h, j.M, 0.3f, prod, 0);
+                EXPECT_NEAR(up, j.Corr(), 2.0e-5f);   // even in G1 - 1 to third order
+                if (axis == axes[0] && (h == Hkl3{1, 0, 0} || h == Hkl3{1, 1, 1})) {
+                    EXPECT_NEAR(up - 1.0f, (h == Hkl3{1, 0, 0} ? 2.25f : -1.5f) * d * d, 2.0e-5f);
+                }
+            }
+        }
+    }
+    Pref_Job t("P 4/m m m");
+    t.P().Nor = 1;
+    t.Number(Phase_Slot::Or1, 1);
+    t.Par(Phase_Slot::Or1) = 1.0f;
+    float prod = 1.0f;
+    PREF_ORIENT_CW(t.job, 1, 1, 1, 1, Q2(t.M, {1, 0, 0}), 0.0f, {1, 0, 0}, t.M, 0.3f, prod, 1);
+    EXPECT_NEAR(t.Deriv(1), 1.5f, 1.0e-5f);
+}
+
 // The derivative stored for a parameter against the central difference of CORR.
 void Check_Derivative(Pref_Job& j, const std::function<void(int)>& call, float& value, int number, const char* what) {
     const float v0 = value, h = std::max(1.0e-3f * std::fabs(v0), 1.0e-4f);

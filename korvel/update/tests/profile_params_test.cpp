@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "cycle/step_ranges.hpp"
 #include "cycle/tests/case_file.hpp"
 #include "setup/tests/setup_job.hpp"
 #include "state/code_numbering.hpp"
@@ -64,6 +65,35 @@ struct Profile_Job : Testing::Setup_Job {
 
 struct Profile_Test : ::testing::Test, Profile_Job {};
 
+// The warning a case expects in the listing, or none at all (nullptr).
+void Expect_Only_Warning(const std::string& out, const char* warning) {
+    if (warning) {
+        EXPECT_NE(out.find(warning), std::string::npos) << out;
+    } else {
+        EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+    }
+}
+
+// A step of `vx` on slot `slot` refined from `start`: the value it leaves
+// (also recorded, with the shift taken), the multiplier kept, the warning.
+struct Step_Case {
+    const char* what;
+    int slot;
+    float start, vx, value;
+    const char* warning;  // nullptr: moved whole
+};
+
+void Expect_Step(Profile_Job& t, const Step_Case& c) {
+    t.V(c.slot) = c.start;
+    t.Refine(c.slot, 1, 1.0f, c.vx);
+    t.Update();
+    EXPECT_FLOAT_EQ(t.V(c.slot), c.value);
+    EXPECT_FLOAT_EQ(t.job.work.param.VALX(1), c.value);
+    EXPECT_NEAR(t.job.work.param.DVX(0), c.value - c.start, 1.0e-6f);
+    EXPECT_FLOAT_EQ(t.C(c.slot), 1.0f);
+    Expect_Only_Warning(t.Out(), c.warning);
+}
+
 // The checks right after a shift, limited or not.
 TEST_F(Profile_Test, ChecksAfterTheShiftRepairAndRecord) {
     struct Case {
@@ -109,62 +139,119 @@ TEST_F(Profile_Test, ChecksAfterTheShiftRepairAndRecord) {
         EXPECT_NEAR(t.job.work.param.VALX(1), c.value, 1e-7f);
         EXPECT_NEAR(t.job.work.param.SVALX(1), c.sigma, 1e-7f);
         EXPECT_FLOAT_EQ(t.C(c.slot), c.warning ? 0.5f : 1.0f);
-        const std::string out = t.Out();
-        if (c.warning) {
-            EXPECT_NE(out.find(c.warning), std::string::npos) << out;
-        } else {
-            EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
-        }
+        Expect_Only_Warning(t.Out(), c.warning);
     }
 }
 
 // The positive parameters measured by their ratio, of time-of-flight
-// patterns too, and the March-Dollase parameter: a step stops at ten times
-// the value before it, or at half of it on the way through 0, its
-// multiplier left; the others move whole.
+// patterns too: a step stops at ten times the value before it, or at half
+// of it on the way through 0, its multiplier left; the others move whole.
 TEST_F(Profile_Test, RatioParametersStopAtTenTimesOrHalfTheirValue) {
     struct Case {
-        const char* what;
-        int slot, uni, iabscor, nor;
-        float start, vx, value;
-        const char* warning;   // nullptr: moved whole
+        Step_Case step;
+        int uni, iabscor, nor;
     };
     const Case cases[] = {
-        {"TOF extinction grows", 17, 1, 2, 0, 0.01f, 5.0f, 0.1f, " WARNING, Extinction parameter would grow beyond ten"},
-        {"TOF extinction through 0", 17, 1, 2, 0, 0.01f, -0.05f, 0.005f,
-         " WARNING, Extinction parameter <= 0, fixed to half its previous value"},
-        {"TOF absorption grows", 41, 1, 2, 0, 0.2f, 30.0f, 2.0f, " WARNING, Absorption parameter would grow beyond ten"},
-        {"TOF second absorption term through 0", 42, 1, 1, 0, 0.1f, -1.0f, 0.05f,
-         " WARNING, Absorption parameter <= 0, fixed to half"},
-        {"TOF slot 42 without its absorption model", 42, 1, 2, 0, 0.1f, 5.0f, 5.1f, nullptr},
-        {"the eta of a constant-wavelength pattern", 17, 0, 2, 0, 0.5f, 10.0f, 10.5f, nullptr},
-        // A cubic phase's G1 at 1, where its factor has no slope.
-        {"March-Dollase G1 from 1", 12, 0, 0, 1, 1.0f, 43021.0f, 10.0f,
-         " WARNING, M-D Pref. Or. parameter would grow beyond ten"},
-        {"March-Dollase G1 through 0", 12, 0, 0, 1, 1.002f, -1.097f, 0.501f,
-         " WARNING, M-D Pref. Or. parameter <= 0, fixed to half its previous value"},
-        {"March-Dollase G1 a real step", 12, 0, 0, 1, 0.9f, 0.33f, 1.23f, nullptr},
-        {"the exponential model's G1", 12, 0, 0, 0, 0.2f, 5.0f, 5.2f, nullptr},
+        {{"TOF extinction grows", 17, 0.01f, 5.0f, 0.1f, " WARNING, Extinction parameter would grow beyond ten"}, 1, 2, 0},
+        {{"TOF extinction through 0", 17, 0.01f, -0.05f, 0.005f,
+          " WARNING, Extinction parameter <= 0, fixed to half its previous value"},
+         1, 2, 0},
+        {{"TOF absorption grows", 41, 0.2f, 30.0f, 2.0f, " WARNING, Absorption parameter would grow beyond ten"}, 1, 2, 0},
+        {{"TOF second absorption term through 0", 42, 0.1f, -1.0f, 0.05f, " WARNING, Absorption parameter <= 0, fixed to half"},
+         1, 1, 0},
+        {{"TOF slot 42 without its absorption model", 42, 0.1f, 5.0f, 5.1f, nullptr}, 1, 2, 0},
+        {{"the eta of a constant-wavelength pattern", 17, 0.5f, 10.0f, 10.5f, nullptr}, 0, 2, 0},
+        {{"the exponential model's G1", 12, 0.2f, 5.0f, 5.2f, nullptr}, 0, 0, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.step.what);
         Profile_Job t;
         t.job.phase.In_Pattern(1, 1).Npr = c.uni == 1 ? 9 : 5;
         t.P().Uni = c.uni;
         t.P().Iabscor = c.iabscor;
         t.P().Nor = c.nor;
-        t.V(c.slot) = c.start;
-        t.Refine(c.slot, 1, 1.0f, c.vx);
-        t.Update();
-        EXPECT_FLOAT_EQ(t.V(c.slot), c.value);
-        EXPECT_FLOAT_EQ(t.job.work.param.VALX(1), c.value);
-        EXPECT_FLOAT_EQ(t.C(c.slot), 1.0f);
-        const std::string out = t.Out();
-        if (c.warning) {
-            EXPECT_NE(out.find(c.warning), std::string::npos) << out;
-        } else {
-            EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
-        }
+        Expect_Step(t, c.step);
+    }
+}
+
+// A March-Dollase G1 steps by at most twice or half its value, and so do
+// S_L and D_L of an axial-divergence shape (a step took them from 0.001 and
+// 0.02 to 0.67 and -0.017, Chi2 from 1.34 to 160); the update stops there
+// what the cycle's step left beyond.
+TEST_F(Profile_Test, FlatFactorStepsStayWithinTwiceOrHalf) {
+    struct Case {
+        Step_Case step;
+        int laue, nor, npr;
+    };
+    const char* ratio = " WARNING, M-D Pref. Or. parameter would go beyond twice or half its previous value";
+    const char* s_l = " WARNING, Asymmetry parameter S_L would go beyond twice or half its previous value";
+    const char* d_l = " WARNING, Asymmetry parameter D_L would go beyond twice or half its previous value";
+    const int axis1 = Phase_Slot::PO_MDol(1), sl = Phase_Slot::Shp1, dl = Phase_Slot::Shp2;
+    const Case cases[] = {
+        {{"cubic, from 1", 12, 1.0f, 43021.0f, 2.0f, ratio}, 14, 1, 7},
+        {{"cubic, near 1, through 0", 12, 1.002f, -1.097f, 0.501f, ratio}, 13, 1, 7},
+        {{"cubic, below 1, across it", 12, 0.989f, 0.211f, 1.2f, nullptr}, 14, 1, 7},
+        {{"orthorhombic, from 1", 12, 1.0f, 43021.0f, 2.0f, ratio}, 3, 1, 7},
+        {{"orthorhombic, through 0", 12, 1.002f, -1.097f, 0.501f, ratio}, 3, 1, 7},
+        {{"orthorhombic, a real step", 12, 0.9f, 0.33f, 1.23f, nullptr}, 3, 1, 7},
+        {{"cubic, an axis of the multi-axial model", axis1, 1.01f, 3.0f, 2.02f, ratio}, 14, 2, 7},
+        {{"cubic, the exponential model", 12, 0.2f, 5.0f, 5.2f, nullptr}, 14, 0, 7},
+        {{"S_L from near 0", sl, 0.001f, 0.66847f, 0.002f, s_l}, 3, 0, 7},
+        {{"D_L through 0", dl, 0.02f, -0.036535f, 0.01f, d_l}, 3, 0, 7},
+        {{"D_L a real step", dl, 0.02f, 0.01f, 0.03f, nullptr}, 3, 0, 7},
+        {{"slot 41 of a shape without axial asymmetry", sl, 0.001f, 0.66847f, 0.66947f, nullptr}, 3, 0, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step.what);
+        Profile_Job t;
+        t.job.phase.phase[0].Laue = c.laue;
+        t.job.phase.In_Pattern(1, 1).Npr = c.npr;
+        t.P().Nor = c.nor;
+        t.job.profile.In_Pattern(1, 1).naxes = 1;
+        t.job.profile.In_Pattern(1, 1).N_Int_steps = 2;
+        Expect_Step(t, c.step);
+    }
+}
+
+// The range of the cycle's step for a cubic phase's G1, whose averaged
+// factor has no slope at 1 (the step, solved with a derivative near 0 there,
+// is far longer than its linear model holds for): where the data do not
+// determine it, half its distance from 1, none from 1 itself (the steps of
+// the cubic SiC of the SiC + Zn pattern that took Chi2 from 1.336 to 84.1
+// and to 2.67, 1.0015 by -0.734 and 1.0021 to half of it, come to 1 by
+// halves); where they do, or for a phase of lower symmetry, twice or half.
+TEST_F(Profile_Test, ACubicG1TheDataDoNotDetermineMovesByHalfItsDistanceFromOne) {
+    struct Case {
+        const char* what;
+        int laue, nor, steps, slot;
+        float before;
+        bool determined;
+        float low, high;
+    };
+    const int or1 = Phase_Slot::Or1, axis1 = Phase_Slot::PO_MDol(1);
+    const Case cases[] = {
+        {"from 1", 14, 1, 0, or1, 1.0f, false, 1.0f, 1.0f},
+        {"near 1", 14, 1, 0, or1, 1.0015f, false, 1.00075f, 1.00225f},
+        {"below 1, m-3", 13, 1, 0, or1, 0.989f, false, 0.9835f, 0.9945f},
+        {"far from 1: the ratio first", 14, 1, 0, or1, 0.2f, false, 0.1f, 0.4f},
+        {"determined", 14, 1, 0, or1, 1.0015f, true, 0.50075f, 2.003f},
+        {"orthorhombic", 3, 1, 0, or1, 1.0015f, false, 0.50075f, 2.003f},
+        {"an axis of the multi-axial model", 14, 2, 0, axis1, 1.01f, false, 1.005f, 1.015f},
+        {"integrated over 3 azimuth steps", 14, 3, 3, axis1, 1.01f, false, 1.005f, 1.015f},
+        {"integrated over 2 azimuth steps, not flat", 14, 3, 2, axis1, 1.01f, false, 0.505f, 2.02f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Profile_Job t;
+        t.job.phase.phase[0].Laue = c.laue;
+        t.job.phase.In_Pattern(1, 1).Npr = 7;
+        t.P().Nor = c.nor;
+        t.job.profile.In_Pattern(1, 1).naxes = 1;
+        t.job.profile.In_Pattern(1, 1).N_Int_steps = c.steps;
+        const Step_Range r = Slot_Step_Range(t.job, 1, 1, c.slot, c.before, c.determined);
+        EXPECT_TRUE(r.limited);
+        EXPECT_FLOAT_EQ(r.low, c.low);
+        EXPECT_FLOAT_EQ(r.high, c.high);
     }
 }
 
