@@ -115,10 +115,6 @@ void Add_Profile(Kit& kit, S_State& s, Diffraction_Pattern& data, Profile_Info& 
 void Check_Lambda(const Diffraction_Pattern& data, const Profile_Info& info, bool& err, std::string& msg);
 void Check_Dtt1(const Diffraction_Pattern& data, const Profile_Info& info, bool& err, std::string& msg);
 
-// ---- routines whose work comes later (pending.cpp): each reports
-// " => Not yet built: NAME" in the error box.
-void Pending(Kit& kit, S_State& s, std::string_view name);
-
 // ---- one new profile into the x-space of the plot (analysis/xspace.cpp):
 // false, with `why`, when the conversion is not defined for its points
 // (the profile is then left as it was).

@@ -155,18 +155,13 @@ void Numor_Directory(S_State& s) {
 
 // The file selector of the .prf and raw-data openers; the opener runs
 // only on OK, the plot is remade in either case.
-void Open_With_Selector(Kit& kit, S_State& s, const char* filter, const char* title, const char* opener,
-                        void (*open)(Kit&, S_State&, std::string_view) = nullptr) {
+void Open_With_Selector(Kit& kit, S_State& s, const char* filter, const char* title,
+                        void (*open)(Kit&, S_State&, std::string_view)) {
     LTCX_UI::File_Request r;
     r.title = title;
     r.filter = filter;
     const LTCX_UI::File_Choice c = kit.Select_Open_File(r);
-    if (c.confirmed) {
-        if (open)
-            open(kit, s, c.path);
-        else
-            Pending(kit, s, opener);
-    }
+    if (c.confirmed) open(kit, s, c.path);
     Plot_ReMake(kit, s);
 }
 
@@ -349,7 +344,7 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
             return true;
         case 40016:
             Open_With_Selector(kit, s, "Input PRF File (*.prf)|*.prf;*.qtf|", "Select PRF files to open",
-                               "Open_Prf_File", Open_Prf_File);
+                               Open_Prf_File);
             return true;
         case 40015:
             Open_Buffer_File(kit, s);
@@ -357,7 +352,7 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
             return true;
         case 40157:
             Open_With_Selector(kit, s, "Input RawData File (*.tz1,*.tz2,*.tz1o)|*.tz1;*.tz2|",
-                               "Select RawData file to open", "Open_Raw_Data_File", Open_Raw_Data_File);
+                               "Select RawData file to open", Open_Raw_Data_File);
             return true;
         case 40212:
             Numor_Directory(s);

@@ -84,7 +84,7 @@ struct Profile_Code {
 
 // The floor the update puts X, Y (0.0001) and the Lorentzian strain
 // (0.00001) of a shape with positive_xy back at when a step takes one below 0.
-constexpr float Positive_Width_Floor(int slot) { return slot == 33 ? 1.0e-5f : 1.0e-4f; }
+constexpr float Positive_Width_Floor(int slot) { return slot == Phase_Slot::LorStr ? 1.0e-5f : 1.0e-4f; }
 
 namespace Profile_Texts {
 inline constexpr std::string_view Pseudo_Voigt_Eta[] = {

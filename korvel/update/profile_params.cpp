@@ -39,7 +39,7 @@ constexpr Slot_Check Npr_Checks[] = {
 };
 
 // A step that would multiply a positive parameter measured by its ratio
-// (extinction, absorption, the March-Dollase parameter) by more than this (or take it to 0 or below) is
+// (extinction, absorption) by more than this (or take it to 0 or below) is
 // taken to this factor of its previous value (or to its inverse).
 constexpr float Ratio_Far = 10.0f;
 
@@ -60,6 +60,15 @@ const char* Ratio_Parameter(int ext_model, int k, const Pattern_Entry& pat) {
     if (k == Phase_Slot::TOF_Abs1 && pat.Iabscor >= 1 && pat.Iabscor <= 4) return "Absorption parameter";
     if (k == Phase_Slot::TOF_Abs2 && pat.Iabscor == 1) return "Absorption parameter";
     return nullptr;
+}
+
+// The step of a parameter stopped at `value`: the shift taken and the
+// warning on the screen and in the listing.
+bool Stopped_At(Job_State& job, const std::string& text, float before, float value, float& shift) {
+    shift = value - before;
+    WRITE_MESSAGE(job, text);
+    Listing_Line(job, text.c_str());
+    return true;
 }
 
 // From the flat side of such a factor, where the linear model asks for far
@@ -83,10 +92,7 @@ bool Keep_Ratio_In_Range(Job_State& job, const char* name, float before, float& 
     } else {
         return false;
     }
-    shift = value - before;
-    WRITE_MESSAGE(job, text);
-    Listing_Line(job, text.c_str());
-    return true;
+    return Stopped_At(job, text, before, value, shift);
 }
 
 // A step that takes a March-Dollase parameter G1, S_L or D_L beyond twice
@@ -97,16 +103,12 @@ bool Keep_Ratio_In_Range(Job_State& job, const char* name, float before, float& 
 // for a scale far off). Returns whether it stopped the step.
 bool Keep_In_Step_Range(Job_State& job, int k, const Step_Range& g, float before, float& value, float& shift) {
     if (!g.limited || g.Holds(value)) return false;
-    const bool up = value > g.high;
-    value = up ? g.high : g.low;
-    const std::string name = k == Phase_Slot::Shp1   ? "Asymmetry parameter S_L"
+    value = value > g.high ? g.high : g.low;
+    const char* const name = k == Phase_Slot::Shp1   ? "Asymmetry parameter S_L"
                              : k == Phase_Slot::Shp2 ? "Asymmetry parameter D_L"
                                                      : "M-D Pref. Or. parameter";
-    const std::string text = " WARNING, " + name + " would go beyond twice or half its previous value, stopped there";
-    shift = value - before;
-    WRITE_MESSAGE(job, text);
-    Listing_Line(job, text.c_str());
-    return true;
+    return Stopped_At(job, std::string(" WARNING, ") + name + " would go beyond twice or half its previous value, stopped there",
+                      before, value, shift);
 }
 
 // The checks of refined slot k right after its shift: the warning of a
